@@ -1,0 +1,67 @@
+#pragma once
+// One file or folder as the views see it: a plain value, copied freely and compared by value.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+// The coarse class of an item; the three middle cases are the media kinds.
+enum class Kind { folder, picture, video, design, other };
+
+struct Item {
+  QUrl url;              // the entry itself, as given to init
+  QUrl target;           // where it leads: a link to a folder leads to that folder
+  QString name;          // display name (Names::shown of the last path component)
+  Kind kind = Kind::other;
+  qint64 size = 0;       // the entry's own size (a link's own size); 0 for a package
+  QDateTime modified = distantPast();  // UTC, milliseconds truncated toward zero
+  QDateTime created = distantPast();   // UTC, whole seconds; distant past when unknown
+  bool online = false;   // the entry carries the dataless flag
+  bool alias = false;    // a link to an existing folder (Finder alias files are not resolved)
+  QStringList tags;      // Finder tag names in stored order
+
+  // One examination of the entry (lstat, the kind, a link to a folder, the tags). Nothing
+  // when the entry cannot be examined. Never reads contents; safe on any thread.
+  static std::optional<Item> init(const QUrl& url);
+  static std::optional<Item> init(const QString& path);
+
+  QString path() const;   // the path of url
+  QString ext() const;    // lower-cased extension of url, empty when there is none
+  bool isMedia() const;
+  bool hidden() const;    // dot name or user-hidden flag; reads the disk each time
+  QString key() const;    // "<path>|<modified in whole ms>|<size>"
+  QString typeText() const;
+  QString tab() const;    // the type tab this item belongs to
+
+  // Kind of an already lower-cased extension (no dot); never folder.
+  static Kind kindOf(const QString& lowerExt);
+  // (tab, count) pairs, count descending then tab name; empty when fewer than two tabs occur.
+  static std::vector<std::pair<QString, int>> tabs(const std::vector<Item>& items);
+
+  static const std::set<QString>& pictureEnds();
+  static const std::set<QString>& videoEnds();
+  static const std::set<QString>& designEnds();
+  // Extension (lower case) to tab name, for the extensions that have a named tab.
+  static const std::map<QString, QString>& tabOf();
+
+  static QDateTime distantPast();
+
+  // key, online flag, tags and kind; nothing else.
+  bool operator==(const Item& other) const;
+};
+
+// Items hash by path alone.
+size_t qHash(const Item& item, size_t seed = 0);
+
+template <>
+struct std::hash<Item> {
+  size_t operator()(const Item& item) const noexcept { return qHash(item); }
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The Finder-like order of names: case-insensitive, runs of digits by value, locale-aware,
+// also when the process runs in the C locale. One collator per thread.
+#include <QByteArray>
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace Collation {
+
+// The locale names are ordered in: the user's, or en_US under C and POSIX.
+QLocale locale();
+// This thread's collator.
+const QCollator& collator();
+int compare(const QString& a, const QString& b);
+QCollatorSortKey key(const QString& name);
+
+// Positions 0…n-1 of names in Finder order; names that compare the same keep the order of
+// tie (byte order of the tie texts, usually paths), then their position. Uses sort keys and
+// several threads for long lists.
+std::vector<std::size_t> order(const std::vector<QString>& names,
+                               const std::vector<QByteArray>& ties);
+
+}  // namespace Collation
