@@ -1,0 +1,356 @@
+#include "files/Spotlight.h"
+
+#include "files/Disk.h"
+#include "files/SpotlightQuery.h"
+#include "files/Tags.h"
+#include "platform/Fs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace Spotlight {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Deeper trees than this are not entered: no real work folder is that deep, and a bind
+// mount loop must not run forever.
+constexpr int maxDepth = 128;
+// A scope's scan stops after this many entries; the answer is then the newest among them.
+constexpr std::size_t maxScanned = 400000;
+
+struct Named {
+  QByteArray name;
+  unsigned char type;
+};
+
+// The names in a folder, without "." and "..", in the order the folder gives them.
+std::vector<Named> namesIn(const QByteArray& folder) {
+  std::vector<Named> out;
+  DIR* d = opendir(folder.constData());
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    out.push_back({QByteArray(n), e->d_type});
+  }
+  closedir(d);
+  return out;
+}
+
+QByteArray joined(const QByteArray& folder, const QByteArray& name) {
+  QByteArray p = folder;
+  if (!p.endsWith('/')) p += '/';
+  p += name;
+  return p;
+}
+
+// Whether an entry can be entered: a real directory (never a link to one), and not an
+// online-only placeholder while downloads are off, since listing it would fetch it.
+bool enterable(const QByteArray& path, unsigned char type) {
+  if (type == DT_UNKNOWN) {
+    auto st = Fs::lstat(path, false);
+    if (!st || !st->isDir()) return false;
+  } else if (type != DT_DIR) {
+    return false;
+  }
+  return !(Fs::downloadsOff() && Fs::dataless(path));
+}
+
+// Visits every entry below root in pre-order, in folder order. visit(path, name, type)
+// answers whether to go on: -1 stop everything, 0 do not enter this entry, 1 enter it when
+// it is a folder.
+template <typename Visit>
+void enumerate(const QByteArray& root, Visit&& visit) {
+  struct Level {
+    QByteArray path;
+    std::vector<Named> names;
+    std::size_t next = 0;
+  };
+  std::vector<Level> stack;
+  stack.push_back({root, namesIn(root), 0});
+  while (!stack.empty()) {
+    Level& top = stack.back();
+    if (top.next >= top.names.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Named& n = top.names[top.next++];
+    QByteArray path = joined(top.path, n.name);
+    const int go = visit(path, n.name, n.type);
+    if (go < 0) return;
+    if (go > 0 && int(stack.size()) < maxDepth && enterable(path, n.type)) {
+      auto names = namesIn(path);
+      stack.push_back({std::move(path), std::move(names), 0});
+    }
+  }
+}
+
+bool walkRule(const QString& n) {
+  return n.startsWith(u'.') || n.startsWith(QLatin1String("_claude-temp")) || n == u"node_modules" ||
+         n == u"Library" || n.endsWith(QLatin1String(".app")) || n.endsWith(QLatin1String(".photoslibrary"));
+}
+
+bool noiseRule(const QString& n) { return walkRule(n) || n == u"__pycache__" || n == u"worktrees"; }
+
+QString trimmedPath(QString p) {
+  while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
+  return p;
+}
+
+// --- Scans of a scope, kept for a few seconds ---
+
+struct Entry {
+  std::int64_t changed;  // ms since 1970
+  std::size_t at;        // path bytes in the arena
+  std::uint32_t length;
+  std::uint32_t nameAt;  // where the name starts within the path
+  bool regular;
+  bool folder;
+};
+
+struct Scan {
+  std::string arena;
+  std::vector<Entry> entries;
+  Clock::time_point made;
+
+  QByteArray path(const Entry& e) const { return QByteArray::fromRawData(arena.data() + e.at, qsizetype(e.length)); }
+  QByteArray name(const Entry& e) const {
+    return QByteArray::fromRawData(arena.data() + e.at + e.nameAt, qsizetype(e.length - e.nameAt));
+  }
+};
+
+// Everything below the scope that an index would hold: dot entries are left out, and the
+// noise folders are listed but not entered.
+std::shared_ptr<const Scan> scanTree(const QString& scope, const Stop& stop) {
+  auto scan = std::make_shared<Scan>();
+  bool abandoned = false;
+  std::size_t seen = 0;
+  enumerate(Fs::encodeName(scope), [&](const QByteArray& path, const QByteArray& nameBytes, unsigned char) {
+    if ((++seen & 255) == 0 && stop.stopped()) {
+      abandoned = true;
+      return -1;
+    }
+    if (nameBytes.startsWith('.')) return 0;
+    auto st = Fs::lstat(path, false);
+    if (!st) return 0;
+    Entry e;
+    e.changed = st->mtimeSec * 1000 + st->mtimeNsec / 1000000;
+    e.at = scan->arena.size();
+    e.length = std::uint32_t(path.size());
+    e.nameAt = std::uint32_t(path.size() - nameBytes.size());
+    e.regular = st->isRegular();
+    e.folder = st->isDir();
+    scan->arena.append(path.constData(), std::size_t(path.size()));
+    scan->entries.push_back(e);
+    if (scan->entries.size() >= maxScanned) return -1;
+    return walkRule(Fs::decodeName(nameBytes)) ? 0 : 1;
+  });
+  if (abandoned || stop.stopped()) return nullptr;
+  scan->made = Clock::now();
+  return scan;
+}
+
+struct Slot {
+  std::shared_ptr<const Scan> scan;  // empty while a thread is still scanning
+};
+
+std::mutex scansLock;
+std::condition_variable scansDone;
+std::map<QString, std::shared_ptr<Slot>> scans;
+
+bool fresh(const Scan& s) { return Clock::now() - s.made < std::chrono::milliseconds(scanKeptMs); }
+
+// The scope's scan: a kept one, the one another thread is making, or a new one. Nothing when
+// the caller stops.
+std::shared_ptr<const Scan> scanOf(const QString& scope, const Stop& stop) {
+  std::unique_lock lock(scansLock);
+  for (auto it = scans.begin(); it != scans.end();)
+    it = it->second->scan && !fresh(*it->second->scan) ? scans.erase(it) : std::next(it);
+  for (;;) {
+    if (stop.stopped()) return nullptr;
+    auto it = scans.find(scope);
+    if (it == scans.end()) break;
+    if (it->second->scan) {
+      if (fresh(*it->second->scan)) return it->second->scan;
+      scans.erase(it);
+      break;
+    }
+    scansDone.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  auto slot = std::make_shared<Slot>();
+  scans[scope] = slot;
+  lock.unlock();
+  auto scan = scanTree(scope, stop);
+  lock.lock();
+  auto it = scans.find(scope);
+  if (it != scans.end() && it->second == slot) {
+    if (scan) slot->scan = scan;
+    else scans.erase(it);  // abandoned: whoever waits scans for itself
+  }
+  scansDone.notify_all();
+  return scan;
+}
+
+std::mutex logLock;
+LogHook& hook() {
+  static LogHook h;
+  return h;
+}
+
+}  // namespace
+
+LogHook log() {
+  std::lock_guard g(logLock);
+  return hook();
+}
+
+void setLog(LogHook h) {
+  std::lock_guard g(logLock);
+  hook() = std::move(h);
+}
+
+void forgetScans() {
+  std::lock_guard g(scansLock);
+  for (auto it = scans.begin(); it != scans.end();)
+    it = it->second->scan ? scans.erase(it) : std::next(it);
+}
+
+QStringList find(const QString& query, const QStringList& scopes, int limit, const Stop& stop) {
+  QElapsedTimer timer;
+  timer.start();
+  QStringList out;
+  const auto q = Query::parse(query);
+  if (q && limit > 0) {
+    Fs::DownloadsOff off;
+    struct Hit {
+      std::int64_t changed;
+      const Scan* scan;
+      const Entry* entry;
+    };
+    std::vector<std::shared_ptr<const Scan>> held;
+    std::vector<Hit> hits;
+    QSet<QString> done;
+    for (const QString& s : scopes) {
+      const QString scope = trimmedPath(s);
+      if (scope.isEmpty() || done.contains(scope)) continue;
+      done.insert(scope);
+      auto scan = scanOf(scope, stop);
+      if (!scan) continue;
+      held.push_back(scan);
+      std::size_t i = 0;
+      for (const Entry& e : scan->entries) {
+        if ((++i & 1023) == 0 && stop.stopped()) break;
+        Facts f;
+        f.name = Fs::decodeName(scan->name(e));
+        f.regular = e.regular;
+        f.folder = e.folder;
+        f.changed = e.changed;
+        if (q->readsTags()) f.tags = [&] { return Tags::read(Fs::decodeName(scan->path(e))); };
+        if (q->matches(f)) hits.push_back({e.changed, scan.get(), &e});
+      }
+    }
+    if (!stop.stopped()) {
+      std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        if (a.changed != b.changed) return a.changed > b.changed;
+        return a.scan->path(*a.entry) < b.scan->path(*b.entry);
+      });
+      // Scopes may overlap (a cloud folder inside documents): each path once.
+      QSet<QByteArray> seen;
+      for (const Hit& h : hits) {
+        const QByteArray p = h.scan->path(*h.entry);
+        if (seen.contains(p)) continue;
+        seen.insert(QByteArray(p.constData(), p.size()));
+        out << Fs::decodeName(p);
+        if (out.size() >= limit) break;
+      }
+    }
+  }
+  if (const LogHook h = log())
+    h(QString::asprintf("search, %d asked: %.0f ms", limit, double(timer.nsecsElapsed()) / 1e6));
+  return out;
+}
+
+std::vector<Item> walk(const QString& folder, double seconds, const std::function<bool(const QString&)>& match,
+                       const Stop& stop) {
+  return Disk::withoutDownloading([&] {
+    std::vector<Item> out;
+    const QByteArray root = Fs::encodeName(folder);
+    auto st = Fs::lstat(root, false);
+    if (!st || !st->isDir()) return out;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, seconds)));
+    std::size_t count = 0;
+    enumerate(root, [&](const QByteArray& path, const QByteArray& nameBytes, unsigned char) {
+      ++count;
+      if (count % 256 == 0 && (Clock::now() > deadline || stop.stopped())) return -1;
+      const QString name = Fs::decodeName(nameBytes);
+      if (walkRule(name)) return 0;
+      if (match(name)) {
+        if (auto item = Item::init(Fs::decodeName(path))) {
+          out.push_back(std::move(*item));
+          if (out.size() >= 5000) return -1;
+        }
+      }
+      return 1;
+    });
+    if (stop.stopped()) out.clear();
+    return out;
+  });
+}
+
+std::vector<Item> walk(const QString& folder, const std::function<bool(const QString&)>& match) {
+  return walk(folder, 3.0, match);
+}
+
+bool prunes(const QString& name) { return walkRule(name); }
+
+bool isNoise(const QString& path, const QString& root) {
+  const QStringList parts = path.mid(root.size()).split(u'/', Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i)
+    if (noiseRule(parts[i])) return true;
+  const QString last = trimmedPath(path).section(u'/', -1);
+  return last.startsWith(u'.');
+}
+
+QStringList workFolders() {
+  const QString home = QDir::homePath();
+  QStringList candidates;
+  for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                     QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation,
+                     QStandardPaths::MoviesLocation}) {
+    const QString p = trimmedPath(QStandardPaths::writableLocation(where));
+    // A user folder switched off points at home itself; searching all of home is not meant.
+    if (!p.isEmpty() && p != home && !candidates.contains(p)) candidates << p;
+  }
+  const QString cloud = home + QStringLiteral("/Library/CloudStorage");
+  for (const auto& n : namesIn(Fs::encodeName(cloud))) {
+    const QString name = Fs::decodeName(n.name);
+    if (name.startsWith(u'.') || name == u"private") continue;
+    candidates << cloud + u'/' + name;
+  }
+  candidates << home + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs");
+  if (const auto& box = Disk::dropbox(); box && !candidates.contains(*box)) candidates << *box;
+  QStringList out;
+  for (const QString& c : candidates) {
+    struct stat st;
+    if (::stat(Fs::encodeName(c).constData(), &st) == 0) out << c;
+  }
+  return out;
+}
+
+}  // namespace Spotlight
