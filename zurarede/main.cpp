@@ -92,11 +92,11 @@ bool writeAll(int fd, const uint8_t* from, size_t size)
 }
 
 // The whole contents of a regular file; nullptr when it is missing, unreadable, not a regular file,
-// empty or reads short.
+// empty or reads short. Opened without blocking, so a FIFO given by mistake cannot hang us.
 uint8_t* slurp(const char* path, size_t* length)
 {
     *length = 0;
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     uint8_t* bytes = nullptr;

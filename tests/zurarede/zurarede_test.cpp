@@ -21,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -512,10 +513,11 @@ TEST_F(Zurarede, NoUsableProfileGivesThePlainPicture)
     writeFile(path("empty.icc"), "");
     writeFile(path("-real.icc"), "ICC profile bytes");
     fs::create_directory(path("folder.icc"));
+    ASSERT_EQ(::mkfifo(path("fifo.icc").c_str(), 0600), 0); // no writer ever comes
     // Ran from the test folder, where a file named "-real.icc" exists: a leading "-" still means none.
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"dash", "-"}, {"dash file", "-real.icc"}, {"missing", path("missing.icc")}, {"empty", path("empty.icc")},
-        {"folder", path("folder.icc")}, {"empty argument", ""},
+        {"folder", path("folder.icc")}, {"fifo", path("fifo.icc")}, {"empty argument", ""},
     };
     for (const auto& [name, icc] : cases) {
         SCOPED_TRACE(name);
