@@ -3,9 +3,12 @@
 // and the per-thread switch that keeps online-only files from being downloaded.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <sys/types.h>
 
 namespace Fs {
@@ -46,8 +49,11 @@ std::optional<Stat> lstat(const QString& path, bool withFlags = true);
 std::optional<Stat> lstat(const QByteArray& path, bool withFlags = true);
 // The flags word of an entry (0 when nothing is known).
 std::uint32_t flags(const QByteArray& path);
-// Whether the folder's .hidden file lists the name (cached by the file's change time).
+// Whether the folder's .hidden file lists the name; the list is cached while the file stays
+// the same (modification time, size, inode).
 bool listedHidden(const QByteArray& folder, const QByteArray& name);
+// The names the folder's .hidden file lists, or null when it has none.
+std::shared_ptr<const std::set<QByteArray>> hiddenNames(const QByteArray& folder);
 // Whether the entry carries the online-only mark.
 bool dataless(const QByteArray& path);
 
@@ -74,5 +80,8 @@ private:
 int openForReading(const QString& path);
 // Reads an online-only file through and removes its mark. False with errno on failure.
 bool download(const QString& path);
+
+// The command line of this process, read from /proc (works before any application object).
+QStringList processArguments();
 
 }  // namespace Fs

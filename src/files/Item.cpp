@@ -1,0 +1,290 @@
+#include "files/Item.h"
+
+#include "files/Names.h"
+#include "files/Tags.h"
+#include "platform/Collation.h"
+#include "platform/Fs.h"
+#include "platform/Xattr.h"
+
+#include <QHash>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+const char* const finderInfo = "com.apple.FinderInfo";
+
+// The attribute names of an entry, from one llistxattr.
+struct AttrNames {
+  bool dataless = false;
+  bool tags = false;
+  bool finderInfo = false;
+};
+
+AttrNames attrNames(const QByteArray& path) {
+  AttrNames found;
+  char small[1024];
+  QByteArray big;
+  char* buf = small;
+  ssize_t len = ::llistxattr(path.constData(), small, sizeof small);
+  if (len < 0 && errno == ERANGE) {
+    ssize_t need = ::llistxattr(path.constData(), nullptr, 0);
+    if (need > 0) {
+      big.resize(need);
+      buf = big.data();
+      len = ::llistxattr(path.constData(), buf, size_t(need));
+    }
+  }
+  if (len <= 0) return found;
+  static const QByteArray tagsName = Xattr::mapped(Tags::attr);
+  static const QByteArray infoName = Xattr::mapped(finderInfo);
+  for (const char* p = buf; p < buf + len; p += std::strlen(p) + 1) {
+    if (std::strcmp(p, Fs::datalessAttr) == 0) found.dataless = true;
+    else if (tagsName == p) found.tags = true;
+    else if (infoName == p) found.finderInfo = true;
+  }
+  return found;
+}
+
+QString lastComponent(const QString& path) {
+  QString p = path;
+  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+  return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The extension as written (no dot); empty for ".profile", "notes." and names without a dot.
+QString extensionOf(const QString& name) {
+  qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0 || dot == name.size() - 1) return {};
+  return name.mid(dot + 1);
+}
+
+const std::set<QString>& packageEnds() {
+  static const std::set<QString> ends{
+      "app",     "bundle", "framework", "plugin", "kext",         "photoslibrary", "fcpbundle",
+      "logicx",  "rtfd",   "pages",     "numbers", "key",         "sparsebundle",  "xcodeproj",
+      "xcworkspace", "pkg"};
+  return ends;
+}
+
+bool isPackage(const QString& path) { return packageEnds().count(extensionOf(lastComponent(path)).toLower()); }
+
+std::set<QString> setOf(std::initializer_list<const char*> list) {
+  std::set<QString> out;
+  for (const char* s : list) out.insert(QString::fromLatin1(s));
+  return out;
+}
+
+QDateTime fromNs(std::int64_t sec, std::int32_t nsec) {
+  // sec + nsec / 10^9 in whole milliseconds, truncated toward zero like the cache keys.
+  std::int64_t ms = sec * 1000 + (sec >= 0 ? nsec / 1000000 : (nsec + 999999) / 1000000);
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+bool realAliasFlag(const QByteArray& path) {
+  auto info = Xattr::getRaw(path, Xattr::mapped(finderInfo));
+  return info && info->size() == 32 && (quint8(info->at(8)) & 0x80);
+}
+
+}  // namespace
+
+QDateTime Item::distantPast() {
+  static const QDateTime past = QDateTime::fromMSecsSinceEpoch(-62135769600000LL, Qt::UTC);
+  return past;
+}
+
+const std::set<QString>& Item::pictureEnds() {
+  static const std::set<QString> ends = setOf(
+      {"jpg", "jpeg", "jpe", "jfif", "png", "gif", "webp", "heic", "heif", "avif", "tif", "tiff", "bmp",
+       "ico", "icns", "tga", "exr", "hdr", "jp2", "jxl", "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw",
+       "srf", "sr2", "raf", "orf", "rw2", "pef", "raw", "3fr", "erf", "mrw", "x3f"});
+  return ends;
+}
+
+const std::set<QString>& Item::videoEnds() {
+  static const std::set<QString> ends = setOf(
+      {"mp4", "mov", "m4v", "webm", "mkv", "avi", "mpg", "mpeg", "wmv", "mts", "m2ts", "3gp", "mxf"});
+  return ends;
+}
+
+const std::set<QString>& Item::designEnds() {
+  static const std::set<QString> ends =
+      setOf({"psd", "psb", "ai", "ait", "eps", "svg", "pdf", "indd", "idml", "indt"});
+  return ends;
+}
+
+Kind Item::kindOf(const QString& lowerExt) {
+  if (pictureEnds().count(lowerExt)) return Kind::picture;
+  if (videoEnds().count(lowerExt)) return Kind::video;
+  if (designEnds().count(lowerExt)) return Kind::design;
+  return Kind::other;
+}
+
+std::optional<Item> Item::init(const QString& path) { return init(QUrl::fromLocalFile(path)); }
+
+std::optional<Item> Item::init(const QUrl& url) {
+  const QString path = url.toLocalFile();
+  const QByteArray bytes = Fs::encodeName(path);
+  auto st = Fs::lstat(bytes, false);
+  if (!st) return std::nullopt;
+
+  Item item;
+  item.url = url;
+  item.target = url;
+  item.name = Names::shown(lastComponent(path));
+  item.size = st->size;
+  item.modified = fromNs(st->mtimeSec, st->mtimeNsec);
+  if (st->hasBirth) item.created = QDateTime::fromSecsSinceEpoch(st->birthSec, Qt::UTC);
+
+  const AttrNames attrs = attrNames(bytes);
+  item.online = attrs.dataless;
+  if (attrs.tags) item.tags = Tags::read(path);
+
+  const QString ext = extensionOf(lastComponent(path));
+  if (st->isDir()) {
+    if (!ext.isEmpty() && isPackage(path)) {
+      item.kind = Kind::other;
+      item.size = 0;
+    } else {
+      item.kind = Kind::folder;
+    }
+    return item;
+  }
+  item.kind = kindOf(ext.toLower());
+  if (st->isLink()) {
+    char buf[PATH_MAX];
+    if (!::realpath(bytes.constData(), buf)) return item;
+    struct stat target {};
+    if (::stat(buf, &target) != 0 || !S_ISDIR(target.st_mode)) return item;
+    item.alias = true;
+    const QString resolved = Fs::decodeName(QByteArray(buf));
+    if (isPackage(resolved)) {
+      item.kind = Kind::other;
+      item.size = 0;
+    } else {
+      item.kind = Kind::folder;
+      item.target = QUrl::fromLocalFile(resolved);
+    }
+    return item;
+  }
+  if (!item.online && item.kind == Kind::other && attrs.finderInfo) {
+    // A Finder alias file copied from a Mac: Linux has nothing to resolve it with, so it
+    // stays an alias that leads nowhere.
+    item.alias = realAliasFlag(bytes);
+  }
+  return item;
+}
+
+QString Item::path() const { return url.toLocalFile(); }
+
+QString Item::ext() const { return extensionOf(lastComponent(path())).toLower(); }
+
+bool Item::isMedia() const { return kind == Kind::picture || kind == Kind::video || kind == Kind::design; }
+
+bool Item::hidden() const {
+  const QString p = path();
+  if (lastComponent(p).startsWith(QLatin1Char('.'))) return true;
+  auto st = Fs::lstat(p, true);
+  return st && (st->flags & Fs::hiddenFlag);
+}
+
+QString Item::key() const {
+  return path() + QLatin1Char('|') + QString::number(modified.toMSecsSinceEpoch()) + QLatin1Char('|') +
+         QString::number(size);
+}
+
+QString Item::typeText() const {
+  if (alias) return kind == Kind::folder ? QStringLiteral("Alias to a folder") : QStringLiteral("Alias");
+  if (kind == Kind::folder) return QStringLiteral("Folder");
+  static const std::map<QString, QString> fixed{
+      {"webp", "WebP image"},       {"jpg", "JPEG image"},         {"jpeg", "JPEG image"},
+      {"png", "PNG image"},         {"svg", "SVG image"},          {"pdf", "PDF document"},
+      {"ai", "Illustrator artwork"}, {"psd", "Photoshop image"},   {"eps", "EPS artwork"},
+      {"indd", "InDesign document"}, {"mp4", "MP4 video"},         {"mov", "QuickTime video"},
+      {"heic", "HEIC image"},       {"avif", "AVIF image"},        {"gif", "GIF image"},
+      {"tif", "TIFF image"},        {"tiff", "TIFF image"}};
+  const QString e = ext();
+  if (auto it = fixed.find(e); it != fixed.end()) return it->second;
+  if (!e.isEmpty()) {
+    static const QMimeDatabase mimes;
+    const QList<QMimeType> types = mimes.mimeTypesForFileName(QStringLiteral("x.") + e);
+    for (const QMimeType& type : types) {
+      if (!type.isValid() || type.isDefault()) continue;
+      QString text = type.comment();
+      if (text.isEmpty()) continue;
+      text[0] = text[0].toUpper();
+      return text;
+    }
+  }
+  if (e.isEmpty()) return QStringLiteral("File");
+  return e.toUpper() + QStringLiteral(" file");
+}
+
+const std::map<QString, QString>& Item::tabOf() {
+  static const std::map<QString, QString> table = [] {
+    const std::vector<std::pair<const char*, std::vector<const char*>>> tabs{
+        {"JPEG", {"jpg", "jpeg", "jpe", "jfif"}},
+        {"WebP", {"webp"}},
+        {"TIFF", {"tif", "tiff"}},
+        {"HEIC", {"heic", "heif"}},
+        {"Photoshop", {"psd", "psb"}},
+        {"Illustrator", {"ai", "ait"}},
+        {"InDesign", {"indd", "indt", "idml"}},
+        {"Word", {"doc", "docx"}},
+        {"Excel", {"xls", "xlsx"}},
+        {"PowerPoint", {"ppt", "pptx"}},
+        {"Keynote", {"key"}},
+        {"Pages", {"pages"}},
+        {"Numbers", {"numbers"}},
+        {"Text", {"txt", "md", "rtf"}},
+        {"Audio", {"mp3", "wav", "m4a", "aif", "aiff", "flac", "aac"}},
+        {"Fonts", {"ttf", "otf", "ttc", "woff", "woff2"}},
+        {"Email", {"eml", "msg"}},
+        {"HTML", {"html", "htm"}},
+        {"Apps", {"app"}},
+        {"RAW", {"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "raf", "orf", "rw2",
+                 "pef", "raw", "3fr", "erf", "mrw", "x3f"}}};
+    std::map<QString, QString> out;
+    for (const auto& [tab, ends] : tabs)
+      for (const char* e : ends) out.emplace(QString::fromLatin1(e), QString::fromLatin1(tab));
+    return out;
+  }();
+  return table;
+}
+
+QString Item::tab() const {
+  const QString e = ext();
+  if (e.isEmpty() || e.size() > 8) return QStringLiteral("Other");
+  if (auto it = tabOf().find(e); it != tabOf().end()) return it->second;
+  return e.toUpper();
+}
+
+std::vector<std::pair<QString, int>> Item::tabs(const std::vector<Item>& items) {
+  QHash<QString, int> counts;
+  for (const Item& item : items) ++counts[item.tab()];
+  std::vector<std::pair<QString, int>> out;
+  if (counts.size() < 2) return out;
+  for (auto it = counts.begin(); it != counts.end(); ++it) out.emplace_back(it.key(), it.value());
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    int c = Collation::compare(a.first, b.first);
+    return c != 0 ? c < 0 : a.first < b.first;
+  });
+  return out;
+}
+
+// The same as comparing keys, with the cheap parts first.
+bool Item::operator==(const Item& other) const {
+  return online == other.online && kind == other.kind && tags == other.tags && size == other.size &&
+         modified.toMSecsSinceEpoch() == other.modified.toMSecsSinceEpoch() && path() == other.path();
+}
+
+size_t qHash(const Item& item, size_t seed) { return qHash(item.path(), seed); }

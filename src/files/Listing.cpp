@@ -1,0 +1,171 @@
+#include "files/Listing.h"
+
+#include "platform/Collation.h"
+#include "platform/Fs.h"
+#include "platform/Queues.h"
+#include "platform/Xattr.h"
+
+#include <cerrno>
+#include <dirent.h>
+
+namespace Listing {
+
+namespace {
+
+constexpr std::size_t chunk = 64;
+
+struct Entry {
+  QByteArray name;
+  unsigned char type = DT_UNKNOWN;
+};
+
+// The names in a folder, or the errno that kept it from being opened.
+std::vector<Entry> names(const QByteArray& folder, int& error) {
+  std::vector<Entry> out;
+  error = 0;
+  DIR* d = ::opendir(folder.constData());
+  if (!d) {
+    error = errno;
+    return out;
+  }
+  errno = 0;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    out.push_back({QByteArray(n), e->d_type});
+  }
+  ::closedir(d);
+  return out;
+}
+
+QByteArray folderBytes(const QString& folder) {
+  QByteArray bytes = Fs::encodeName(folder);
+  while (bytes.size() > 1 && bytes.endsWith('/')) bytes.chop(1);
+  return bytes;
+}
+
+QByteArray child(const QByteArray& folder, const QByteArray& name) {
+  return folder == "/" ? folder + name : folder + '/' + name;
+}
+
+bool visibleName(const QString& name, bool showing) {
+  if (name == QLatin1String("Icon\r")) return false;
+  return showing || !name.startsWith(QLatin1Char('.'));
+}
+
+void sortByName(std::vector<Item>& items) {
+  if (items.size() < 2) return;
+  std::vector<QString> keys;
+  std::vector<QByteArray> ties;
+  keys.reserve(items.size());
+  ties.reserve(items.size());
+  for (const Item& item : items) {
+    keys.push_back(item.name);
+    ties.push_back(Fs::encodeName(item.path()));
+  }
+  std::vector<std::size_t> order = Collation::order(keys, ties);
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
+
+bool isFinderAlias(const QByteArray& path) {
+  auto info = Xattr::getRaw(path, Xattr::mapped("com.apple.FinderInfo"));
+  return info && info->size() == 32 && (quint8(info->at(8)) & 0x80);
+}
+
+}  // namespace
+
+bool visible(const QString& name) { return visibleName(name, showHidden.load()); }
+
+bool hiddenFlag(const QString& path) {
+  auto st = Fs::lstat(path, true);
+  return st && (st->flags & Fs::hiddenFlag);
+}
+
+Result read(const QUrl& folder) { return read(folder.toLocalFile()); }
+
+Result read(const QString& folder) {
+  const bool showing = showHidden.load();
+  const QByteArray dir = folderBytes(folder);
+  int error = 0;
+  std::vector<Entry> all = names(dir, error);
+  Result result;
+  if (error != 0) {
+    result.problem = QString::fromUtf8(error == EACCES || error == EPERM ? notAllowed : gone);
+    return result;
+  }
+
+  std::vector<QByteArray> kept;
+  kept.reserve(all.size());
+  for (Entry& e : all)
+    if (visibleName(Fs::decodeName(e.name), showing)) kept.push_back(std::move(e.name));
+
+  const std::size_t n = kept.size();
+  std::vector<std::optional<Item>> cells(n);
+  Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
+    const std::size_t end = std::min(n, (k + 1) * chunk);
+    for (std::size_t i = k * chunk; i < end; ++i)
+      cells[i] = Item::init(Fs::decodeName(child(dir, kept[i])));
+  });
+
+  // The folder's user-hidden list is read once for the whole listing.
+  const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!cells[i]) continue;
+    if (hidden && hidden->count(kept[i])) continue;
+    Item& item = *cells[i];
+    switch (item.kind) {
+      case Kind::folder: result.folders.push_back(std::move(item)); break;
+      case Kind::picture:
+      case Kind::video:
+      case Kind::design: result.media.push_back(std::move(item)); break;
+      case Kind::other: result.files.push_back(std::move(item)); break;
+    }
+  }
+  sortByName(result.folders);
+  sortByName(result.files);
+  return result;
+}
+
+std::vector<Item> subfolders(const QUrl& folder) { return subfolders(folder.toLocalFile()); }
+
+std::vector<Item> subfolders(const QString& folder) {
+  const bool showing = showHidden.load();
+  const QByteArray dir = folderBytes(folder);
+  int error = 0;
+  std::vector<Entry> all = names(dir, error);
+  std::vector<Item> out;
+  if (error != 0) return out;
+  const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
+  for (const Entry& e : all) {
+    const QString name = Fs::decodeName(e.name);
+    if (!visibleName(name, showing)) continue;
+    const QByteArray path = child(dir, e.name);
+    bool candidate = false;
+    if (e.type == DT_DIR) {
+      candidate = true;
+    } else if (e.type == DT_UNKNOWN && Fs::lstat(path, false).value_or(Fs::Stat{}).isDir()) {
+      candidate = true;
+    } else if (!name.contains(QLatin1Char('.'))) {
+      candidate = true;  // a link or alias without an extension
+    } else {
+      const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+      const QString ext = (dot > 0 && dot < name.size() - 1) ? name.mid(dot + 1) : QString();
+      if (ext.isEmpty() || ext.contains(QLatin1Char(' '))) {
+        candidate = true;  // not a real extension
+      } else if (auto st = Fs::lstat(path, false)) {
+        candidate = st->isLink() || isFinderAlias(path);
+      }
+    }
+    if (!candidate) continue;
+    if (hidden && hidden->count(e.name)) continue;
+    auto item = Item::init(Fs::decodeName(path));
+    if (item && item->kind == Kind::folder) out.push_back(std::move(*item));
+  }
+  sortByName(out);
+  return out;
+}
+
+}  // namespace Listing

@@ -1,0 +1,71 @@
+#include "platform/Collation.h"
+
+#include "platform/Queues.h"
+
+#include <algorithm>
+#include <optional>
+#include <numeric>
+
+namespace Collation {
+
+QLocale locale() {
+  static const QLocale chosen = [] {
+    QLocale system = QLocale::system();
+    // Qt's collator in the C locale compares code units and knows nothing of numbers.
+    if (system.language() == QLocale::C || system.name() == QLatin1String("C") ||
+        system.name() == QLatin1String("POSIX"))
+      return QLocale(QLocale::English, QLocale::UnitedStates);
+    return system;
+  }();
+  return chosen;
+}
+
+const QCollator& collator() {
+  thread_local const QCollator c = [] {
+    QCollator made(locale());
+    made.setNumericMode(true);
+    made.setCaseSensitivity(Qt::CaseInsensitive);
+    made.setIgnorePunctuation(false);
+    return made;
+  }();
+  return c;
+}
+
+int compare(const QString& a, const QString& b) { return collator().compare(a, b); }
+
+QCollatorSortKey key(const QString& name) { return collator().sortKey(name); }
+
+std::vector<std::size_t> order(const std::vector<QString>& names,
+                               const std::vector<QByteArray>& ties) {
+  const std::size_t n = names.size();
+  std::vector<std::size_t> idx(n);
+  std::iota(idx.begin(), idx.end(), std::size_t(0));
+  auto tie = [&](std::size_t a, std::size_t b) {
+    if (a < ties.size() && b < ties.size() && ties[a] != ties[b]) return ties[a] < ties[b];
+    return a < b;
+  };
+  if (n < 2) return idx;
+  if (n < 256) {
+    const QCollator& c = collator();
+    std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+      int r = c.compare(names[a], names[b]);
+      return r != 0 ? r < 0 : tie(a, b);
+    });
+    return idx;
+  }
+  // Sort keys once per name, made on several threads, then compared as plain bytes.
+  std::vector<std::optional<QCollatorSortKey>> keys(n);
+  const std::size_t chunk = 2048;
+  Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
+    const QCollator& c = collator();
+    std::size_t end = std::min(n, (k + 1) * chunk);
+    for (std::size_t i = k * chunk; i < end; ++i) keys[i].emplace(c.sortKey(names[i]));
+  });
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    int r = keys[a]->compare(*keys[b]);
+    return r != 0 ? r < 0 : tie(a, b);
+  });
+  return idx;
+}
+
+}  // namespace Collation

@@ -1,0 +1,334 @@
+#include "platform/Fs.h"
+
+#include <QHash>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace Fs {
+
+namespace {
+
+// Length of the valid UTF-8 sequence at p (1…4), or 0 when the bytes there are not UTF-8.
+int utf8Sequence(const unsigned char* p, const unsigned char* end, char32_t& cp) {
+  unsigned char b = p[0];
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  int len;
+  char32_t min;
+  if ((b & 0xE0) == 0xC0) {
+    len = 2, cp = b & 0x1F, min = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    len = 3, cp = b & 0x0F, min = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    len = 4, cp = b & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (end - p < len) return 0;
+  for (int i = 1; i < len; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+}  // namespace
+
+QString decodeName(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+  const auto* end = p + bytes.size();
+  bool ascii = true;
+  for (const auto* q = p; q < end; ++q) {
+    if (*q >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return QString::fromLatin1(bytes);
+  QString out;
+  out.reserve(bytes.size());
+  while (p < end) {
+    char32_t cp = 0;
+    int len = utf8Sequence(p, end, cp);
+    if (len == 0) {
+      out.append(QChar(char16_t(0xDC00 + *p)));  // the raw byte, kept for encodeName
+      ++p;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      out.append(QChar(QChar::highSurrogate(cp)));
+      out.append(QChar(QChar::lowSurrogate(cp)));
+    } else {
+      out.append(QChar(char16_t(cp)));
+    }
+    p += len;
+  }
+  return out;
+}
+
+QByteArray encodeName(const QString& name) {
+  QByteArray out;
+  out.reserve(name.size() + 8);
+  const QChar* s = name.constData();
+  const qsizetype n = name.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    char32_t c = s[i].unicode();
+    if (c < 0x80) {
+      out.append(char(c));
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1].unicode())) {
+      c = QChar::surrogateToUcs4(char16_t(c), s[i + 1].unicode());
+      ++i;
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out.append(char(c - 0xDC00));
+      continue;
+    } else if (QChar::isSurrogate(c)) {
+      c = 0xFFFD;
+    }
+    if (c < 0x800) {
+      out.append(char(0xC0 | (c >> 6)));
+      out.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.append(char(0xE0 | (c >> 12)));
+      out.append(char(0x80 | ((c >> 6) & 0x3F)));
+      out.append(char(0x80 | (c & 0x3F)));
+    } else {
+      out.append(char(0xF0 | (c >> 18)));
+      out.append(char(0x80 | ((c >> 12) & 0x3F)));
+      out.append(char(0x80 | ((c >> 6) & 0x3F)));
+      out.append(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+bool hasRawBytes(const QString& name) {
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name.at(i).unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+      ++i;  // a real pair
+      continue;
+    }
+    if (c >= 0xDC80 && c <= 0xDCFF) return true;
+  }
+  return false;
+}
+
+bool Stat::isDir() const { return S_ISDIR(mode); }
+bool Stat::isLink() const { return S_ISLNK(mode); }
+bool Stat::isRegular() const { return S_ISREG(mode); }
+
+namespace {
+
+std::optional<Stat> statxOf(const char* path) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return std::nullopt;
+  Stat st;
+  st.mode = sx.stx_mode;
+  st.size = std::int64_t(sx.stx_size);
+  st.mtimeSec = sx.stx_mtime.tv_sec;
+  st.mtimeNsec = std::int32_t(sx.stx_mtime.tv_nsec);
+  if (sx.stx_mask & STATX_BTIME) {
+    st.hasBirth = true;
+    st.birthSec = sx.stx_btime.tv_sec;
+    st.birthNsec = std::int32_t(sx.stx_btime.tv_nsec);
+  }
+  st.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  st.ino = sx.stx_ino;
+  return st;
+}
+
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path) {
+  QByteArray p = path;
+  while (p.size() > 1 && p.endsWith('/')) p.chop(1);
+  qsizetype slash = p.lastIndexOf('/');
+  if (slash < 0) return {QByteArray("."), p};
+  return {slash == 0 ? QByteArray("/") : p.left(slash), p.mid(slash + 1)};
+}
+
+// The names a folder's .hidden file lists, kept while the file stays the same.
+struct HiddenList {
+  std::int64_t mtimeSec = 0;
+  std::int32_t mtimeNsec = 0;
+  std::int64_t size = -1;
+  ino_t ino = 0;
+  std::shared_ptr<const std::set<QByteArray>> names;
+};
+
+std::mutex hiddenLock;
+QHash<QByteArray, HiddenList>& hiddenCache() {
+  static auto* cache = new QHash<QByteArray, HiddenList>;
+  return *cache;
+}
+
+std::shared_ptr<const std::set<QByteArray>> loadHidden(const QByteArray& file) {
+  auto names = std::make_shared<std::set<QByteArray>>();
+  int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return names;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (16 << 20)) {
+    ::close(fd);
+    return names;
+  }
+  QByteArray text;
+  char buf[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buf, got);
+  }
+  ::close(fd);
+  for (QByteArray line : text.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (!line.isEmpty()) names->insert(line);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::shared_ptr<const std::set<QByteArray>> hiddenNames(const QByteArray& folder) {
+  QByteArray file = folder.endsWith('/') ? folder + ".hidden" : folder + "/.hidden";
+  auto st = statxOf(file.constData());
+  if (!st || !st->isRegular()) {
+    std::lock_guard hold(hiddenLock);
+    hiddenCache().remove(folder);
+    return nullptr;
+  }
+  {
+    std::lock_guard hold(hiddenLock);
+    auto it = hiddenCache().constFind(folder);
+    if (it != hiddenCache().constEnd() && it->mtimeSec == st->mtimeSec &&
+        it->mtimeNsec == st->mtimeNsec && it->size == st->size && it->ino == st->ino)
+      return it->names;
+  }
+  HiddenList entry{st->mtimeSec, st->mtimeNsec, st->size, st->ino, loadHidden(file)};
+  std::lock_guard hold(hiddenLock);
+  if (hiddenCache().size() > 4096) hiddenCache().clear();
+  hiddenCache().insert(folder, entry);
+  return entry.names;
+}
+
+bool listedHidden(const QByteArray& folder, const QByteArray& name) {
+  auto names = hiddenNames(folder);
+  return names && names->count(name);
+}
+
+bool dataless(const QByteArray& path) {
+  return ::lgetxattr(path.constData(), datalessAttr, nullptr, 0) >= 0;
+}
+
+std::uint32_t flags(const QByteArray& path) {
+  std::uint32_t word = 0;
+  auto [folder, name] = splitPath(path);
+  if (!name.isEmpty() && listedHidden(folder, name)) word |= hiddenFlag;
+  if (dataless(path)) word |= datalessFlag;
+  return word;
+}
+
+std::optional<Stat> lstat(const QByteArray& path, bool withFlags) {
+  auto st = statxOf(path.constData());
+  if (st && withFlags) st->flags = flags(path);
+  return st;
+}
+
+std::optional<Stat> lstat(const QString& path, bool withFlags) {
+  return lstat(encodeName(path), withFlags);
+}
+
+namespace {
+thread_local int policy = 0;
+}
+
+int downloadPolicy() { return policy; }
+void setDownloadPolicy(int value) { policy = value; }
+bool downloadsOff() { return policy == 1; }
+
+DownloadsOff::DownloadsOff() : previous_(policy) { policy = 1; }
+DownloadsOff::~DownloadsOff() { policy = previous_ > 0 ? previous_ : 0; }
+
+int openForReading(const QString& path) {
+  QByteArray bytes = encodeName(path);
+  struct stat st {};
+  if (::stat(bytes.constData(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  int fd = ::open(bytes.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  if (downloadsOff() && ::fgetxattr(fd, datalessAttr, nullptr, 0) >= 0) {
+    ::close(fd);
+    errno = EAGAIN;
+    return -1;
+  }
+  return fd;
+}
+
+bool download(const QString& path) {
+  int fd;
+  {
+    int saved = policy;
+    policy = 0;
+    fd = openForReading(path);
+    policy = saved;
+  }
+  if (fd < 0) return false;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      int e = errno;
+      ::close(fd);
+      errno = e;
+      return false;
+    }
+    if (got == 0) break;
+  }
+  bool ok = ::fremovexattr(fd, datalessAttr) == 0 || errno == ENODATA;
+  int e = errno;
+  ::close(fd);
+  errno = e;
+  return ok;
+}
+
+QStringList processArguments() {
+  QStringList out;
+  int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  QByteArray all;
+  char buf[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    all.append(buf, got);
+  }
+  ::close(fd);
+  if (all.endsWith('\0')) all.chop(1);
+  for (const QByteArray& a : all.split('\0')) out << decodeName(a);
+  return out;
+}
+
+}  // namespace Fs
