@@ -1,0 +1,167 @@
+#include "Fixture.h"
+
+#include "files/FolderWatcher.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace fixture;
+
+namespace {
+
+// Gathers deliveries and checks that each arrives on the main thread.
+struct Calls {
+  QList<QStringList> got;
+  bool offMain = false;
+  FolderWatcher::Call call() {
+    return [this](const QStringList& paths) {
+      if (QThread::currentThread() != QCoreApplication::instance()->thread()) offMain = true;
+      got << paths;
+    };
+  }
+  bool saw(const QString& path) const {
+    for (const auto& d : got)
+      if (d.contains(path)) return true;
+    return false;
+  }
+};
+
+void touch(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
+TEST(FolderWatcher, NoPathsNeverCalls) {
+  Calls calls;
+  {
+    FolderWatcher w({}, calls.call());
+    EXPECT_FALSE(w.watching());
+  }
+  QTemporaryDir dir;
+  FolderWatcher missing({dir.path() + "/not-there"}, calls.call());
+  EXPECT_FALSE(missing.watching());
+  spinFor(400);
+  EXPECT_TRUE(calls.got.isEmpty());
+}
+
+TEST(FolderWatcher, FileThreeLevelsDownIsOneGatheredCallNamingItsFolder) {
+  QTemporaryDir dir;
+  const QString deep = folder(dir.path(), "a/b/c");
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  ASSERT_TRUE(w.watching());
+  EXPECT_EQ(w.folders(), 4);
+  touch(deep + "/one.jpg");
+  touch(deep + "/two.jpg");
+  touch(dir.path() + "/a/top.jpg");
+  ASSERT_TRUE(spinUntil([&] { return !calls.got.isEmpty(); }));
+  spinFor(500);
+  ASSERT_EQ(calls.got.size(), 1);  // gathered into one delivery
+  EXPECT_TRUE(calls.saw(deep));
+  EXPECT_TRUE(calls.saw(dir.path() + "/a"));
+  EXPECT_EQ(calls.got[0].count(deep), 1);
+  EXPECT_FALSE(calls.offMain);
+}
+
+TEST(FolderWatcher, WatchesFoldersMadeAfterItStartedAndFollowsRenames) {
+  QTemporaryDir dir;
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  // Made in one go: the inner folders exist before the watcher can see the outer one.
+  QDir().mkpath(dir.path() + "/x/y/z");
+  touch(dir.path() + "/x/y/z/new.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/x/y/z"); }));
+  calls.got.clear();
+  spinFor(400);
+  calls.got.clear();
+  touch(dir.path() + "/x/y/z/later.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/x/y/z"); }));
+
+  spinFor(400);
+  calls.got.clear();
+  ASSERT_TRUE(QDir().rename(dir.path() + "/x", dir.path() + "/renamed"));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }));
+  spinFor(400);
+  calls.got.clear();
+  touch(dir.path() + "/renamed/y/z/after.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/renamed/y/z"); }));
+  EXPECT_FALSE(calls.saw(dir.path() + "/x/y/z"));
+}
+
+TEST(FolderWatcher, ReportsARenamedOrDeletedRoot) {
+  QTemporaryDir dir;
+  const QString root = folder(dir.path(), "shown");
+  const QString other = folder(dir.path(), "other");
+  Calls calls;
+  FolderWatcher w({root, other}, calls.call());
+  ASSERT_TRUE(QDir().rename(root, dir.path() + "/moved"));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(root); }));
+  spinFor(400);
+  calls.got.clear();
+  ASSERT_TRUE(QDir().rmdir(other));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(other); }));
+}
+
+TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
+  QTemporaryDir dir;
+  folder(dir.path(), "node_modules/pkg");
+  folder(dir.path(), ".git/objects");
+  folder(dir.path(), "work");
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  EXPECT_EQ(w.folders(), 3);  // root, work and node_modules itself
+  touch(dir.path() + "/node_modules/pkg/x.js");
+  touch(dir.path() + "/.git/objects/y");
+  spinFor(600);
+  EXPECT_TRUE(calls.got.isEmpty());
+}
+
+TEST(FolderWatcher, NoCallAfterRelease) {
+  QTemporaryDir dir;
+  Calls calls;
+  auto w = std::make_unique<FolderWatcher>(QStringList{dir.path()}, calls.call());
+  touch(dir.path() + "/a.jpg");
+  spinFor(50);  // the event is read, the delivery is still waiting
+  w.reset();
+  touch(dir.path() + "/b.jpg");
+  spinFor(600);
+  EXPECT_TRUE(calls.got.isEmpty());
+}
+
+TEST(FolderWatcher, AHandlerMayReleaseItsOwnWatcher) {
+  QTemporaryDir dir;
+  std::unique_ptr<FolderWatcher> w;
+  int calls = 0;
+  w = std::make_unique<FolderWatcher>(QStringList{dir.path()}, [&](const QStringList&) {
+    ++calls;
+    w.reset();
+  });
+  touch(dir.path() + "/a.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
+  touch(dir.path() + "/b.jpg");
+  spinFor(500);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(w, nullptr);
+}
+
+TEST(FolderWatcher, SurvivesQueueOverflow) {
+  QTemporaryDir dir;
+  const QString sub = folder(dir.path(), "sub");
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  // More events than the kernel queues while the event loop is not reading.
+  for (int i = 0; i < 20000; ++i) touch(sub + QStringLiteral("/f%1").arg(i));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }, 5000));
+  spinFor(400);
+  calls.got.clear();
+  touch(sub + "/after");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(sub); }));
+}
