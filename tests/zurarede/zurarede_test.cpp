@@ -52,6 +52,7 @@ struct Feed {
                             // count afterwards what the child left unread
     int fd = -1;            // standard input from this descriptor instead of a pipe
     std::function<void()> inChild; // run in the child before exec (limits)
+    std::vector<std::pair<std::string, std::string>> env; // set in the child
 };
 
 void writeAllTo(int fd, const char* data, size_t size, bool slow)
@@ -110,6 +111,8 @@ Ran spawn(const std::string& program, const std::vector<std::string>& args, cons
         ::dup2(feed.fd >= 0 ? feed.fd : in[0], 0);
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        for (const auto& [name, value] : feed.env)
+            ::setenv(name.c_str(), value.c_str(), 1);
         if (feed.inChild)
             feed.inChild();
         ::execvp(program.c_str(), argv.data());
@@ -460,6 +463,26 @@ TEST_F(Zurarede, QualityIsReadLikeAtofInTheCLocale)
     };
     for (const auto& [text, expected] : same)
         EXPECT_EQ(encode(text), *expected) << "quality \"" << text << "\"";
+}
+
+TEST_F(Zurarede, QualityReadsTheSameUnderADecimalCommaLocale)
+{
+    // A German locale of our own, so that the test does not depend on which locales are installed.
+    if (spawn("localedef", {"--help"}).status != 0)
+        GTEST_SKIP() << "no localedef";
+    const Ran made = spawn("localedef", {"-i", "de_DE", "-f", "UTF-8", path("de_DE.UTF-8")});
+    if (!fs::exists(path("de_DE.UTF-8/LC_NUMERIC")))
+        GTEST_SKIP() << "no de_DE locale source: " << made.err;
+    const std::vector<std::pair<std::string, std::string>> german = {
+        {"LOCPATH", dir.string()}, {"LANG", "de_DE.UTF-8"}, {"LC_ALL", "de_DE.UTF-8"}};
+    Feed probe;
+    probe.env = german;
+    ASSERT_EQ(spawn("printf", {"%.1f", "0,5"}, probe).out, "0,5") << "the locale is in force";
+
+    const Bytes pixels = noisy(48, 48);
+    ASSERT_EQ(zurarede({"48", "48", "80", "-", path("c.webp")}, {.input = pixels}).status, 0);
+    ASSERT_EQ(zurarede({"48", "48", "8.0e1", "-", path("de.webp")}, {.input = pixels, .env = german}).status, 0);
+    EXPECT_EQ(readFile(path("de.webp")), readFile(path("c.webp")));
 }
 
 TEST_F(Zurarede, QualityOutsideTheScaleFailsTheEncoding)
