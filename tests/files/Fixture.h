@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -18,6 +20,9 @@
 #include <unistd.h>
 
 #include "platform/Fs.h"
+
+// Readable test output for texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fixture {
 
@@ -39,9 +44,12 @@ struct Folder {
     ::close(fd);
     return p;
   }
+  // Made with the raw bytes of the name (Qt's own calls would not keep bytes that are not UTF-8).
   QString folder(const QString& rel) const {
-    EXPECT_TRUE(QDir().mkpath(at(rel)));
-    return at(rel);
+    const QString p = at(rel);
+    QDir().mkpath(p.left(p.lastIndexOf('/')));
+    EXPECT_TRUE(::mkdir(Fs::encodeName(p).constData(), 0755) == 0 || errno == EEXIST) << p.toStdString();
+    return p;
   }
   QString link(const QString& target, const QString& rel) const {
     EXPECT_EQ(::symlink(Fs::encodeName(target).constData(), bytes(rel).constData()), 0);

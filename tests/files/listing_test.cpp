@@ -1,0 +1,165 @@
+#include "Fixture.h"
+
+#include "files/Listing.h"
+
+using fixture::Folder;
+
+namespace {
+QStringList names(const std::vector<Item>& items) {
+  QStringList out;
+  for (const Item& i : items) out << i.name;
+  return out;
+}
+
+struct HiddenOff {
+  HiddenOff() { Listing::showHidden = false; }
+  ~HiddenOff() { Listing::showHidden = false; }
+};
+}  // namespace
+
+TEST(Listing, EmptyFolder) {
+  Folder f;
+  auto r = Listing::read(f.path());
+  EXPECT_TRUE(r.folders.empty() && r.media.empty() && r.files.empty());
+  EXPECT_FALSE(r.problem);
+}
+
+TEST(Listing, SortsFoldersAndFilesAndKeepsMediaInListingOrder) {
+  HiddenOff off;
+  Folder f;
+  for (auto n : {"Shot 10", "shot 2", "Alpha", "beta"}) f.folder(n);
+  for (auto n : {"notes 10.txt", "Notes 9.txt", "a.zip", "Tool.app/"}) {
+    QString s = n;
+    if (s.endsWith('/')) {
+      f.folder(s.chopped(1));
+    } else {
+      f.file(s);
+    }
+  }
+  for (int i = 0; i < 30; ++i) f.file(QString("img %1.jpg").arg(i));
+  f.file("cut.mov");
+  f.file("art.psd");
+  f.folder("real");
+  f.link(f.at("real"), "Linked");
+
+  auto r = Listing::read(QUrl::fromLocalFile(f.path()));
+  EXPECT_EQ(names(r.folders), (QStringList{"Alpha", "beta", "Linked", "real", "shot 2", "Shot 10"}));
+  EXPECT_EQ(names(r.files), (QStringList{"a.zip", "Notes 9.txt", "notes 10.txt", "Tool.app"}));
+  // Media keep the order the file system gives, whatever it is.
+  QStringList fsOrder;
+  for (const QString& n : QDir(f.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
+    if (n.endsWith(".jpg") || n.endsWith(".mov") || n.endsWith(".psd")) fsOrder << n;
+  EXPECT_EQ(names(r.media), fsOrder);
+  EXPECT_EQ(r.media.size(), 32u);
+}
+
+TEST(Listing, ChunkEdgesLoseNothing) {
+  // 64 names fill one chunk exactly; 65 and 129 spill into the next.
+  for (int n : {1, 63, 64, 65, 128, 129}) {
+    Folder f;
+    for (int i = 0; i < n; ++i) f.file(QString("f%1.txt").arg(i, 4, 10, QChar('0')));
+    auto r = Listing::read(f.path());
+    ASSERT_EQ(int(r.files.size()), n);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(r.files[i].name, QString("f%1.txt").arg(i, 4, 10, QChar('0')));
+  }
+}
+
+TEST(Listing, HiddenEntries) {
+  HiddenOff off;
+  Folder f;
+  f.file("Icon\r");
+  f.file(".DS_Store");
+  f.folder(".git");
+  f.file("seen.jpg");
+  f.file("flagged.jpg");
+  f.folder("Flagged folder");
+  f.hide("flagged.jpg");
+  f.hide("Flagged folder");
+
+  auto r = Listing::read(f.path());
+  EXPECT_EQ(names(r.media), QStringList{"seen.jpg"});
+  EXPECT_TRUE(r.folders.empty());
+  EXPECT_TRUE(r.files.empty());
+  EXPECT_TRUE(Listing::subfolders(f.path()).empty());
+
+  Listing::showHidden = true;
+  r = Listing::read(f.path());
+  EXPECT_EQ(names(r.files), (QStringList{".DS_Store", ".hidden"}));  // never "Icon\r"
+  EXPECT_EQ(names(r.folders), (QStringList{".git", "Flagged folder"}));
+  EXPECT_EQ(r.media.size(), 2u);
+  EXPECT_EQ(names(Listing::subfolders(f.path())), (QStringList{".git", "Flagged folder"}));
+
+  EXPECT_FALSE(Listing::visible("Icon\r"));
+  EXPECT_TRUE(Listing::visible(".x"));
+  Listing::showHidden = false;
+  EXPECT_FALSE(Listing::visible(".x"));
+  EXPECT_TRUE(Listing::visible("Icon"));
+  EXPECT_TRUE(Listing::hiddenFlag(f.at("flagged.jpg")));
+  EXPECT_FALSE(Listing::hiddenFlag(f.at("seen.jpg")));
+  EXPECT_FALSE(Listing::hiddenFlag(f.at("missing")));
+}
+
+TEST(Listing, Problems) {
+  Folder f;
+  f.file("file.txt");
+  EXPECT_EQ(Listing::read(f.at("missing")).problem, QString(Listing::gone));
+  EXPECT_EQ(Listing::read(f.at("file.txt")).problem, QString(Listing::gone));
+  EXPECT_TRUE(Listing::subfolders(f.at("missing")).empty());
+}
+
+TEST(Listing, FolderTheUserMayNotRead) {
+  if (fixture::child()) {
+    auto r = Listing::read(qEnvironmentVariable("ZR_DIR"));
+    EXPECT_EQ(r.problem, QString("macOS does not let Zaruruz! open this folder."));
+    EXPECT_TRUE(r.folders.empty() && r.media.empty() && r.files.empty());
+    EXPECT_TRUE(Listing::subfolders(qEnvironmentVariable("ZR_DIR")).empty());
+    return;
+  }
+  Folder f;
+  f.file("locked/a.jpg");
+  ::chmod(f.path().toUtf8().constData(), 0755);
+  ::chmod(f.bytes("locked").constData(), 0700);
+  if (fixture::root()) {
+    EXPECT_EQ(fixture::rerun("Listing.FolderTheUserMayNotRead", {"ZR_DIR=" + f.at("locked")}, true), 0);
+  } else {
+    ::chmod(f.bytes("locked").constData(), 0000);
+    EXPECT_EQ(Listing::read(f.at("locked")).problem, QString(Listing::notAllowed));
+    ::chmod(f.bytes("locked").constData(), 0700);
+  }
+}
+
+TEST(Listing, NamesThatAreNotUtf8) {
+  Folder f;
+  const QString pic = Fs::decodeName("\xe9t\xe9.jpg"), dir = Fs::decodeName("Dossier \xff");
+  f.file(pic, 3);
+  f.folder(dir);
+  auto r = Listing::read(f.path());
+  ASSERT_EQ(r.media.size(), 1u);
+  ASSERT_EQ(r.folders.size(), 1u);
+  EXPECT_EQ(Fs::encodeName(r.media[0].path()), f.bytes(pic));
+  EXPECT_EQ(r.media[0].size, 3);
+  EXPECT_EQ(Fs::encodeName(Listing::subfolders(f.path()).at(0).path()), f.bytes(dir));
+}
+
+TEST(Listing, Subfolders) {
+  HiddenOff off;
+  Folder f;
+  f.folder("Zed");
+  f.folder("alpha 10");
+  f.folder("alpha 9");
+  f.folder("Tool.app");
+  f.folder("Shoot 2024.05");
+  f.folder("elsewhere");
+  f.link(f.at("elsewhere"), "link.jpg");
+  f.link(f.at("elsewhere"), "Link");
+  f.link(f.at("nothing"), "broken");
+  f.file("photo.jpg");
+  f.file("README");
+  QByteArray info(32, 0);
+  info[8] = char(0x80);
+  f.file("Old alias.jpg");
+  f.attr("Old alias.jpg", "user.com.apple.FinderInfo", info);
+  EXPECT_EQ(names(Listing::subfolders(f.path())),
+            (QStringList{"alpha 9", "alpha 10", "elsewhere", "Link", "link.jpg", "Shoot 2024.05", "Zed"}));
+  for (const Item& i : Listing::subfolders(f.path())) EXPECT_EQ(i.kind, Kind::folder);
+}
