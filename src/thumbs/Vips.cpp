@@ -32,6 +32,13 @@ void start() {
 }
 
 static QString base(QString loader) {
+  // vips answers with class names ("VipsForeignLoadJpegFile"); compare nicknames.
+  if (loader.startsWith(QLatin1String("Vips"))) {
+    const GType type = g_type_from_name(loader.toLatin1().constData());
+    const char* nick = type ? vips_nickname_find(type) : nullptr;
+    if (!nick) return {};
+    loader = QString::fromLatin1(nick);
+  }
   for (const char* suffix : {"_source", "_buffer"})
     if (loader.endsWith(QLatin1String(suffix))) loader.chop(int(strlen(suffix)));
   return loader;

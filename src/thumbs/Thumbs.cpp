@@ -1,0 +1,355 @@
+#include "thumbs/Thumbs.h"
+
+#include <QCache>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUuid>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "files/Disk.h"
+#include "platform/Fs.h"
+#include "platform/Queues.h"
+#include "thumbs/Pictures.h"
+#include "thumbs/Video.h"
+
+namespace {
+
+// Holds a thumbnail in the object cache.
+class Holder {
+public:
+  explicit Holder(Thumb thumb) : t(std::move(thumb)) {}
+  const Thumb t;
+};
+
+constexpr qsizetype memoryLimit = qsizetype(900) * 1048576;
+constexpr const char* bundleId = "com.rediza.zaruruz";
+
+}  // namespace
+
+// QCache is not thread-safe on its own.
+struct Thumbs::Memory {
+  mutable std::mutex mutex;
+  mutable QCache<QString, Holder> cache{memoryLimit};
+};
+
+void Thumbs::Job::run() {
+  if (!cancelled_ && work) work(*this);
+  work = nullptr;  // nothing the closure captured outlives the job's run
+}
+
+namespace {
+
+// The QRunnable that carries a job onto its queue.
+class Runner : public QRunnable {
+public:
+  explicit Runner(Thumbs::Op job) : job_(std::move(job)) { setAutoDelete(true); }
+  void run() override { job_->run(); }
+
+private:
+  Thumbs::Op job_;
+};
+
+}  // namespace
+
+Thumbs::Thumbs(Options options)
+    : memory_(std::make_unique<Memory>()),
+      fast_(std::make_unique<QThreadPool>()),
+      heavy_(std::make_unique<QThreadPool>()),
+      odd_(std::make_unique<QThreadPool>()),
+      online_(std::make_unique<QThreadPool>()),
+      options_(std::move(options)),
+      self_(std::make_shared<std::atomic<Thumbs*>>(this)) {
+  fast_->setMaxThreadCount(std::max(QThread::idealThreadCount() - 2, 4));
+  heavy_->setMaxThreadCount(4);
+  odd_->setMaxThreadCount(6);
+  odd_->setThreadPriority(QThread::LowPriority);  // utility
+  online_->setMaxThreadCount(12);
+
+  dir_ = options_.dir;
+  if (dir_.isEmpty()) {
+    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (caches.isEmpty()) qFatal("There is no cache folder for this user.");
+    dir_ = caches + "/" + bundleId + "/thumbs";
+  }
+  QDir().mkpath(dir_);  // a failure only means later disk writes fail too
+
+  // Deliveries and the prune timer belong to the main thread, wherever the engine was made.
+  if (auto* app = QCoreApplication::instance()) {
+    if (thread() != app->thread()) moveToThread(app->thread());
+    const QString dir = dir_;
+    const qint64 limit = options_.pruneLimit;
+    const int delay = options_.pruneDelayMs;
+    Queues::onMain(this, [this, dir, limit, delay] {
+      QTimer::singleShot(delay, this, [dir, limit] {
+        Queues::async(Queues::utility(), [dir, limit] { prune(dir, limit); });
+      });
+    });
+  }
+}
+
+Thumbs::~Thumbs() {
+  self_->store(nullptr);
+  for (QThreadPool* pool : {fast_.get(), heavy_.get(), odd_.get(), online_.get()}) {
+    pool->clear();
+    pool->waitForDone();
+  }
+}
+
+Thumbs& Thumbs::shared() {
+  static Thumbs* engine = new Thumbs(Options{});  // lives as long as the process
+  return *engine;
+}
+
+int Thumbs::step(double pixels) {
+  if (pixels <= 520) return 520;
+  if (pixels <= 1040) return 1040;
+  return 2080;
+}
+
+QString Thumbs::key(const Item& item, int bucket) {
+  return item.key() + "|" + (item.online ? "o" : "") + QString::number(bucket);
+}
+
+const std::set<QString>& Thumbs::oddOnes() {
+  static const std::set<QString> odd{"eps", "indd", "indt", "idml", "webm",
+                                     "mkv", "avi",  "wmv",  "mxf"};
+  return odd;
+}
+
+Thumbs::Queue Thumbs::route(const Item& item) {
+  if (item.online) return Queue::online;
+  if (item.kind == Kind::picture) return Queue::fast;
+  if (item.isMedia()) return oddOnes().count(item.ext()) ? Queue::odd : Queue::heavy;
+  return Queue::odd;
+}
+
+QThreadPool* Thumbs::queue(Queue q) const {
+  switch (q) {
+    case Queue::fast: return fast_.get();
+    case Queue::heavy: return heavy_.get();
+    case Queue::odd: return odd_.get();
+    case Queue::online: return online_.get();
+  }
+  return odd_.get();
+}
+
+void Thumbs::keep(const QString& key, const Thumb& thumb) const {
+  const qsizetype cost = qsizetype(thumb.image.bytesPerLine()) * thumb.image.height();
+  std::lock_guard guard(memory_->mutex);
+  memory_->cache.insert(key, new Holder(thumb), std::max<qsizetype>(cost, 1));
+}
+
+std::optional<std::pair<Thumb, bool>> Thumbs::ready(const Item& item, int want) const {
+  std::lock_guard guard(memory_->mutex);
+  auto find = [&](int bucket) -> const Holder* {
+    return memory_->cache.object(key(item, bucket));
+  };
+  for (int bucket : {2080, 1040, 520}) {
+    if (bucket < want) continue;
+    if (const Holder* h = find(bucket)) return std::pair{h->t, true};
+  }
+  if (want > 1040)
+    if (const Holder* h = find(1040)) return std::pair{h->t, false};
+  if (want >= 521)
+    if (const Holder* h = find(520)) return std::pair{h->t, false};
+  return std::nullopt;
+}
+
+Thumbs::Op Thumbs::load(const Item& item, int want,
+                        std::function<void(std::optional<Thumb>)> done) {
+  auto job = std::make_shared<Job>();
+  std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
+  job->work = [weak, item, want, done = std::move(done)](Job& self) {
+    auto cell = weak.lock();
+    Thumbs* engine = cell ? cell->load() : nullptr;
+    if (!engine) return;
+    std::optional<Thumb> thumb =
+        engine->options_.render ? engine->options_.render(item, want) : engine->make(item, want);
+    // Kept even when cancelled meanwhile: the work is done, and the next tile may want it.
+    if (thumb) engine->keep(key(item, want), *thumb);
+    Queues::onMain(engine, [job = self.shared_from_this(), thumb, done] {
+      if (!job->isCancelled() && done) done(thumb);
+    });
+  };
+  queue(route(item))->start(new Runner(job));
+  return job;
+}
+
+// ---- rendering ------------------------------------------------------------------------------
+
+QString Thumbs::cacheFile(const Item& item, int bucket) const {
+  const QByteArray digest =
+      QCryptographicHash::hash(key(item, bucket).toUtf8(), QCryptographicHash::Sha256).toHex();
+  return dir_ + "/" + QString::fromLatin1(digest) + ".img";
+}
+
+namespace {
+
+// A cache file's image, whatever its format; its access time is renewed, since the trim
+// goes by last use and Linux mounts rarely keep access times up to date.
+std::optional<QImage> readCache(const QString& file) {
+  const int fd = Fs::openForReading(file);
+  if (fd < 0) return std::nullopt;
+  QFile f;
+  if (!f.open(fd, QIODevice::ReadOnly, QFile::AutoCloseHandle)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  QImageReader reader(&f);
+  reader.setDecideFormatFromContent(true);
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
+  ::futimens(fd, times);
+  if (image.hasAlphaChannel())
+    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  return image;
+}
+
+}  // namespace
+
+std::optional<Thumb> Thumbs::make(const Item& item, int bucket) const {
+  const QString path = item.path();
+  if (Disk::isOnlineOnly(path)) {
+    // Only a provider's preview, and only for Dropbox; never the disk cache, never the file.
+    const auto& dropbox = Disk::dropbox();
+    if (dropbox && path.startsWith(*dropbox + "/"))
+      if (auto image = quickLook(path, 1200)) return Thumb{*image, Draw::ground(*image), bucket};
+    return std::nullopt;
+  }
+  return Disk::withoutDownloading([&]() -> std::optional<Thumb> {
+    const QString file = cacheFile(item, bucket);
+    if (auto image = readCache(file)) return Thumb{*image, Draw::ground(*image), bucket};
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<QImage> image = render(item, bucket);
+    if (!image || image->isNull()) return std::nullopt;
+    QImage shown = Draw::screen(*image);
+    std::optional<Draw::Ground> ground;
+    if (item.isMedia() && item.ext() != "pdf") ground = Draw::ground(shown);
+    if (double(clock.nsecsElapsed()) / 1e9 > options_.diskAfter) toDisk(shown, ground, file);
+    return Thumb{shown, ground, bucket};
+  });
+}
+
+namespace {
+
+// The icon a desktop shows for an application bundle, as a 512-pixel bitmap.
+std::optional<QImage> appIcon() {
+  for (const char* file : {"/usr/share/icons/Adwaita/512x512/mimetypes/application-x-executable.png",
+                           "/usr/share/icons/Adwaita/256x256/mimetypes/application-x-executable.png",
+                           "/usr/share/icons/hicolor/256x256/apps/application-x-executable.png"}) {
+    QImage image(QString::fromLatin1(file));
+    if (!image.isNull())
+      return image.scaled(512, 512, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+          .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QImage> Thumbs::render(const Item& item, int bucket) const {
+  const QString path = item.path();
+  const QString ext = item.ext();
+  if (!item.isMedia()) {
+    if (ext == "app") return appIcon();
+    return quickLook(path, bucket);
+  }
+  std::optional<QImage> image;
+  if (ext == "pdf" || ext == "ai" || ext == "ait") {
+    if (Draw::Pdf doc = Draw::openPdf(path))
+      if (Draw::Page page = Draw::pdfPage(doc.get(), 0))
+        image = Draw::page(page.get(), bucket, ext == "pdf");
+  } else if (ext == "svg") {
+    if (auto vector = Draw::Vector::load(path))
+      image = Draw::nsImage(*vector, std::min(1600, bucket));
+  } else if (ext == "eps" || ext == "indd" || ext == "indt" || ext == "idml") {
+    return quickLook(path, bucket);
+  } else if (item.kind == Kind::video) {
+    image = frame(path, bucket);
+  } else {
+    image = Pictures::thumbnail(path, ext, bucket);
+  }
+  if (image && !image->isNull()) return image;
+  return quickLook(path, bucket);
+}
+
+std::optional<QImage> Thumbs::frame(const QString& path, double longest) {
+  return Video::still(path, longest, std::chrono::seconds(12));
+}
+
+void Thumbs::toDisk(const QImage& image, std::optional<Draw::Ground> ground, const QString& file) {
+  const QString temp = file + "." + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QByteArray tempName = QFile::encodeName(temp);
+  bool ok = false;
+  {
+    QFile out(temp);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return;
+    QImageWriter writer(&out, ground ? "png" : "jpeg");
+    writer.setQuality(88);
+    ok = writer.write(ground ? image : image.convertToFormat(QImage::Format_RGB888));
+    ok = out.flush() && ok;
+    out.close();
+    ok = ok && out.error() == QFileDevice::NoError;
+  }
+  if (ok && ::rename(tempName.constData(), QFile::encodeName(file).constData()) == 0) return;
+  ::unlink(tempName.constData());
+}
+
+void Thumbs::prune(const QString& dir, qint64 limit) {
+  struct Entry {
+    QByteArray path;
+    std::int64_t used;  // access time, nanoseconds since 1970
+    qint64 size;
+  };
+  const QByteArray folder = QFile::encodeName(dir);
+  DIR* d = ::opendir(folder.constData());
+  if (!d) return;
+  std::vector<Entry> entries;
+  qint64 total = 0;
+  while (dirent* e = ::readdir(d)) {
+    if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+    const QByteArray p = folder + "/" + e->d_name;
+    struct stat st {};
+    std::int64_t used = std::numeric_limits<std::int64_t>::min();  // the distant past
+    qint64 size = 0;
+    if (::lstat(p.constData(), &st) == 0) {
+      used = std::int64_t(st.st_atim.tv_sec) * 1'000'000'000 + st.st_atim.tv_nsec;
+      size = st.st_size;
+    }
+    total += size;
+    entries.push_back({p, used, size});
+  }
+  ::closedir(d);
+  if (total <= limit) return;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  const qint64 target = (limit * 3) / 4;
+  for (const Entry& e : entries) {
+    if (total < target) break;
+    ::unlink(e.path.constData());
+    total -= e.size;
+  }
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The thumbnail engine: a memory cache of made thumbnails in three size buckets, four operation
+// queues that make them (pictures, heavy media, odd formats with folders and other files,
+// online-only files), a disk cache of the slow ones, and the renderers for every kind of file.
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "files/Item.h"
+#include "thumbs/Draw.h"
+
+class QThreadPool;
+
+struct Thumb {
+  QImage image;                       // sRGB or grey
+  std::optional<Draw::Ground> ground; // backdrop for a picture with transparent parts
+  int longest = 0;                    // the bucket it was made for, not its pixel size
+};
+
+class Thumbs : public QObject {
+public:
+  // One queued thumbnail. Cancelling it before it starts keeps it from rendering; cancelling
+  // it later only keeps its result from being delivered.
+  class Job : public std::enable_shared_from_this<Job> {
+  public:
+    void cancel() { cancelled_ = true; }
+    bool isCancelled() const { return cancelled_; }
+    // Called by its queue: runs the work unless cancelled, then drops it.
+    void run();
+
+  private:
+    friend class Thumbs;
+    std::function<void(Job&)> work;
+    std::atomic<bool> cancelled_{false};
+  };
+  using Op = std::shared_ptr<Job>;
+
+  enum class Queue { fast, heavy, odd, online };
+
+  struct Options {
+    QString dir;                    // disk cache folder; empty: the user's cache folder
+    int pruneDelayMs = 20000;       // the disk cache is trimmed this long after start
+    qint64 pruneLimit = 1'500'000'000;
+    double diskAfter = 0.04;        // renders slower than this (seconds) go to disk
+    // Replaces make() (tests): the renderer every job calls.
+    std::function<std::optional<Thumb>(const Item&, int)> render;
+  };
+
+  explicit Thumbs(Options options);
+  ~Thumbs() override;
+
+  // The engine of the application, made on first use.
+  static Thumbs& shared();
+
+  static int step(double pixels);
+  static QString key(const Item& item, int bucket);
+  static const std::set<QString>& oddOnes();
+  static Queue route(const Item& item);
+
+  // A thumbnail in memory that is at least `want` (sharp), or a smaller one (not sharp).
+  std::optional<std::pair<Thumb, bool>> ready(const Item& item, int want) const;
+  // Makes the thumbnail on its queue; `done` runs at most once, on the main thread.
+  Op load(const Item& item, int want, std::function<void(std::optional<Thumb>)> done);
+
+  // Renders (or reads from the disk cache) the thumbnail of a bucket. Any thread.
+  std::optional<Thumb> make(const Item& item, int bucket) const;
+  QString cacheFile(const Item& item, int bucket) const;
+  const QString& dir() const { return dir_; }
+  QThreadPool* queue(Queue q) const;
+
+  // Stores a thumbnail in memory under its key (what a finished job does).
+  void keep(const QString& key, const Thumb& thumb) const;
+
+  // The thumbnail a desktop thumbnailer makes (documents no reader here handles), waiting 20 s
+  // when side is 1200 (online-only previews) and 8 s otherwise.
+  static std::optional<QImage> quickLook(const QString& path, double side);
+  // One still frame of a video, waiting at most 12 s.
+  static std::optional<QImage> frame(const QString& path, double longest);
+  // Writes a cache file through a temporary name: JPEG without a ground, PNG with one.
+  static void toDisk(const QImage& image, std::optional<Draw::Ground> ground, const QString& file);
+  // Removes the least recently used files until the folder is below 3/4 of the limit, when
+  // it holds more than the limit.
+  static void prune(const QString& dir, qint64 limit = 1'500'000'000);
+
+private:
+  std::optional<QImage> render(const Item& item, int bucket) const;
+
+  struct Memory;
+  std::unique_ptr<Memory> memory_;
+  std::unique_ptr<QThreadPool> fast_, heavy_, odd_, online_;
+  QString dir_;
+  Options options_;
+  // What jobs hold instead of the engine, so a job never reaches a destroyed engine.
+  std::shared_ptr<std::atomic<Thumbs*>> self_;
+};

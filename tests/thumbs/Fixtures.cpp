@@ -1,0 +1,222 @@
+#include <vips/vips.h>
+
+#include "Fixtures.h"
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <vector>
+
+#include "thumbs/Vips.h"
+
+namespace fixtures {
+
+QString dir() {
+  static QTemporaryDir folder;
+  return folder.path();
+}
+
+QString path(const QString& name) { return dir() + "/" + name; }
+
+namespace {
+
+struct Unref {
+  void operator()(VipsImage* i) const {
+    if (i) g_object_unref(i);
+  }
+};
+using Img = std::unique_ptr<VipsImage, Unref>;
+
+Img fromBytes(const std::vector<uchar>& bytes, int w, int h, int bands, VipsBandFormat format,
+              VipsInterpretation it) {
+  Vips::start();
+  Img mem(vips_image_new_from_memory_copy(bytes.data(), bytes.size(), w, h, bands, format));
+  VipsImage* out = nullptr;
+  if (!mem || vips_copy(mem.get(), &out, "interpretation", it, nullptr) != 0) return {};
+  return Img(out);
+}
+
+void check(int rc, const QString& what) {
+  if (rc != 0) qFatal("fixture %s: %s", qPrintable(what), vips_error_buffer());
+}
+
+}  // namespace
+
+QString jpeg(const QString& name, int w, int h, int orientation) {
+  std::vector<uchar> px(size_t(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uchar* p = &px[(size_t(y) * w + x) * 3];
+      const bool left = x < w / 2;
+      p[0] = left ? 255 : 0;
+      p[1] = 0;
+      p[2] = left ? 0 : 255;
+    }
+  Img img = fromBytes(px, w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB);
+  vips_image_set_int(img.get(), "orientation", orientation);
+  const QString p = path(name);
+  check(vips_jpegsave(img.get(), p.toUtf8().constData(), "Q", 95, nullptr), p);
+  return p;
+}
+
+QString png(const QString& name, const QImage& image) {
+  const QString p = path(name);
+  if (!image.save(p, "PNG")) qFatal("fixture %s", qPrintable(p));
+  return p;
+}
+
+QString cmykJpeg(const QString& name) {
+  const int w = 16, h = 16;
+  std::vector<uchar> px(size_t(w) * h * 4, 0);
+  for (size_t i = 0; i < px.size(); i += 4) px[i] = 255;  // C full, M Y K none
+  Img img = fromBytes(px, w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK);
+  const QString p = path(name);
+  check(vips_jpegsave(img.get(), p.toUtf8().constData(), nullptr), p);
+  return p;
+}
+
+QString tiff16(const QString& name) {
+  const int w = 20, h = 10;
+  std::vector<uchar> px(size_t(w) * h * 6, 0);
+  auto* s = reinterpret_cast<unsigned short*>(px.data());
+  for (int i = 0; i < w * h; ++i) s[i * 3] = 65535;
+  Img img = fromBytes(px, w, h, 3, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16);
+  const QString p = path(name);
+  check(vips_tiffsave(img.get(), p.toUtf8().constData(), nullptr), p);
+  return p;
+}
+
+std::optional<QString> heif(const QString& name, bool av1) {
+  const int w = 64, h = 48;
+  std::vector<uchar> px(size_t(w) * h * 3, 0);
+  for (size_t i = 0; i < px.size(); i += 3) px[i] = 255;
+  Img img = fromBytes(px, w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB);
+  const QString p = path(name);
+  if (vips_heifsave(img.get(), p.toUtf8().constData(), "compression",
+                    av1 ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1 : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC,
+                    nullptr) != 0) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  return p;
+}
+
+QString pdf(const QString& name, const std::vector<PdfPage>& pages) {
+  // A small PDF written by hand: the page's crop box sits inside a larger media box, so a
+  // renderer that used the media box would be seen.
+  QByteArray out = "%PDF-1.4\n";
+  std::vector<qsizetype> offsets;
+  auto object = [&](const QByteArray& body) {
+    offsets.push_back(out.size());
+    out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  const int n = int(pages.size());
+  QByteArray kids;
+  for (int i = 0; i < n; ++i) kids += QByteArray::number(3 + 2 * i) + " 0 R ";
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(n) + " >>");
+  for (int i = 0; i < n; ++i) {
+    const PdfPage& pg = pages[size_t(i)];
+    const QByteArray cw = QByteArray::number(pg.w), ch = QByteArray::number(pg.h);
+    // Crop box at (10, 10); media box 10 points larger all round.
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
+                            QByteArray::number(pg.w + 20) + " " +
+                            QByteArray::number(pg.h + 20) + "] /CropBox [10 10 " +
+                            QByteArray::number(pg.w + 10) + " " +
+                            QByteArray::number(pg.h + 10) + "] /Rotate " +
+                            QByteArray::number(pg.rotate) + " /Contents " +
+                            QByteArray::number(4 + 2 * i) + " 0 R >>";
+    (void)cw;
+    (void)ch;
+    object(page);
+    const QByteArray stream = "1 0 0 rg 10 10 20 20 re f\n";
+    object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
+           "endstream");
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return text(name, out);
+}
+
+QString text(const QString& name, const QByteArray& content) {
+  const QString p = path(name);
+  QFile f(p);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(content) != content.size())
+    qFatal("fixture %s", qPrintable(p));
+  return p;
+}
+
+std::optional<QString> video(const QString& name, int w, int h, int rotate, double seconds) {
+  const QString ffmpeg = "/usr/bin/ffmpeg";
+  if (!QFile::exists(ffmpeg)) return std::nullopt;
+  const QString plain = path("plain-" + name), p = path(name);
+  const QString source = QString("color=c=red:s=%1x%2:d=%3:r=10,drawbox=x=0:y=0:w=%4:h=%2:"
+                                 "c=blue:t=fill")
+                             .arg(w)
+                             .arg(h)
+                             .arg(seconds)
+                             .arg(w / 2);
+  auto run = [](const QStringList& args) {
+    QProcess ff;
+    ff.start("/usr/bin/ffmpeg", QStringList{"-v", "error", "-y"} + args);
+    return ff.waitForFinished(30000) && ff.exitCode() == 0;
+  };
+  if (!run({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5",
+            plain}))
+    return std::nullopt;
+  // The rotation tag is written when the stream is copied into a new file.
+  if (!run({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=" + QString::number(rotate),
+            p}))
+    return std::nullopt;
+  return p;
+}
+
+QString fifo(const QString& name) {
+  const QString p = path(name);
+  if (::mkfifo(QFile::encodeName(p).constData(), 0644) != 0) qFatal("fifo %s", qPrintable(p));
+  return p;
+}
+
+void markOnline(const QString& p) {
+  if (::setxattr(QFile::encodeName(p).constData(), "user.dataless", "1", 1, 0) != 0)
+    qFatal("cannot mark %s online-only", qPrintable(p));
+}
+
+bool waitFor(const std::function<bool()>& pred, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+QColor average(const QImage& image, QRectF part) {
+  const QImage img = image.convertToFormat(QImage::Format_RGBA8888);
+  const int x0 = int(part.left() * img.width()), x1 = int(part.right() * img.width());
+  const int y0 = int(part.top() * img.height()), y1 = int(part.bottom() * img.height());
+  double r = 0, g = 0, b = 0, a = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const QRgb c = img.pixel(x, y);
+      r += qRed(c);
+      g += qGreen(c);
+      b += qBlue(c);
+      a += qAlpha(c);
+      ++n;
+    }
+  if (n == 0) return {};
+  return QColor(int(r / n), int(g / n), int(b / n), int(a / n));
+}
+
+}  // namespace fixtures

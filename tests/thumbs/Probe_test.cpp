@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "Fixtures.h"
+#include "files/Item.h"
+#include "thumbs/Probe.h"
+
+namespace {
+
+Item item(const QString& path) {
+  auto i = Item::init(path);
+  if (!i) qFatal("no item for %s", qPrintable(path));
+  return *i;
+}
+
+}  // namespace
+
+TEST(Probe, PicturesReportTheirShownSizeFromTheHeader) {
+  struct Case {
+    int orientation;
+    double w, h;
+  };
+  for (const Case c : {Case{1, 40, 30}, Case{3, 40, 30}, Case{6, 30, 40}, Case{8, 30, 40}}) {
+    const QString file = fixtures::jpeg(QString("o%1.jpg").arg(c.orientation), 40, 30,
+                                        c.orientation);
+    const MediaInfo m = Probe::info(item(file));
+    EXPECT_EQ(m.width, c.w) << "orientation " << c.orientation;
+    EXPECT_EQ(m.height, c.h) << "orientation " << c.orientation;
+    EXPECT_EQ(m.colour, "RGB");
+    EXPECT_EQ(m.alpha, false);
+    EXPECT_FALSE(m.vector);
+    EXPECT_FALSE(m.duration);
+  }
+}
+
+TEST(Probe, ColourModelsAndAlpha) {
+  QImage clear(8, 6, QImage::Format_RGBA8888);
+  clear.fill(Qt::transparent);
+  QImage opaque(8, 6, QImage::Format_RGB888);
+  opaque.fill(Qt::blue);
+  QImage grey(8, 6, QImage::Format_Grayscale8);
+  grey.fill(50);
+  struct Case {
+    QString file;
+    QString colour;
+    bool alpha;
+  };
+  const Case cases[] = {
+      {fixtures::png("alpha.png", clear), "RGB", true},
+      {fixtures::png("opaque.png", opaque), "RGB", false},
+      {fixtures::png("grey.png", grey), "Gray", false},
+      {fixtures::cmykJpeg("cmyk.jpg"), "CMYK", false},
+      {fixtures::tiff16("deep.tif"), "RGB", false},
+  };
+  for (const Case& c : cases) {
+    const MediaInfo m = Probe::info(item(c.file));
+    EXPECT_EQ(m.colour, c.colour) << c.file.toStdString();
+    EXPECT_EQ(m.alpha, c.alpha) << c.file.toStdString();
+    EXPECT_GT(m.width, 0) << c.file.toStdString();
+  }
+}
+
+TEST(Probe, HeifPicturesAreMeasured) {
+  int made = 0;
+  for (bool av1 : {false, true}) {
+    auto file = fixtures::heif(av1 ? "red.avif" : "red.heic", av1);
+    if (!file) continue;
+    ++made;
+    const MediaInfo m = Probe::info(item(*file));
+    EXPECT_EQ(m.width, 64) << file->toStdString();
+    EXPECT_EQ(m.height, 48) << file->toStdString();
+  }
+  if (made == 0) GTEST_SKIP() << "this machine writes neither HEIC nor AVIF";
+}
+
+TEST(Probe, PdfPagesAreMeasuredFromTheCropBoxTurnedByRotation) {
+  const QString file = fixtures::pdf("three.pdf", {{200, 100, 90}, {50, 50, 0}, {50, 50, 0}});
+  const MediaInfo m = Probe::info(item(file));
+  EXPECT_EQ(m.width, 100);
+  EXPECT_EQ(m.height, 200);
+  EXPECT_EQ(m.pages, 3);
+  EXPECT_TRUE(m.vector);
+  EXPECT_FALSE(m.colour);
+  EXPECT_FALSE(m.alpha);
+
+  // Illustrator files are PDF documents too.
+  QFile::copy(file, fixtures::path("art.ai"));
+  EXPECT_EQ(Probe::info(item(fixtures::path("art.ai"))).pages, 3);
+
+  // A PDF that does not open has no facts, and no pages.
+  const MediaInfo bad = Probe::info(item(fixtures::text("bad.pdf", "not a pdf")));
+  EXPECT_EQ(bad, MediaInfo());
+}
+
+TEST(Probe, VectorPictures) {
+  const MediaInfo svg = Probe::info(item(fixtures::text(
+      "p.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'/>")));
+  EXPECT_EQ(svg, MediaInfo(30, 20, std::nullopt, "RGB", std::nullopt, true, std::nullopt));
+  const MediaInfo broken = Probe::info(item(fixtures::text("broken.svg", "<svg")));
+  EXPECT_EQ(broken, MediaInfo(0, 0, std::nullopt, "RGB", std::nullopt, true, std::nullopt));
+  EXPECT_FALSE(broken.ratio());
+  // InDesign and EPS files are never opened: a FIFO under such a name answers at once.
+  const MediaInfo eps = Probe::info(item(fixtures::fifo("pipe.eps")));
+  EXPECT_EQ(eps, MediaInfo(0, 0, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt));
+}
+
+TEST(Probe, PortraitVideoReportsPortraitSizeAndDuration) {
+  auto file = fixtures::video("portrait.mp4", 64, 32, 90, 1.0);
+  if (!file) GTEST_SKIP() << "ffmpeg cannot make an H.264 video here";
+  const MediaInfo m = Probe::info(item(*file));
+  EXPECT_EQ(m.width, 32);
+  EXPECT_EQ(m.height, 64);
+  ASSERT_TRUE(m.duration);
+  EXPECT_NEAR(*m.duration, 1.0, 0.15);
+  EXPECT_FALSE(m.colour);
+  EXPECT_FALSE(m.alpha);
+  EXPECT_DOUBLE_EQ(*m.ratio(), 0.5);
+}
+
+TEST(Probe, NonRegularFilesAnswerAtOnce) {
+  // A FIFO under a picture or video name must not hold the probing thread.
+  for (const char* name : {"x.jpg", "x.mp4", "x.pdf", "x.svg", "x.heic"}) {
+    const QString file = fixtures::fifo(name);
+    QElapsedTimer t;
+    t.start();
+    const MediaInfo m = Probe::info(item(file));
+    EXPECT_LT(t.elapsed(), 2000) << name;
+    EXPECT_EQ(m.width, 0) << name;
+    EXPECT_FALSE(m.alpha) << name;
+  }
+}
+
+TEST(Probe, OnlineOnlyFilesAreNotRead) {
+  const QString file = fixtures::jpeg("cloud.jpg", 40, 30, 1);
+  fixtures::markOnline(file);
+  const Item i = item(file);
+  ASSERT_TRUE(i.online);
+  EXPECT_EQ(Probe::info(i), MediaInfo());
+}
+
+TEST(Probe, FactsAreCachedByKey) {
+  const QString file = fixtures::jpeg("kept.jpg", 40, 30, 1);
+  const Item i = item(file);
+  EXPECT_FALSE(Probe::cached(i));
+  const MediaInfo first = Probe::info(i);
+  ASSERT_TRUE(Probe::cached(i));
+  EXPECT_EQ(*Probe::cached(i), first);
+  // The second answer comes from the cache: the file is gone by then.
+  QFile::remove(file);
+  EXPECT_EQ(Probe::info(i), first);
+
+  Item other = i;
+  other.size += 1;  // another key
+  EXPECT_FALSE(Probe::cached(other));
+  Probe::remember(other, MediaInfo(5, 4, 2.5, std::nullopt, std::nullopt, false, std::nullopt));
+  EXPECT_EQ(Probe::info(other).duration, 2.5);
+}
+
+TEST(Probe, RatioNeedsBothSides) {
+  EXPECT_EQ(MediaInfo(40, 20, {}, {}, {}, false, {}).ratio(), 2.0);
+  EXPECT_FALSE(MediaInfo(40, 0, {}, {}, {}, false, {}).ratio());
+  EXPECT_FALSE(MediaInfo().ratio());
+}
