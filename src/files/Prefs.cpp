@@ -20,8 +20,8 @@ namespace Prefs {
 namespace {
 
 // Values that JSON has no type for travel as one-member objects: {"$data": base64},
-// {"$date": ISO text}. Doubles are always written with a fraction or exponent so that they
-// read back as doubles.
+// {"$date": ISO text}, and {"$double": n} for a double with a whole value, which a JSON
+// reader would otherwise take for an integer.
 QByteArray encode(const QVariant& v);
 
 QByteArray encodeString(const QString& s) {
@@ -30,9 +30,8 @@ QByteArray encodeString(const QString& s) {
 
 QByteArray encodeDouble(double d) {
   if (!std::isfinite(d)) return "null";
-  QByteArray text = QByteArray::number(d, 'g', 17);
-  if (!text.contains('.') && !text.contains('e') && !text.contains("inf") && !text.contains("nan"))
-    text += ".0";
+  const QByteArray text = QByteArray::number(d, 'g', 17);
+  if (d == std::trunc(d)) return "{\"$double\":" + text + "}";
   return text;
 }
 
@@ -93,10 +92,8 @@ QVariant decode(const QJsonValue& v) {
   switch (v.type()) {
     case QJsonValue::Bool:
       return v.toBool();
-    case QJsonValue::Double: {
-      QVariant raw = v.toVariant();  // qlonglong when written without a fraction
-      return raw;
-    }
+    case QJsonValue::Double:
+      return v.toVariant();  // qlonglong when written without a fraction, else double
     case QJsonValue::String:
       return v.toString();
     case QJsonValue::Array: {
@@ -108,6 +105,8 @@ QVariant decode(const QJsonValue& v) {
       const QJsonObject o = v.toObject();
       if (o.size() == 1 && o.contains(QLatin1String("$data")) && o.value(QLatin1String("$data")).isString())
         return QByteArray::fromBase64(o.value(QLatin1String("$data")).toString().toLatin1());
+      if (o.size() == 1 && o.contains(QLatin1String("$double")) && o.value(QLatin1String("$double")).isDouble())
+        return o.value(QLatin1String("$double")).toDouble();
       if (o.size() == 1 && o.contains(QLatin1String("$date")) && o.value(QLatin1String("$date")).isString())
         return QDateTime::fromString(o.value(QLatin1String("$date")).toString(), Qt::ISODateWithMs);
       QVariantMap map;
