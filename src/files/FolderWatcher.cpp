@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -31,17 +32,22 @@ class FolderWatcher::Stream {
 public:
   Stream(const QStringList& paths, Call call) : call_(std::move(call)) {
     if (!inotify_.valid()) return;
-    for (const QString& p : paths) {
-      const QByteArray root = trimmed(Fs::encodeName(p));
-      if (root.isEmpty()) continue;
-      roots_.push_back(root);
-      watchTree(int(roots_.size()) - 1, root, 0, nullptr);
-    }
-    if (watches_.empty()) return;
     timer_ = new QTimer;
     timer_->setSingleShot(true);
     timer_->setInterval(latencyMs);
     QObject::connect(timer_, &QTimer::timeout, [this] { deliver(); });
+    more_ = new QTimer;
+    more_->setSingleShot(true);
+    more_->setInterval(0);
+    QObject::connect(more_, &QTimer::timeout, [this] { pump(); });
+    for (const QString& p : paths) {
+      const QByteArray root = trimmed(Fs::encodeName(p));
+      if (root.isEmpty()) continue;
+      roots_.push_back(root);
+      todo_.push_back({int(roots_.size()) - 1, root, 0, false});
+    }
+    pump();
+    if (watches_.empty()) return;
     notifier_ = new QSocketNotifier(inotify_.fd(), QSocketNotifier::Read);
     QObject::connect(notifier_, &QSocketNotifier::activated, [this] { readEvents(); });
   }
@@ -49,13 +55,14 @@ public:
   ~Stream() {
     // A handler may release its watcher from inside a delivery: let Qt free these once
     // their signal has returned, and cut them off from this object now.
-    for (QObject* o : {static_cast<QObject*>(timer_), static_cast<QObject*>(notifier_)}) {
+    for (QObject* o : {static_cast<QObject*>(timer_), static_cast<QObject*>(more_), static_cast<QObject*>(notifier_)}) {
       if (!o) continue;
       o->disconnect();
       o->deleteLater();
     }
     if (notifier_) notifier_->setEnabled(false);
     if (timer_) timer_->stop();
+    if (more_) more_->stop();
   }
 
   bool ok() const { return !watches_.empty(); }
@@ -67,41 +74,61 @@ private:
     int root;
     int depth;
   };
+  struct Todo {
+    int root;
+    QByteArray path;
+    int depth;
+    bool report;  // a folder that appeared while watching: it may already hold changes
+  };
 
-  // Watches a folder and the folders below it; returns how many were added and notes each
-  // new one in `fresh`.
-  int watchTree(int root, const QByteArray& path, int depth, std::vector<QByteArray>* fresh) {
-    if (int(watches_.size()) >= maxFolders) return 0;
+  // Folders are watched breadth first, so the levels near a root come first. Small trees
+  // are watched at once; a large one goes on in slices between events, so the window
+  // never waits for it.
+  static constexpr int slice = 1024;
+
+  void pump() {
+    for (int done = 0; !todo_.empty() && done < slice; ++done) {
+      Todo t = std::move(todo_.front());
+      todo_.pop_front();
+      watchOne(t);
+    }
+    if (!todo_.empty() && more_) more_->start();
+  }
+
+  void watchOne(const Todo& t) {
+    if (int(watches_.size()) >= maxFolders) return;
     std::uint32_t mask = folderMask;
-    if (depth > 0) mask |= IN_DONT_FOLLOW;
-    const int wd = inotify_.add(path, mask);
-    if (wd < 0) return 0;
-    int added = 0;
+    if (t.depth > 0) mask |= IN_DONT_FOLLOW;
+    const int wd = inotify_.add(t.path, mask);
+    if (wd < 0) return;
+    bool known = false;  // already watched at this path: look below it all the same
     if (auto it = watches_.find(wd); it != watches_.end()) {
-      if (it->second.path == path) return 0;  // already watched here
-      byPath_.erase(it->second.path);
-    } else {
-      added = 1;
+      known = it->second.path == t.path;
+      if (!known) byPath_.erase(it->second.path);
     }
-    watches_[wd] = {path, root, depth};
-    byPath_[path] = wd;
-    if (fresh) fresh->push_back(path);
-    if (depth >= maxDepth) return added;
-    const QString rootText = Fs::decodeName(roots_[std::size_t(root)]);
-    std::vector<QByteArray> children;
-    if (DIR* d = opendir(path.constData())) {
-      while (dirent* e = readdir(d)) {
-        const char* n = e->d_name;
-        if (n[0] == '.') continue;  // ".", ".." and dot folders are noise
-        QByteArray child = path + '/' + n;
-        if (e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && Fs::lstat(child, false).value_or(Fs::Stat{}).isDir()))
-          children.push_back(std::move(child));
-      }
-      closedir(d);
+    if (!known) {
+      watches_[wd] = {t.path, t.root, t.depth};
+      byPath_[t.path] = wd;
+      if (t.report) note(t.path);
     }
-    for (const QByteArray& child : children)
-      if (!Spotlight::isNoise(Fs::decodeName(child), rootText)) added += watchTree(root, child, depth + 1, fresh);
-    return added;
+    if (!entersBelow(t.path, t.depth)) return;
+    DIR* d = opendir(t.path.constData());
+    if (!d) return;
+    while (dirent* e = readdir(d)) {
+      const char* n = e->d_name;
+      if (n[0] == '.') continue;  // ".", ".." and dot folders
+      QByteArray child = t.path + '/' + n;
+      if (e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && Fs::lstat(child, false).value_or(Fs::Stat{}).isDir()))
+        todo_.push_back({t.root, std::move(child), t.depth + 1, t.report});
+    }
+    closedir(d);
+  }
+
+  // Inside a noise folder below a root nothing counts; dot folders are noise themselves
+  // and never watched.
+  static bool entersBelow(const QByteArray& path, int depth) {
+    if (depth >= maxDepth) return false;
+    return depth == 0 || !Spotlight::noiseName(Fs::decodeName(path.mid(path.lastIndexOf('/') + 1)));
   }
 
   void unwatch(int wd) {
@@ -120,6 +147,7 @@ private:
     for (auto it = byPath_.lower_bound(prefix); it != byPath_.end() && it->first.startsWith(prefix); ++it)
       gone.push_back(it->second);
     for (int wd : gone) unwatch(wd);
+    std::erase_if(todo_, [&](const Todo& t) { return t.path == path || t.path.startsWith(prefix); });
   }
 
   void note(const QByteArray& path) {
@@ -131,12 +159,6 @@ private:
     if (!timer_->isActive()) timer_->start();
   }
 
-  void rescanRoot(int root) {
-    std::vector<QByteArray> fresh;
-    watchTree(root, roots_[std::size_t(root)], 0, &fresh);
-    for (const auto& p : fresh) note(p);
-  }
-
   void readEvents() {
     for (const Inotify::Event& e : inotify_.read()) {
       if (e.mask & IN_Q_OVERFLOW) {
@@ -144,7 +166,7 @@ private:
         // are not watched yet.
         for (std::size_t r = 0; r < roots_.size(); ++r) {
           note(roots_[r]);
-          rescanRoot(int(r));
+          todo_.push_back({int(r), roots_[r], 0, true});
         }
         continue;
       }
@@ -165,7 +187,7 @@ private:
             // stands at its path.
             note(w.path);
             unwatchTree(w.path);
-            rescanRoot(w.root);
+            todo_.push_back({w.root, w.path, 0, false});
           }
           continue;
         }
@@ -178,16 +200,13 @@ private:
       if (e.mask & (IN_MOVED_FROM | IN_DELETE)) {
         unwatchTree(child);
       } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
-        const QString rootText = Fs::decodeName(roots_[std::size_t(w.root)]);
-        if (w.depth < maxDepth && !Spotlight::isNoise(Fs::decodeName(child), rootText)) {
-          // Folders made inside it before the watch stood are reported, so nothing made in
-          // that moment is missed.
-          std::vector<QByteArray> fresh;
-          watchTree(w.root, child, w.depth + 1, &fresh);
-          for (const auto& p : fresh) note(p);
-        }
+        // Folders made inside it before its watch stood are reported, so nothing made in
+        // that moment is missed.
+        if (!e.name.startsWith('.') && entersBelow(w.path, w.depth))
+          todo_.push_back({w.root, child, w.depth + 1, true});
       }
     }
+    pump();
   }
 
   void deliver() {
@@ -205,9 +224,11 @@ private:
   std::vector<QByteArray> roots_;
   std::map<int, Watch> watches_;
   std::map<QByteArray, int> byPath_;
+  std::deque<Todo> todo_;
   QStringList pending_;
   QSet<QString> pendingSet_;
   QTimer* timer_ = nullptr;
+  QTimer* more_ = nullptr;
   QSocketNotifier* notifier_ = nullptr;
 };
 

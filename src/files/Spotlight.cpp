@@ -19,6 +19,7 @@
 #include <string>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Spotlight {
@@ -134,33 +135,64 @@ struct Scan {
   }
 };
 
+// The walk rules on raw name bytes (they are all ASCII).
+bool prunedBytes(const char* n, std::size_t len) {
+  auto ends = [&](const char* tail) {
+    const std::size_t t = std::strlen(tail);
+    return len >= t && std::memcmp(n + len - t, tail, t) == 0;
+  };
+  return n[0] == '.' || std::strncmp(n, "_claude-temp", 12) == 0 || std::strcmp(n, "node_modules") == 0 ||
+         std::strcmp(n, "Library") == 0 || ends(".app") || ends(".photoslibrary");
+}
+
 // Everything below the scope that an index would hold: dot entries are left out, and the
-// noise folders are listed but not entered.
+// noise folders are listed but not entered. Folder order does not matter here: the answer
+// is sorted.
 std::shared_ptr<const Scan> scanTree(const QString& scope, const Stop& stop) {
   auto scan = std::make_shared<Scan>();
-  bool abandoned = false;
+  struct Todo {
+    QByteArray path;
+    int depth;
+  };
+  std::vector<Todo> todo{{Fs::encodeName(scope), 0}};
+  const bool off = Fs::downloadsOff();
   std::size_t seen = 0;
-  enumerate(Fs::encodeName(scope), [&](const QByteArray& path, const QByteArray& nameBytes, unsigned char) {
-    if ((++seen & 255) == 0 && stop.stopped()) {
-      abandoned = true;
-      return -1;
+  while (!todo.empty() && scan->entries.size() < maxScanned) {
+    const Todo dir = std::move(todo.back());
+    todo.pop_back();
+    DIR* d = opendir(dir.path.constData());
+    if (!d) continue;
+    const int fd = dirfd(d);
+    const QByteArray prefix = dir.path.endsWith('/') ? dir.path : dir.path + '/';
+    while (dirent* e = readdir(d)) {
+      const char* n = e->d_name;
+      if (n[0] == '.') continue;  // also "." and ".."
+      if ((++seen & 255) == 0 && stop.stopped()) {
+        closedir(d);
+        return nullptr;
+      }
+      struct stat st;
+      if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      const std::size_t len = std::strlen(n);
+      Entry entry;
+      entry.changed = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+      entry.at = scan->arena.size();
+      entry.length = std::uint32_t(std::size_t(prefix.size()) + len);
+      entry.nameAt = std::uint32_t(prefix.size());
+      entry.regular = S_ISREG(st.st_mode);
+      entry.folder = S_ISDIR(st.st_mode);
+      scan->arena.append(prefix.constData(), std::size_t(prefix.size()));
+      scan->arena.append(n, len);
+      scan->entries.push_back(entry);
+      if (entry.folder && dir.depth + 1 < maxDepth && !prunedBytes(n, len)) {
+        QByteArray path = prefix + QByteArray(n, qsizetype(len));
+        if (!(off && Fs::dataless(path))) todo.push_back({std::move(path), dir.depth + 1});
+      }
+      if (scan->entries.size() >= maxScanned) break;
     }
-    if (nameBytes.startsWith('.')) return 0;
-    auto st = Fs::lstat(path, false);
-    if (!st) return 0;
-    Entry e;
-    e.changed = st->mtimeSec * 1000 + st->mtimeNsec / 1000000;
-    e.at = scan->arena.size();
-    e.length = std::uint32_t(path.size());
-    e.nameAt = std::uint32_t(path.size() - nameBytes.size());
-    e.regular = st->isRegular();
-    e.folder = st->isDir();
-    scan->arena.append(path.constData(), std::size_t(path.size()));
-    scan->entries.push_back(e);
-    if (scan->entries.size() >= maxScanned) return -1;
-    return walkRule(Fs::decodeName(nameBytes)) ? 0 : 1;
-  });
-  if (abandoned || stop.stopped()) return nullptr;
+    closedir(d);
+  }
+  if (stop.stopped()) return nullptr;
   scan->made = Clock::now();
   return scan;
 }
@@ -318,6 +350,8 @@ std::vector<Item> walk(const QString& folder, const std::function<bool(const QSt
 }
 
 bool prunes(const QString& name) { return walkRule(name); }
+
+bool noiseName(const QString& name) { return noiseRule(name); }
 
 bool isNoise(const QString& path, const QString& root) {
   const QStringList parts = path.mid(root.size()).split(u'/', Qt::SkipEmptyParts);

@@ -47,6 +47,9 @@ std::vector<Item> walk(const QString& folder, const std::function<bool(const QSt
 bool isNoise(const QString& path, const QString& root);
 // Whether a single name is pruned by walks and scans (hidden, packages, libraries, …).
 bool prunes(const QString& name);
+// Whether anything inside a folder of this name is noise (the pruned names, and caches and
+// worktrees).
+bool noiseName(const QString& name);
 
 // The folders Recents and tag searches look in: the user's desktop, documents, downloads,
 // pictures and videos folders, then the cloud folders, those that exist.

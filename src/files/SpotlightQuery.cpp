@@ -253,6 +253,7 @@ private:
 struct Eval {
   const Facts& facts;
   std::optional<QStringList> tags;
+  const QStringList* types = nullptr;
 
   const QStringList& tagList() {
     if (!tags) tags = facts.tags ? facts.tags() : QStringList();
@@ -289,7 +290,10 @@ struct Eval {
         }
         return false;
       case Attr::name: hit = n.pattern.matches(facts.name); break;
-      case Attr::typeTree: hit = anyOf(typeTree(facts.name, facts.folder, facts.regular), n.pattern); break;
+      case Attr::typeTree:
+        if (!types) types = &typeTree(facts.name, facts.folder, facts.regular);
+        hit = anyOf(*types, n.pattern);
+        break;
       case Attr::tags: hit = anyOf(tagList(), n.pattern); break;
     }
     return n.op == Cmp::eq ? hit : !hit;
@@ -308,35 +312,40 @@ std::optional<Query> Query::parse(const QString& text, const QDateTime& now) {
 }
 
 bool Query::matches(const Facts& facts) const {
-  Eval e{facts, std::nullopt};
+  Eval e{facts, std::nullopt, nullptr};
   return e.run(*root_);
 }
 
 bool Query::readsTags() const { return root_->tags; }
 
-QStringList typeTree(const QString& name, bool folder, bool regular) {
-  if (folder) return {QStringLiteral("public.folder"), QStringLiteral("public.directory"), QStringLiteral("public.item")};
-  if (!regular) return {QStringLiteral("public.item")};
+const QStringList& typeTree(const QString& name, bool folder, bool regular) {
+  auto list = [](std::initializer_list<const char*> types) {
+    QStringList l;
+    for (const char* t : types) l << QString::fromLatin1(t);
+    return l;
+  };
+  static const QStringList folderTree = list({"public.folder", "public.directory", "public.item"});
+  static const QStringList itemTree = list({"public.item"});
+  static const QStringList dataTree = list({"public.data", "public.item"});
+  static const QStringList imageTree = list({"public.image", "public.content", "public.data", "public.item"});
+  static const QStringList movieTree =
+      list({"public.movie", "public.audiovisual-content", "public.content", "public.data", "public.item"});
+  static const QStringList aiTree =
+      list({"com.adobe.illustrator.ai-image", "public.content", "public.data", "public.item"});
+  static const QStringList pdfTree = list({"com.adobe.pdf", "public.content", "public.data", "public.item"});
+  if (folder) return folderTree;
+  if (!regular) return itemTree;
   const qsizetype dot = name.lastIndexOf(u'.');
-  const QString ext = dot > 0 ? name.mid(dot + 1).toLower() : QString();
-  static const QStringList data{QStringLiteral("public.data"), QStringLiteral("public.item")};
-  if (ext.isEmpty()) return data;
-  QStringList tree;
-  if (ext == u"ai") {
-    tree << QStringLiteral("com.adobe.illustrator.ai-image");
-  } else if (ext == u"pdf") {
-    tree << QStringLiteral("com.adobe.pdf");
-  } else {
-    const Kind kind = Item::kindOf(ext);
-    // Photoshop and SVG documents are pictures to the type system, though the gallery
-    // counts them as design documents.
-    if (kind == Kind::picture || ext == u"psd" || ext == u"psb" || ext == u"svg")
-      tree << QStringLiteral("public.image");
-    else if (kind == Kind::video)
-      tree << QStringLiteral("public.movie") << QStringLiteral("public.audiovisual-content");
-  }
-  if (!tree.isEmpty()) tree << QStringLiteral("public.content");
-  return tree + data;
+  if (dot <= 0 || dot + 1 >= name.size()) return dataTree;
+  const QString ext = name.mid(dot + 1).toLower();
+  if (ext == u"ai") return aiTree;
+  if (ext == u"pdf") return pdfTree;
+  const Kind kind = Item::kindOf(ext);
+  // Photoshop and SVG documents are pictures to the type system, though the gallery
+  // counts them as design documents.
+  if (kind == Kind::picture || ext == u"psd" || ext == u"psb" || ext == u"svg") return imageTree;
+  if (kind == Kind::video) return movieTree;
+  return dataTree;
 }
 
 QString folded(const QString& text, bool caseless, bool diacriticless) {

@@ -44,7 +44,7 @@ private:
 };
 
 // Content types an entry conforms to, most specific first ("public.image", "public.data", …).
-QStringList typeTree(const QString& name, bool folder, bool regular);
+const QStringList& typeTree(const QString& name, bool folder, bool regular);
 
 // The text with case (c) and diacritics (d) folded away, as the "cd" modifiers compare.
 QString folded(const QString& text, bool caseless = true, bool diacriticless = true);

@@ -122,6 +122,22 @@ TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
   touch(dir.path() + "/.git/objects/y");
   spinFor(600);
   EXPECT_TRUE(calls.got.isEmpty());
+  // A folder made inside a noise folder stays unwatched too.
+  folder(dir.path(), "node_modules/fresh");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/node_modules"); }));
+  EXPECT_EQ(w.folders(), 3);
+}
+
+TEST(FolderWatcher, LargeTreesAreWatchedInSlicesWithoutLosingAny) {
+  QTemporaryDir dir;
+  for (int i = 0; i < 1500; ++i) QDir().mkpath(dir.path() + QStringLiteral("/f%1/g").arg(i));
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  EXPECT_LT(w.folders(), 3001);
+  ASSERT_TRUE(spinUntil([&] { return w.folders() == 3001; }));
+  touch(dir.path() + "/f1499/g/x.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/f1499/g"); }));
+  EXPECT_EQ(calls.got.size(), 1);  // the setup itself reports nothing
 }
 
 TEST(FolderWatcher, NoCallAfterRelease) {
@@ -159,9 +175,11 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   FolderWatcher w({dir.path()}, calls.call());
   // More events than the kernel queues while the event loop is not reading.
   for (int i = 0; i < 20000; ++i) touch(sub + QStringLiteral("/f%1").arg(i));
+  // Made after the queue filled: its creation is lost, and only a fresh look finds it.
+  const QString late = folder(sub, "late");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }, 5000));
   spinFor(400);
   calls.got.clear();
-  touch(sub + "/after");
-  ASSERT_TRUE(spinUntil([&] { return calls.saw(sub); }));
+  touch(late + "/after");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(late); }));
 }
