@@ -19,6 +19,9 @@ QString parent(const QString& path);
 bool sameText(const QString& a, const QString& b);
 // The free-name test of a folder: the name is taken when an entry of that name exists there.
 std::function<bool(const QString&)> taken(const QString& folder);
+// The two names lead to one file because the disk ignores letter case: both lead to one
+// file and the folder does not list them as two entries (as it does for two hard links).
+bool caseFolded(const QString& a, const QString& b);
 // A copy-engine error worded as the copy's own sentence.
 [[noreturn]] void throwCopyError(int code, const QString& item, bool top, const QString& folder);
 

@@ -131,9 +131,7 @@ Outcome putBack(const std::vector<Moved>& moves) {
   for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
     const QString from = of(m->from), to = of(m->to);
     try {
-      if (Disk::sameFile(from, to) && from != to &&
-          lastName(from).compare(lastName(to), Qt::CaseInsensitive) == 0 &&
-          parent(from) == parent(to)) {
+      if (caseFolded(from, to)) {
         // A change of letter case on a disk that ignores case: both names lead to one file.
         if (std::rename(raw(to).constData(), raw(from).constData()) != 0)
           throw PosixError(errno);

@@ -27,7 +27,7 @@ std::optional<Moved> rename(const QUrl& itemUrl, const QString& typed) {
   const QString target = join(parent(item), *name);
   // Only a change of letter case on a disk that ignores case uses a plain rename: there both
   // names lead to the one file. Two hard links of one file are two names and stay apart.
-  if (name->compare(current, Qt::CaseInsensitive) == 0 && Disk::sameFile(item, target)) {
+  if (caseFolded(item, target)) {
     if (std::rename(raw(item).constData(), raw(target).constData()) != 0)
       throw PosixError(errno);
     return Moved{url(item), url(target)};

@@ -1,5 +1,6 @@
 // Placing, copying, delivering and duplicating without overwriting: every try takes the first
 // free name at that moment and relies on an exclusive step; a lost race costs one try.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -47,6 +48,22 @@ QString parent(const QString& path) {
 
 bool sameText(const QString& a, const QString& b) {
   return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+bool caseFolded(const QString& a, const QString& b) {
+  if (a == b || parent(a) != parent(b) || lastName(a).compare(lastName(b), Qt::CaseInsensitive) != 0 ||
+      !Disk::sameFile(a, b))
+    return false;
+  DIR* dir = ::opendir(raw(parent(a)).constData());
+  if (!dir)
+    return false;
+  const QByteArray na = raw(lastName(a)), nb = raw(lastName(b));
+  int listed = 0;
+  while (struct dirent* e = ::readdir(dir))
+    if (na == e->d_name || nb == e->d_name)
+      ++listed;
+  ::closedir(dir);
+  return listed < 2;
 }
 
 std::function<bool(const QString&)> taken(const QString& folder) {
