@@ -33,6 +33,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int maxDepth = 128;
 // A scope's scan stops after this many entries; the answer is then the newest among them.
 constexpr std::size_t maxScanned = 400000;
+// All kept scans together hold at most this many entries (about 40 bytes and a path each).
+constexpr std::size_t maxKept = 1000000;
 
 struct Named {
   QByteArray name;
@@ -233,6 +235,19 @@ std::shared_ptr<const Scan> scanOf(const QString& scope, const Stop& stop) {
   if (it != scans.end() && it->second == slot) {
     if (scan) slot->scan = scan;
     else scans.erase(it);  // abandoned: whoever waits scans for itself
+  }
+  // Kept scans of huge trees must not pile up: past the cap, the oldest others go first.
+  for (;;) {
+    std::size_t kept = 0;
+    auto oldest = scans.end();
+    for (auto i = scans.begin(); i != scans.end(); ++i) {
+      const auto& s = i->second->scan;
+      if (!s) continue;
+      kept += s->entries.size();
+      if (s != scan && (oldest == scans.end() || s->made < oldest->second->scan->made)) oldest = i;
+    }
+    if (kept <= maxKept || oldest == scans.end()) break;
+    scans.erase(oldest);
   }
   scansDone.notify_all();
   return scan;
