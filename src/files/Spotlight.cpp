@@ -4,6 +4,7 @@
 #include "files/SpotlightQuery.h"
 #include "files/Tags.h"
 #include "platform/Fs.h"
+#include "platform/Queues.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,54 +148,75 @@ bool prunedBytes(const char* n, std::size_t len) {
          std::strcmp(n, "Library") == 0 || ends(".app") || ends(".photoslibrary");
 }
 
+struct Todo {
+  QByteArray path;
+  int depth;
+};
+
+// What one folder of a scan holds, and the folders to enter next.
+struct Part {
+  std::string arena;
+  std::vector<Entry> entries;
+  std::vector<Todo> next;
+};
+
+void listFolder(const Todo& dir, bool downloadsOff, Part& out) {
+  DIR* d = opendir(dir.path.constData());
+  if (!d) return;
+  const int fd = dirfd(d);
+  const QByteArray prefix = dir.path.endsWith('/') ? dir.path : dir.path + '/';
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.') continue;  // also "." and ".."
+    struct stat st;
+    if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const std::size_t len = std::strlen(n);
+    Entry entry;
+    entry.changed = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    entry.at = out.arena.size();
+    entry.length = std::uint32_t(std::size_t(prefix.size()) + len);
+    entry.nameAt = std::uint32_t(prefix.size());
+    entry.regular = S_ISREG(st.st_mode);
+    entry.folder = S_ISDIR(st.st_mode);
+    out.arena.append(prefix.constData(), std::size_t(prefix.size()));
+    out.arena.append(n, len);
+    out.entries.push_back(entry);
+    if (entry.folder && dir.depth + 1 < maxDepth && !prunedBytes(n, len)) {
+      QByteArray path = prefix + QByteArray(n, qsizetype(len));
+      // Listing an online-only folder would fetch it.
+      if (!(downloadsOff && Fs::dataless(path))) out.next.push_back({std::move(path), dir.depth + 1});
+    }
+  }
+  closedir(d);
+}
+
 // Everything below the scope that an index would hold: dot entries are left out, and the
-// noise folders are listed but not entered. Folder order does not matter here: the answer
-// is sorted.
+// noise folders are listed but not entered. One level of folders at a time, read in
+// parallel; the order does not matter, since the answer is sorted.
 std::shared_ptr<const Scan> scanTree(const QString& scope, const Stop& stop) {
   auto scan = std::make_shared<Scan>();
-  struct Todo {
-    QByteArray path;
-    int depth;
-  };
-  std::vector<Todo> todo{{Fs::encodeName(scope), 0}};
   const bool off = Fs::downloadsOff();
-  std::size_t seen = 0;
-  while (!todo.empty() && scan->entries.size() < maxScanned) {
-    const Todo dir = std::move(todo.back());
-    todo.pop_back();
-    DIR* d = opendir(dir.path.constData());
-    if (!d) continue;
-    const int fd = dirfd(d);
-    const QByteArray prefix = dir.path.endsWith('/') ? dir.path : dir.path + '/';
-    while (dirent* e = readdir(d)) {
-      const char* n = e->d_name;
-      if (n[0] == '.') continue;  // also "." and ".."
-      if ((++seen & 255) == 0 && stop.stopped()) {
-        closedir(d);
-        return nullptr;
+  std::vector<Todo> level{{Fs::encodeName(scope), 0}};
+  while (!level.empty() && scan->entries.size() < maxScanned) {
+    if (stop.stopped()) return nullptr;
+    std::vector<Part> parts(level.size());
+    Queues::apply(level.size(), [&](std::size_t i) {
+      if (!stop.stopped()) listFolder(level[i], off, parts[i]);
+    });
+    std::vector<Todo> next;
+    for (Part& part : parts) {
+      const std::size_t base = scan->arena.size();
+      scan->arena += part.arena;
+      for (Entry e : part.entries) {
+        e.at += base;
+        scan->entries.push_back(e);
       }
-      struct stat st;
-      if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      const std::size_t len = std::strlen(n);
-      Entry entry;
-      entry.changed = std::int64_t(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-      entry.at = scan->arena.size();
-      entry.length = std::uint32_t(std::size_t(prefix.size()) + len);
-      entry.nameAt = std::uint32_t(prefix.size());
-      entry.regular = S_ISREG(st.st_mode);
-      entry.folder = S_ISDIR(st.st_mode);
-      scan->arena.append(prefix.constData(), std::size_t(prefix.size()));
-      scan->arena.append(n, len);
-      scan->entries.push_back(entry);
-      if (entry.folder && dir.depth + 1 < maxDepth && !prunedBytes(n, len)) {
-        QByteArray path = prefix + QByteArray(n, qsizetype(len));
-        if (!(off && Fs::dataless(path))) todo.push_back({std::move(path), dir.depth + 1});
-      }
-      if (scan->entries.size() >= maxScanned) break;
+      for (Todo& t : part.next) next.push_back(std::move(t));
     }
-    closedir(d);
+    level = std::move(next);
   }
   if (stop.stopped()) return nullptr;
+  if (scan->entries.size() > maxScanned) scan->entries.resize(maxScanned);
   scan->made = Clock::now();
   return scan;
 }
@@ -299,17 +321,25 @@ QStringList find(const QString& query, const QStringList& scopes, int limit, con
       auto scan = scanOf(scope, stop);
       if (!scan) continue;
       held.push_back(scan);
-      std::size_t i = 0;
-      for (const Entry& e : scan->entries) {
-        if ((++i & 1023) == 0 && stop.stopped()) break;
-        Facts f;
-        f.name = Fs::decodeName(scan->name(e));
-        f.regular = e.regular;
-        f.folder = e.folder;
-        f.changed = e.changed;
-        if (q->readsTags()) f.tags = [&] { return Tags::read(Fs::decodeName(scan->path(e))); };
-        if (q->matches(f)) hits.push_back({e.changed, scan.get(), &e});
-      }
+      // Entries are judged in parallel chunks; tag queries read an attribute for each.
+      constexpr std::size_t chunk = 4096;
+      const std::size_t n = scan->entries.size();
+      std::vector<std::vector<Hit>> found((n + chunk - 1) / chunk);
+      Queues::apply(found.size(), [&](std::size_t c) {
+        if (stop.stopped()) return;
+        Fs::DownloadsOff offHere;
+        for (std::size_t i = c * chunk; i < std::min(n, (c + 1) * chunk); ++i) {
+          const Entry& e = scan->entries[i];
+          Facts f;
+          f.name = Fs::decodeName(scan->name(e));
+          f.regular = e.regular;
+          f.folder = e.folder;
+          f.changed = e.changed;
+          if (q->readsTags()) f.tags = [&] { return Tags::read(Fs::decodeName(scan->path(e))); };
+          if (q->matches(f)) found[c].push_back({e.changed, scan.get(), &e});
+        }
+      });
+      for (auto& part : found) hits.insert(hits.end(), part.begin(), part.end());
     }
     if (!stop.stopped()) {
       std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
