@@ -111,6 +111,27 @@ QImage readImage(const QString& file) {
                                                        : QImage::Format_RGBX8888);
 }
 
+// One tEXt entry of a PNG file, read from the chunks before the pixels. (Qt's reader folds
+// keys at their first colon, and the thumbnail keys hold two.)
+QByteArray pngText(const QString& file, const QByteArray& key) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly) || f.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return {};
+  for (int chunks = 0; chunks < 64; ++chunks) {
+    const QByteArray head = f.read(8);
+    if (head.size() != 8) return {};
+    const quint32 length = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
+                           (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
+    const QByteArray type = head.mid(4, 4);
+    if (type == "IDAT" || type == "IEND" || length > (1u << 20)) return {};
+    const QByteArray data = f.read(length);
+    f.read(4);  // checksum
+    if (type != "tEXt") continue;
+    const int zero = data.indexOf('\0');
+    if (zero >= 0 && data.left(zero) == key) return data.mid(zero + 1);
+  }
+  return {};
+}
+
 // A preview the desktop already made and keeps in the shared thumbnail folders, for a file
 // whose contents must not be read (an online-only placeholder). Only one made for the file's
 // present modification time counts.
@@ -125,13 +146,10 @@ std::optional<QImage> sharedPreview(const QString& path, double side) {
   QStringList folders{"xx-large", "x-large", "large", "normal"};
   if (side <= 256) folders = QStringList{"large", "x-large", "xx-large", "normal"};
   for (const QString& f : folders) {
-    QImageReader reader(root + f + "/" + name);
-    if (reader.text("Thumb::MTime") != QString::number(st->mtimeSec)) continue;
-    QImage image = reader.read();
-    if (!image.isNull())
-      return image.convertToFormat(image.hasAlphaChannel()
-                                       ? QImage::Format_RGBA8888_Premultiplied
-                                       : QImage::Format_RGBX8888);
+    const QString file = root + f + "/" + name;
+    if (pngText(file, "Thumb::MTime") != QByteArray::number(qlonglong(st->mtimeSec))) continue;
+    QImage image = readImage(file);
+    if (!image.isNull()) return image;
   }
   return std::nullopt;
 }

@@ -181,6 +181,8 @@ std::optional<QString> video(const QString& name, int w, int h, int rotate, doub
 
 QString fifo(const QString& name) {
   const QString p = path(name);
+  struct stat st {};
+  if (::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) return p;
   if (::mkfifo(QFile::encodeName(p).constData(), 0644) != 0) qFatal("fifo %s", qPrintable(p));
   return p;
 }
