@@ -367,8 +367,8 @@ std::vector<Item> walk(const QString& folder, double seconds, const std::functio
   return Disk::withoutDownloading([&] {
     std::vector<Item> out;
     const QByteArray root = Fs::encodeName(folder);
-    auto st = Fs::lstat(root, false);
-    if (!st || !st->isDir()) return out;
+    struct stat st;  // the folder itself may be reached through a link
+    if (::stat(root.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(std::max(0.0, seconds)));
     std::size_t count = 0;

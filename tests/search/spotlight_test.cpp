@@ -186,7 +186,7 @@ TEST(WorkFolders, UserFoldersThenCloudFoldersThatExist) {
   QDir().mkpath(home);
   for (const char* f : {"Desktop", "Pictures", "Videos", "Library/CloudStorage/Dropbox",
                         "Library/CloudStorage/GoogleDrive-me", "Library/CloudStorage/.Trash",
-                        "Library/CloudStorage/private"})
+                        "Library/CloudStorage/private", "Library/Mobile Documents/com~apple~CloudDocs"})
     folder(home, QString::fromUtf8(f));
   // Dropbox says where it lives, and that is one of the cloud-storage entries.
   QDir().mkpath(home + "/.dropbox");
@@ -201,7 +201,9 @@ TEST(WorkFolders, UserFoldersThenCloudFoldersThatExist) {
   EXPECT_EQ(got.mid(0, 3), QStringList({home + "/Desktop", home + "/Pictures", home + "/Videos"}));
   ASSERT_EQ(cloud.size(), 2) << got.join(", ").toStdString();
   EXPECT_EQ(got.count(home + "/Library/CloudStorage/Dropbox"), 1);
-  EXPECT_EQ(got.size(), 5);
+  // Listed where the cloud-storage entries stand, not again at the end.
+  EXPECT_EQ(got.last(), home + "/Library/Mobile Documents/com~apple~CloudDocs");
+  EXPECT_EQ(got.size(), 6);
 
   // A Dropbox folder elsewhere comes last.
   QDir(home + "/Library").removeRecursively();
