@@ -61,10 +61,27 @@ std::vector<std::size_t> order(const std::vector<QString>& names,
     std::size_t end = std::min(n, (k + 1) * chunk);
     for (std::size_t i = k * chunk; i < end; ++i) keys[i].emplace(c.sortKey(names[i]));
   });
-  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+  auto less = [&](std::size_t a, std::size_t b) {
     int r = keys[a]->compare(*keys[b]);
     return r != 0 ? r < 0 : tie(a, b);
-  });
+  };
+  // A merge sort over several threads: runs sorted side by side, then merged pairwise.
+  std::size_t runs = 1;
+  while (runs < 16 && n / (runs * 2) >= 2048) runs *= 2;
+  std::vector<std::size_t> bounds(runs + 1);
+  for (std::size_t r = 0; r <= runs; ++r) bounds[r] = n * r / runs;
+  Queues::apply(runs, [&](std::size_t r) { std::sort(idx.begin() + bounds[r], idx.begin() + bounds[r + 1], less); });
+  std::vector<std::size_t> spare(n);
+  for (std::size_t width = 1; width < runs; width *= 2) {
+    const std::size_t pairs = (runs + 2 * width - 1) / (2 * width);
+    Queues::apply(pairs, [&](std::size_t p) {
+      const std::size_t lo = bounds[p * 2 * width];
+      const std::size_t mid = bounds[std::min(runs, p * 2 * width + width)];
+      const std::size_t hi = bounds[std::min(runs, p * 2 * width + 2 * width)];
+      std::merge(idx.begin() + lo, idx.begin() + mid, idx.begin() + mid, idx.begin() + hi, spare.begin() + lo, less);
+    });
+    idx.swap(spare);
+  }
   return idx;
 }
 

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <set>
 #include <thread>
 
 using fixture::Folder;
@@ -157,15 +158,17 @@ TEST(Collation, FinderOrder) {
 }
 
 TEST(Collation, TiesGoByBytesAndLongListsAgreeWithShortOnes) {
-  // Equal names fall back to the tie texts; the sort-key path for long lists gives the same
-  // order as direct comparison.
+  // Equal names fall back to the tie texts; the sort-key path for long lists, sorted in runs on
+  // several threads and merged, gives the same order as direct comparison.
   std::vector<QString> names;
   std::vector<QByteArray> ties;
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 9001; ++i) {
     names.push_back(QString("%1 file %2").arg(i % 2 ? "Photo" : "photo").arg(i % 37));
     ties.push_back(QByteArray::number(999 - i));
   }
   auto order = Collation::order(names, ties);
+  ASSERT_EQ(order.size(), names.size());
+  EXPECT_EQ(std::set<std::size_t>(order.begin(), order.end()).size(), names.size());
   for (std::size_t k = 1; k < order.size(); ++k) {
     int c = Collation::compare(names[order[k - 1]], names[order[k]]);
     ASSERT_LE(c, 0);

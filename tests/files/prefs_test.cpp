@@ -98,7 +98,24 @@ TEST(Prefs, FavouritesStoredAndNotified) {
   Prefs::store().remove("favourites");
 }
 
+namespace {
+// In a child whose home is a bare folder: no Dropbox, two Google Drive accounts.
+void checkStartingListWithoutDropbox() {
+  const QString h = QDir::homePath();
+  EXPECT_FALSE(Disk::dropbox());
+  const QStringList got = Prefs::starting();
+  ASSERT_GE(got.size(), 3);
+  EXPECT_EQ(got[0], h + "/Desktop");
+  EXPECT_TRUE(got[1].endsWith("/My Drive"));
+  EXPECT_TRUE(got[2].endsWith("/My Drive"));
+}
+}  // namespace
+
 TEST(Prefs, StartingList) {
+  if (fixture::child() && qEnvironmentVariable("ZR_CASE") == "bare") {
+    checkStartingListWithoutDropbox();
+    return;
+  }
   if (fixture::child()) {
     const QString h = QDir::homePath();
     const QString d = h + "/Library/CloudStorage/Dropbox";
@@ -126,18 +143,7 @@ TEST(Prefs, StartingList) {
   bare.folder("Desktop");
   bare.folder("Library/CloudStorage/GoogleDrive-a@x.com");
   bare.folder("Library/CloudStorage/GoogleDrive-b@y.com");
-  EXPECT_EQ(fixture::rerun("Prefs.StartingListWithoutDropbox", {"HOME=" + bare.path()}), 0);
-}
-
-TEST(Prefs, StartingListWithoutDropbox) {
-  if (!fixture::child()) GTEST_SKIP() << "run by Prefs.StartingList";
-  const QString h = QDir::homePath();
-  EXPECT_FALSE(Disk::dropbox());
-  const QStringList got = Prefs::starting();
-  ASSERT_GE(got.size(), 3);
-  EXPECT_EQ(got[0], h + "/Desktop");
-  EXPECT_TRUE(got[1].endsWith("/My Drive"));
-  EXPECT_TRUE(got[2].endsWith("/My Drive"));
+  EXPECT_EQ(fixture::rerun("Prefs.StartingList", {"HOME=" + bare.path(), "ZR_CASE=bare"}), 0);
 }
 
 TEST(Prefs, TestRunsUseASettingsFileOfTheirOwn) {
