@@ -15,10 +15,15 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <ostream>
 #include <memory>
 #include <optional>
 
 #include "actions/FileActions.h"
+
+// Readable failure messages for Qt values (gtest would print their bytes).
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QUrl& url, std::ostream* os) { *os << url.toString().toStdString(); }
 
 namespace fixture {
 
@@ -88,7 +93,7 @@ private:
 };
 
 class Test : public ::testing::Test {
-protected:
+public:
   QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/case-XXXXXX")};
   QString at(const QString& rel) const { return dir_.path() + QLatin1Char('/') + rel; }
   QString folder(const QString& rel) const {
