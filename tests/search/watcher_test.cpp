@@ -173,8 +173,13 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   const QString sub = folder(dir.path(), "sub");
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
-  // More events than the kernel queues while the event loop is not reading.
-  for (int i = 0; i < 20000; ++i) touch(sub + QStringLiteral("/f%1").arg(i));
+  // More events than the kernel queues while the event loop is not reading (each new file
+  // gives at least two).
+  QFile limit("/proc/sys/fs/inotify/max_queued_events");
+  ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+  const int queued = limit.readAll().trimmed().toInt();
+  if (queued <= 0 || queued > 200000) GTEST_SKIP() << "the kernel queues " << queued << " events";
+  for (int i = 0; i < queued / 2 + 2000; ++i) touch(sub + QStringLiteral("/f%1").arg(i));
   // Made after the queue filled: its creation is lost, and only a fresh look finds it.
   const QString late = folder(sub, "late");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }, 5000));
