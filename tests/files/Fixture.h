@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <sys/wait.h>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -73,29 +76,36 @@ struct Folder {
   }
 };
 
-// Runs one test of this program again in a child process, with extra environment and,
-// optionally, as the unprivileged user nobody. Returns the child's exit code.
-inline int rerun(const QString& test, const QStringList& env, bool asNobody = false,
-                 const QStringList& extraArgs = {}) {
+// Runs one test of this program again in a child process, with extra environment and
+// arguments. Returns the child's exit code.
+inline int rerun(const QString& test, const QStringList& env, const QStringList& extraArgs = {}) {
   QProcess p;
   QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
   e.insert("ZR_CHILD", "1");
   for (const QString& kv : env) e.insert(kv.section('=', 0, 0), kv.section('=', 1));
   p.setProcessEnvironment(e);
-  QStringList args{"--gtest_filter=" + test};
-  args << extraArgs;
-  if (asNobody) {
-    args.prepend(QCoreApplication::applicationFilePath());
-    args = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + args;
-    p.start("/usr/bin/setpriv", args);
-  } else {
-    p.start(QCoreApplication::applicationFilePath(), args);
-  }
+  p.start(QCoreApplication::applicationFilePath(), QStringList{"--gtest_filter=" + test} + extraArgs);
   p.waitForFinished(60000);
   if (p.exitCode() != 0) {
     ADD_FAILURE() << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
   }
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// Runs body in a forked child that has dropped to the user nobody (when this process is root;
+// otherwise as this user) and returns the child's exit code: body's answer, or 100 + the errno
+// of a failed privilege drop.
+inline int asNobody(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100 + errno);
+    }
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline bool child() { return qEnvironmentVariableIsSet("ZR_CHILD"); }

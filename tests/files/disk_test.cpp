@@ -58,20 +58,16 @@ TEST(Disk, OnlineOnly) {
 TEST(Disk, UnreadableFolderCountsAsHoldingOnlineFiles) {
   Folder f;
   f.folder("locked/inner");
-  if (fixture::child()) {
-    EXPECT_TRUE(Disk::holdsOnlineOnly(qEnvironmentVariable("ZR_DIR")));
-    EXPECT_FALSE(Disk::count(qEnvironmentVariable("ZR_DIR")));
-    return;
-  }
+  f.file("locked/inner/a.jpg");
   ::chmod(f.path().toUtf8().constData(), 0755);
+  ::chmod(f.bytes("locked").constData(), fixture::root() ? 0700 : 0000);
+  const QString locked = f.at("locked");
+  EXPECT_EQ(fixture::asNobody([&] {
+              if (::access(Fs::encodeName(locked).constData(), R_OK) == 0) return 2;  // would pass vacuously
+              return Disk::holdsOnlineOnly(locked) && !Disk::count(locked) ? 0 : 1;
+            }),
+            0);
   ::chmod(f.bytes("locked").constData(), 0700);
-  if (fixture::root()) {
-    EXPECT_EQ(fixture::rerun("Disk.UnreadableFolderCountsAsHoldingOnlineFiles", {"ZR_DIR=" + f.at("locked")}, true), 0);
-  } else {
-    ::chmod(f.bytes("locked").constData(), 0000);
-    EXPECT_TRUE(Disk::holdsOnlineOnly(f.at("locked")));
-    ::chmod(f.bytes("locked").constData(), 0700);
-  }
 }
 
 TEST(Disk, Count) {

@@ -108,24 +108,21 @@ TEST(Listing, Problems) {
 }
 
 TEST(Listing, FolderTheUserMayNotRead) {
-  if (fixture::child()) {
-    auto r = Listing::read(qEnvironmentVariable("ZR_DIR"));
-    EXPECT_EQ(r.problem, QString("macOS does not let Zaruruz! open this folder."));
-    EXPECT_TRUE(r.folders.empty() && r.media.empty() && r.files.empty());
-    EXPECT_TRUE(Listing::subfolders(qEnvironmentVariable("ZR_DIR")).empty());
-    return;
-  }
   Folder f;
   f.file("locked/a.jpg");
+  f.folder("locked/sub");
   ::chmod(f.path().toUtf8().constData(), 0755);
+  ::chmod(f.bytes("locked").constData(), fixture::root() ? 0700 : 0000);
+  const QString locked = f.at("locked");
+  EXPECT_EQ(fixture::asNobody([&] {
+              if (::access(Fs::encodeName(locked).constData(), R_OK) == 0) return 2;  // would pass vacuously
+              auto r = Listing::read(locked);
+              if (r.problem != QString("macOS does not let Zaruruz! open this folder.")) return 3;
+              if (!r.folders.empty() || !r.media.empty() || !r.files.empty()) return 4;
+              return Listing::subfolders(locked).empty() ? 0 : 5;
+            }),
+            0);
   ::chmod(f.bytes("locked").constData(), 0700);
-  if (fixture::root()) {
-    EXPECT_EQ(fixture::rerun("Listing.FolderTheUserMayNotRead", {"ZR_DIR=" + f.at("locked")}, true), 0);
-  } else {
-    ::chmod(f.bytes("locked").constData(), 0000);
-    EXPECT_EQ(Listing::read(f.at("locked")).problem, QString(Listing::notAllowed));
-    ::chmod(f.bytes("locked").constData(), 0700);
-  }
 }
 
 TEST(Listing, NamesThatAreNotUtf8) {

@@ -96,6 +96,12 @@ TEST(Prefs, FavouritesStoredAndNotified) {
   std::thread([&] { seen = Prefs::favourites(); }).join();
   EXPECT_EQ(seen, QStringList{"/shared"});
   Prefs::store().remove("favourites");
+  // A value set on one thread is seen on another at once, before anything is saved.
+  Prefs::store().setValue("sort", "Type");
+  QVariant sort;
+  std::thread([&] { sort = Prefs::store().value("sort"); }).join();
+  EXPECT_EQ(sort.toString(), "Type");
+  Prefs::store().remove("sort");
 }
 
 namespace {
@@ -156,7 +162,7 @@ TEST(Prefs, TestRunsUseASettingsFileOfTheirOwn) {
   }
   Folder config;
   EXPECT_EQ(fixture::rerun("Prefs.TestRunsUseASettingsFileOfTheirOwn",
-                           {"XDG_CONFIG_HOME=" + config.path(), "ZR_KEEP_ENV=1"}, false, {"--test"}),
+                           {"XDG_CONFIG_HOME=" + config.path(), "ZR_KEEP_ENV=1"}, {"--test"}),
             0);
   EXPECT_FALSE(QFileInfo::exists(config.at("com.rediza.zaruruz/settings.json")));
   QSettings tests(config.at("com.rediza.zaruruz.tests/settings.json"), Prefs::format());
