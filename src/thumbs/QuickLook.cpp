@@ -2,6 +2,7 @@
 // (the freedesktop *.thumbnailer entries) run as child processes with a time limit.
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -14,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -200,9 +202,12 @@ std::optional<QImage> Thumbs::quickLook(const QString& path, double side) {
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
   process.setStandardInputFile(QProcess::nullDevice());
+  QElapsedTimer clock;
+  clock.start();
   process.start(t->program, args);
   if (!process.waitForStarted(waitMs)) return std::nullopt;
-  if (!process.waitForFinished(waitMs)) {
+  // One limit for the whole run; a late thumbnailer is killed.
+  if (!process.waitForFinished(int(std::max<qint64>(1, waitMs - clock.elapsed())))) {
     process.kill();
     process.waitForFinished(1000);
     return std::nullopt;
