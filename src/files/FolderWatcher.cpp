@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <dirent.h>
@@ -110,6 +111,7 @@ private:
       watches_[wd] = {t.path, t.root, t.depth};
       byPath_[t.path] = wd;
       if (t.report) note(t.path);
+      if (t.depth == 0) watchAncestors(t.root);
     }
     if (!entersBelow(t.path, t.depth)) return;
     DIR* d = opendir(t.path.constData());
@@ -131,12 +133,33 @@ private:
     return depth == 0 || !Spotlight::noiseName(Fs::decodeName(path.mid(path.lastIndexOf('/') + 1)));
   }
 
+  // A root also moves when a folder above it is renamed or moved: the folders above each
+  // root are watched for that alone (added to whatever else watches them).
+  void watchAncestors(int root) {
+    QByteArray p = roots_[std::size_t(root)];
+    while (p.size() > 1) {
+      const qsizetype slash = p.lastIndexOf('/');
+      if (slash < 0) break;
+      p = slash == 0 ? QByteArray("/") : p.left(slash);
+      const int wd = inotify_.add(p, IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR | IN_MASK_ADD);
+      if (wd >= 0) above_[wd].insert(root);
+    }
+  }
+
   void unwatch(int wd) {
     auto it = watches_.find(wd);
     if (it == watches_.end()) return;
     byPath_.erase(it->second.path);
     watches_.erase(it);
-    inotify_.remove(wd);
+    if (!above_.contains(wd)) inotify_.remove(wd);  // still needed above a root
+  }
+
+  // The root is no longer where it was: report it, and watch whatever now stands there.
+  void rootGone(int root) {
+    const QByteArray& path = roots_[std::size_t(root)];
+    note(path);
+    unwatchTree(path);
+    todo_.push_back({root, path, 0, false});
   }
 
   // Stops watching the folder and everything below it.
@@ -170,7 +193,14 @@ private:
         }
         continue;
       }
+      if (e.name.isEmpty() && (e.mask & (IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT))) {
+        if (auto up = above_.find(e.wd); up != above_.end()) {
+          const std::set<int> moved = up->second;
+          for (int r : moved) rootGone(r);
+        }
+      }
       if (e.mask & IN_IGNORED) {
+        above_.erase(e.wd);
         if (auto it = watches_.find(e.wd); it != watches_.end()) {
           byPath_.erase(it->second.path);
           watches_.erase(it);
@@ -182,13 +212,7 @@ private:
       const Watch w = it->second;
       if (e.name.isEmpty()) {
         if (e.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-          if (w.depth == 0) {
-            // The watched folder itself went away: report it, and watch whatever now
-            // stands at its path.
-            note(w.path);
-            unwatchTree(w.path);
-            todo_.push_back({w.root, w.path, 0, false});
-          }
+          if (w.depth == 0) rootGone(w.root);  // the watched folder itself went away
           continue;
         }
         if (e.mask & IN_ATTRIB) note(w.path);
@@ -224,6 +248,7 @@ private:
   std::vector<QByteArray> roots_;
   std::map<int, Watch> watches_;
   std::map<QByteArray, int> byPath_;
+  std::map<int, std::set<int>> above_;  // watches of folders above roots, and their roots
   std::deque<Todo> todo_;
   QStringList pending_;
   QSet<QString> pendingSet_;

@@ -110,6 +110,21 @@ TEST(FolderWatcher, ReportsARenamedOrDeletedRoot) {
   ASSERT_TRUE(spinUntil([&] { return calls.saw(other); }));
 }
 
+TEST(FolderWatcher, ReportsTheRootWhenAFolderAboveItMoves) {
+  QTemporaryDir dir;
+  const QString root = folder(dir.path(), "client/2026/shoot");
+  Calls calls;
+  FolderWatcher w({root}, calls.call());
+  ASSERT_TRUE(QDir().rename(dir.path() + "/client", dir.path() + "/renamed"));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(root); }));
+  // Nothing stands at the old path now; a folder made there later is not the one watched.
+  spinFor(400);
+  calls.got.clear();
+  touch(dir.path() + "/renamed/2026/shoot/x.jpg");
+  spinFor(600);
+  EXPECT_FALSE(calls.saw(root));
+}
+
 TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
   QTemporaryDir dir;
   folder(dir.path(), "node_modules/pkg");
