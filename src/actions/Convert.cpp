@@ -282,7 +282,6 @@ bool saveTarget(VipsImage* image, const QString& path, bool tiff) {
     vips_error("convert", "cannot create file");
     return false;
   }
-  Img keep;
   std::unique_ptr<VipsTarget, Unref> target(vips_target_new_to_descriptor(fd));
   int rc = tiff ? vips_tiffsave_target(image, target.get(), "strip", FALSE, nullptr)
                 : vips_pngsave_target(image, target.get(), "strip", FALSE, nullptr);
@@ -557,7 +556,8 @@ Picture Picture::of(std::function<VipsImage*()> make) {
 Picture Picture::of(const QImage& source) {
   Vips::start();
   if (source.isNull()) return {};
-  const bool grey = source.isGrayscale() && !source.hasAlphaChannel();
+  const bool grey =
+      source.format() == QImage::Format_Grayscale8 || source.format() == QImage::Format_Grayscale16;
   const QImage image = source.convertToFormat(
       grey ? QImage::Format_Grayscale8
            : source.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);

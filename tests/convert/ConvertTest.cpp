@@ -373,3 +373,24 @@ TEST(ConvertDocuments, PdfOnPaperIllustratorOnTransparency) {
     EXPECT_EQ(Fixture::pixel(made, 2990, 1490)[3], alpha ? 0 : 255) << name;
   }
 }
+
+TEST(ConvertDocuments, VectorPicturesAndPhotoshopFiles) {
+  Folder folder;
+  QFile svg(folder.path("logo.svg"));
+  ASSERT_TRUE(svg.open(QIODevice::WriteOnly));
+  svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+            "<rect width='40' height='20' fill='#c00'/></svg>");
+  svg.close();
+  const auto drawn = Fixture::read(
+      Convert::convert(Fixture::item(folder.path("logo.svg")), Format::png, 1, {}, {}).toLocalFile());
+  EXPECT_EQ(drawn.width, 3000);
+  EXPECT_EQ(drawn.height, 1500);
+  EXPECT_GT(Fixture::pixel(folder.path("logo.png"), 1500, 750)[0], 190);
+
+  Fixture::picture(folder.path("layers.psd"), Fixture::Spec::of(80, 60));
+  const auto flat = Fixture::read(
+      Convert::convert(Fixture::item(folder.path("layers.psd")), Format::jpeg, 0.9, 40, {}).toLocalFile());
+  EXPECT_EQ(flat.loader, "jpegload");
+  EXPECT_EQ(flat.width, 40);
+  EXPECT_EQ(flat.height, 30);
+}

@@ -126,8 +126,13 @@ void make(const QString& path, const Spec& s) {
     vips_image_set_blob_copy(img.get(), VIPS_META_IPTC_NAME, iptc, sizeof iptc);
   }
   if (s.orientation != 1) vips_image_set_int(img.get(), VIPS_META_ORIENTATION, s.orientation);
-  ASSERT_EQ(vips_image_write_to_file(img.get(), QFile::encodeName(path).constData(), nullptr), 0)
-      << vips_error_buffer();
+  const QByteArray file = QFile::encodeName(path);
+  if (path.endsWith(".psd")) {
+    vips_operation_block_set("VipsForeignSaveMagick", FALSE);  // the application never writes PSD
+    ASSERT_EQ(vips_magicksave(img.get(), file.constData(), "format", "psd", nullptr), 0) << vips_error_buffer();
+  } else {
+    ASSERT_EQ(vips_image_write_to_file(img.get(), file.constData(), nullptr), 0) << vips_error_buffer();
+  }
 }
 
 }  // namespace
