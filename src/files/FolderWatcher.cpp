@@ -27,6 +27,10 @@ QByteArray trimmed(QByteArray p) {
   return p;
 }
 
+QByteArray inside(const QByteArray& folder, const QByteArray& name) {
+  return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
 }  // namespace
 
 class FolderWatcher::Stream {
@@ -119,7 +123,7 @@ private:
     while (dirent* e = readdir(d)) {
       const char* n = e->d_name;
       if (n[0] == '.') continue;  // ".", ".." and dot folders
-      QByteArray child = t.path + '/' + n;
+      QByteArray child = inside(t.path, QByteArray(n));
       if (e->d_type == DT_DIR || (e->d_type == DT_UNKNOWN && Fs::lstat(child, false).value_or(Fs::Stat{}).isDir()))
         todo_.push_back({t.root, std::move(child), t.depth + 1, t.report});
     }
@@ -166,7 +170,7 @@ private:
   void unwatchTree(const QByteArray& path) {
     std::vector<int> gone;
     if (auto it = byPath_.find(path); it != byPath_.end()) gone.push_back(it->second);
-    const QByteArray prefix = path + '/';
+    const QByteArray prefix = inside(path, QByteArray());
     for (auto it = byPath_.lower_bound(prefix); it != byPath_.end() && it->first.startsWith(prefix); ++it)
       gone.push_back(it->second);
     for (int wd : gone) unwatch(wd);
@@ -220,7 +224,7 @@ private:
       }
       note(w.path);
       if (!(e.mask & IN_ISDIR)) continue;
-      const QByteArray child = w.path + '/' + e.name;
+      const QByteArray child = inside(w.path, e.name);
       if (e.mask & (IN_MOVED_FROM | IN_DELETE)) {
         unwatchTree(child);
       } else if (e.mask & (IN_CREATE | IN_MOVED_TO)) {
