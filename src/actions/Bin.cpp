@@ -50,11 +50,27 @@ void writeInfo(const QString& inBin, const QString& from) {
   ::close(fd);
 }
 
+bool isLink(const QString& item) {
+  struct stat st;
+  return ::lstat(raw(item).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 bool refusedForPermission(const QString& item) {
   const QByteArray folder = raw(parent(item));
   if (::access(folder.constData(), W_OK | X_OK) == 0)
     return false;
   return errno == EACCES || errno == EPERM;
+}
+
+// The home Trash as the freedesktop rules make it when it is missing.
+QUrl homeBin() {
+  const QUrl files = handBin();
+  const QString trash = parent(of(files));
+  ::mkdir(raw(parent(trash)).constData(), 0700);
+  ::mkdir(raw(trash).constData(), 0700);
+  for (const QString& sub : {QStringLiteral("files"), QStringLiteral("info")})
+    ::mkdir(raw(join(trash, sub)).constData(), 0700);
+  return files;
 }
 
 }  // namespace
@@ -79,9 +95,15 @@ Moved bin(const QUrl& itemUrl) {
     const SystemError refusal(
         QStringLiteral("%1 could not be moved to the Bin because you do not have permission.").arg(name),
         EACCES);
-    return binByHand(itemUrl, std::make_exception_ptr(refusal));
+    return binByHand(itemUrl, std::make_exception_ptr(refusal), homeBin());
   }
-  throw SystemError(QStringLiteral("%1 could not be moved to the Bin (%2).").arg(name, file.errorString()));
+  const SystemError failure(QStringLiteral("%1 could not be moved to the Bin (%2).").arg(name, file.errorString()));
+  // Qt's trash call follows a final link to decide whether the item exists and which Trash
+  // it belongs to, so a dangling link, or one that leads to another disk, is refused; the
+  // link itself goes to the home Bin by hand.
+  if (isLink(item))
+    return binByHand(itemUrl, std::make_exception_ptr(failure), homeBin());
+  throw failure;
 }
 
 Outcome bin(const QList<QUrl>& items) {

@@ -108,7 +108,7 @@ std::pair<QUrl, Outcome> group(const QList<QUrl>& items, const QUrl& folder,
 
 // ---- Child processes, scratch folders, archives ----
 
-inline constexpr std::chrono::milliseconds runTimeout{std::chrono::minutes(5)};
+inline constexpr std::chrono::milliseconds runTimeout{std::chrono::minutes(2)};
 
 // Runs the program (an absolute path; no shell, no PATH look-up) with the arguments, standard
 // output to /dev/null, standard error captured and standard input from input when given.

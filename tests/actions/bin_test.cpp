@@ -34,6 +34,23 @@ TEST_F(Binning, BinAndPutBackRemovesTheTrashInfo) {
   EXPECT_FALSE(exists(inBin));
 }
 
+TEST_F(Binning, LinksGoToTheBinThemselves) {
+  write(at("target.jpg"), "t");
+  ASSERT_EQ(::symlink("/nowhere/at/all", QFile::encodeName(at("dangling")).constData()), 0);
+  ASSERT_EQ(::symlink("target.jpg", QFile::encodeName(at("link")).constData()), 0);
+  const Outcome o = bin({u(at("dangling")), u(at("link"))});
+  EXPECT_TRUE(o.problems.isEmpty()) << o.problems.join("\n").toStdString();
+  ASSERT_EQ(o.moved.size(), 2u);
+  for (const Moved& m : o.moved) {
+    EXPECT_TRUE(QFileInfo(p(m.to)).isSymLink()) << p(m.to).toStdString();
+    EXPECT_TRUE(exists(binInfo() + "/" + QFileInfo(p(m.to)).fileName() + ".trashinfo"));
+  }
+  EXPECT_EQ(read(at("target.jpg")), "t");
+  EXPECT_EQ(names(dir_.path()), QStringList{"target.jpg"});
+  EXPECT_TRUE(putBack(o.moved).problems.isEmpty());
+  EXPECT_EQ(names(dir_.path()), (QStringList{"dangling", "link", "target.jpg"}));
+}
+
 TEST_F(Binning, PutBackIntoATakenPlaceTakesTheNextName) {
   write(at("a.jpg"), "old");
   const Moved m = bin(u(at("a.jpg")));
