@@ -48,12 +48,22 @@ QThreadPool* mediaPool() {
 }
 
 // Runs fn on the media pool and waits at most `wait` for its answer.
+// fn receives the time left when it starts; a task that starts after the caller gave up
+// does nothing.
 template <typename T, typename F>
 std::optional<T> within(std::chrono::milliseconds wait, F fn) {
   auto box = std::make_shared<Box<std::optional<T>>>(std::nullopt);
   auto done = std::make_shared<std::binary_semaphore>(0);
-  mediaPool()->start([box, done, fn = std::move(fn)]() mutable {
-    box->set(fn());
+  const auto until = std::chrono::steady_clock::now() + wait;
+  // The caller's download switch goes along: a placeholder stays unread on this thread too.
+  const int policy = Fs::downloadPolicy();
+  mediaPool()->start([box, done, until, policy, fn = std::move(fn)]() mutable {
+    const int before = Fs::downloadPolicy();
+    Fs::setDownloadPolicy(policy);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    if (left.count() > 0) box->set(fn(left));
+    Fs::setDownloadPolicy(before);
     done->release();
   });
   if (!done->try_acquire_for(wait)) return std::nullopt;
@@ -240,8 +250,8 @@ std::optional<QImage> Reader::frame(double seconds, double before, double after,
 }
 
 std::optional<Facts> facts(const QString& path, std::chrono::milliseconds wait) {
-  return within<Facts>(wait, [path, wait]() -> std::optional<Facts> {
-    auto r = Reader::open(path, wait);
+  return within<Facts>(wait, [path](std::chrono::milliseconds left) -> std::optional<Facts> {
+    auto r = Reader::open(path, left);
     if (!r) return std::nullopt;
     return Facts{r->shown(), r->duration()};
   });
@@ -253,8 +263,9 @@ double stillTime(std::optional<double> duration) {
 }
 
 std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) {
-  return within<QImage>(wait, [path, longest, wait]() -> std::optional<QImage> {
-    auto r = Reader::open(path, wait);
+  return within<QImage>(wait, [path, longest](std::chrono::milliseconds left)
+                                  -> std::optional<QImage> {
+    auto r = Reader::open(path, left);
     if (!r) return std::nullopt;
     return r->frame(stillTime(r->duration()), 1.0, 1.0, longest);
   });

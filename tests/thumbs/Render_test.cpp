@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 
 #include "Fixtures.h"
 #include "files/Disk.h"
+#include "thumbs/Pictures.h"
 #include "thumbs/Thumbs.h"
 #include "thumbs/Video.h"
 
@@ -241,8 +243,14 @@ TEST(Render, OnlineOnlyFilesAreNeverOpened) {
   ASSERT_TRUE(cloud.online);
   EXPECT_FALSE(e.thumbs->make(cloud, 520));
   EXPECT_TRUE(e.files().isEmpty());
-  // Inside a thumbnail job downloads are off, so the readers refuse the placeholder too.
+  // Inside a thumbnail job downloads are off, so the readers refuse the placeholder too,
+  // also those that read on threads of their own.
   EXPECT_FALSE(Disk::withoutDownloading([&] { return Thumbs::quickLook(file, 520); }));
+  auto clip = fixtures::video("remote.mp4", 64, 32, 0, 1.0);
+  if (!clip) return;
+  fixtures::markOnline(*clip);
+  EXPECT_TRUE(Thumbs::frame(*clip, 64));  // a direct read outside any job
+  EXPECT_FALSE(Disk::withoutDownloading([&] { return Thumbs::frame(*clip, 64); }));
 }
 
 TEST(Render, OnlineOnlyDropboxFilesShowTheDesktopsKeptPreview) {
@@ -361,4 +369,23 @@ TEST(Render, TheSharedEngineUsesTheUsersCacheFolder) {
             qEnvironmentVariable("XDG_CACHE_HOME") + "/com.rediza.zaruruz/thumbs");
   EXPECT_TRUE(QFileInfo(Thumbs::shared().dir()).isDir());
   EXPECT_EQ(&Thumbs::shared(), &Thumbs::shared());
+}
+
+TEST(Render, PhotoshopFilesAloneReachTheImageMagickReader) {
+  const QString psd = fixtures::path("layers.psd");
+  QProcess im;
+  im.start("/usr/bin/convert", {"-size", "40x30", "xc:red", psd});
+  if (!im.waitForFinished(20000) || im.exitCode() != 0 || !QFile::exists(psd))
+    GTEST_SKIP() << "ImageMagick cannot write a PSD here";
+  Engine e("psd");
+  auto t = e.thumbs->make(item(psd), 520);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->image.size(), QSize(40, 30));
+  EXPECT_TRUE(isRed(t->image.pixelColor(20, 15)));
+
+  // The same content under a picture name is not handed to ImageMagick.
+  const QString disguised = fixtures::path("layers-as.jpg");
+  QFile::copy(psd, disguised);
+  EXPECT_FALSE(Pictures::thumbnail(disguised, "jpg", 520));
+  EXPECT_FALSE(Pictures::header(disguised, "jpg"));
 }
