@@ -126,9 +126,10 @@ const char* portalInterface = "org.freedesktop.portal.Settings";
 class PortalListener : public QObject {
   Q_OBJECT
 public slots:
-  void changed(const QString& space, const QString& key, const QDBusVariant& value) {
-    if (space != QLatin1String("org.freedesktop.appearance")) return;
-    heard(key, value.variant());
+  void changed(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args.at(0).toString() != QLatin1String("org.freedesktop.appearance")) return;
+    heard(args.at(1).toString(), args.at(2));
     if (look() == Look::mac) applyLook();
   }
 };
@@ -278,18 +279,19 @@ void applyLook() {
 }
 
 void observe() {
+  // Started once a bus is there; until then every look applied looks again (cheaply).
   static bool started = false;
   if (started || !qApp) return;
-  started = true;
   // Without a session bus address libdbus would try to start one; stay quiet instead.
   const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
   const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
   if (address.isEmpty() && (runtime.isEmpty() || !QFileInfo::exists(runtime + "/bus"))) return;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
+  started = true;
   static PortalListener* listener = new PortalListener;
   bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), listener,
-              SLOT(changed(QString, QString, QDBusVariant)));
+              SLOT(changed(QDBusMessage)));
   for (const char* key : {"color-scheme", "accent-color"}) {
     QDBusMessage ask = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
     ask << QStringLiteral("org.freedesktop.appearance") << QString::fromLatin1(key);

@@ -1,0 +1,110 @@
+// The mac look follows the desktop's colour scheme from the settings portal, here a stand-in
+// portal on a private session bus.
+#include "kit/Theme.h"
+#include "platform/Hub.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakePortal : public QObject, protected QDBusContext {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+  uint scheme = 1;
+  int reads = 0;
+public slots:
+  QDBusVariant Read(const QString& space, const QString& key) {
+    ++reads;
+    if (space == "org.freedesktop.appearance" && key == "color-scheme")
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(scheme))));  // v<v<u>>, as the portal answers
+    sendErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found");
+    return {};
+  }
+};
+
+template <typename F>
+bool waitFor(F done, int ms = 5000) {
+  QDeadlineTimer deadline(ms);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+void changeScheme(QDBusConnection& bus, uint scheme) {
+  QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+                                                   "SettingChanged");
+  signal << QString("org.freedesktop.appearance") << QString("color-scheme")
+         << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+  bus.send(signal);
+}
+
+}  // namespace
+
+TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
+  if (!QFile::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon to run a private bus";
+  struct Daemon : QProcess {
+    ~Daemon() {
+      kill();
+      waitForFinished(2000);
+    }
+  } daemon;
+  daemon.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+  ASSERT_TRUE(daemon.waitForReadyRead(5000));
+  const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+  ASSERT_FALSE(address.isEmpty());
+  {
+    QDBusConnection portalBus = QDBusConnection::connectToBus(address, "kit-fake-portal");
+    ASSERT_TRUE(portalBus.isConnected());
+    FakePortal portal;
+    ASSERT_TRUE(portalBus.registerObject("/org/freedesktop/portal/desktop", &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(portalBus.registerService("org.freedesktop.portal.Desktop"));
+
+    int posts = 0;
+    QObject context;
+    QObject::connect(&Hub::shared(), &Hub::coloursChanged, &context, [&] { ++posts; });
+
+    Theme::setLook(Theme::Look::light);
+    posts = 0;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    Theme::setLook(Theme::Look::mac);
+    // Asked without waiting: the palette's lightness holds until the portal answers.
+    EXPECT_FALSE(Theme::isDark());
+    ASSERT_TRUE(waitFor([] { return Theme::desktopDark().has_value(); })) << "the portal was asked";
+    EXPECT_EQ(Theme::desktopDark(), true);
+    EXPECT_TRUE(Theme::isDark());
+    EXPECT_GE(portal.reads, 1);
+    EXPECT_EQ(posts, 1);
+
+    changeScheme(portalBus, 2);
+    ASSERT_TRUE(waitFor([] { return !Theme::isDark(); })) << "prefers light";
+    EXPECT_EQ(posts, 2);
+
+    // A chosen look is not overruled by the desktop.
+    Theme::setLook(Theme::Look::dark);
+    changeScheme(portalBus, 2);
+    waitFor([] { return false; }, 200);
+    EXPECT_TRUE(Theme::isDark());
+
+    // No preference: back to the palette's lightness.
+    Theme::setLook(Theme::Look::mac);
+    changeScheme(portalBus, 0);
+    ASSERT_TRUE(waitFor([] { return !Theme::desktopDark().has_value(); }));
+    EXPECT_FALSE(Theme::isDark());
+    portalBus.unregisterService("org.freedesktop.portal.Desktop");
+  }
+  QDBusConnection::disconnectFromBus("kit-fake-portal");
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  Theme::setLook(Theme::Look::light);
+}
+
+#include "portal_test.moc"
