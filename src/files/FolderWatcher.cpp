@@ -242,6 +242,8 @@ private:
     const QStringList paths = std::move(pending_);
     pending_.clear();
     pendingSet_.clear();
+    // A search right after this must not answer from a scan made before the change.
+    Spotlight::forgetScans(paths);
     // The handler may release the watcher: call a copy, and touch nothing afterwards.
     const Call call = call_;
     if (call) call(paths);

@@ -299,6 +299,18 @@ void forgetScans() {
     it = it->second->scan ? scans.erase(it) : std::next(it);
 }
 
+void forgetScans(const QStringList& changed) {
+  std::lock_guard g(scansLock);
+  for (auto it = scans.begin(); it != scans.end();) {
+    const QString& scope = it->first;
+    const bool holds = std::any_of(changed.begin(), changed.end(), [&](const QString& c) {
+      const QString p = trimmedPath(c);
+      return p == scope || p.startsWith(scope.endsWith(u'/') ? scope : scope + u'/');
+    });
+    it = holds && it->second->scan ? scans.erase(it) : std::next(it);
+  }
+}
+
 QStringList find(const QString& query, const QStringList& scopes, int limit, const Stop& stop) {
   QElapsedTimer timer;
   timer.start();

@@ -59,6 +59,8 @@ QStringList workFolders();
 inline constexpr int scanKeptMs = 5000;
 // Drops every kept scan (tests, and callers that know the disk changed).
 void forgetScans();
+// Drops the kept scans that hold any of these changed folders.
+void forgetScans(const QStringList& changed);
 
 // --- The gallery's searches ---
 

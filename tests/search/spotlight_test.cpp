@@ -81,6 +81,12 @@ TEST_F(Find, KeepsAScopesScanForSuccessiveQueries) {
   EXPECT_EQ(Spotlight::find(media + Spotlight::since(30), {root()}, 10).size(), 1);
   Spotlight::forgetScans();
   EXPECT_EQ(Spotlight::find(media, {root()}, 10).size(), 2);
+  // A change reported inside the scope drops its scan; one elsewhere does not.
+  file(root(), "sub/third.jpg");
+  Spotlight::forgetScans({root() + "-other/sub"});
+  EXPECT_EQ(Spotlight::find(media, {root()}, 10).size(), 2);
+  Spotlight::forgetScans({root() + "/sub"});
+  EXPECT_EQ(Spotlight::find(media, {root()}, 10).size(), 3);
 }
 
 TEST_F(Find, OverlappingScopesListAPathOnce) {
