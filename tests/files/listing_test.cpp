@@ -1,6 +1,9 @@
 #include "Fixture.h"
 
 #include "files/Listing.h"
+#include "platform/Queues.h"
+
+#include <atomic>
 
 using fixture::Folder;
 
@@ -159,4 +162,17 @@ TEST(Listing, Subfolders) {
   EXPECT_EQ(names(Listing::subfolders(f.path())),
             (QStringList{"alpha 9", "alpha 10", "elsewhere", "Link", "link.jpg", "Shoot 2024.05", "Zed"}));
   for (const Item& i : Listing::subfolders(f.path())) EXPECT_EQ(i.kind, Kind::folder);
+}
+
+TEST(Listing, ReadsAtOnceFromManyThreadsAndFromInsideThePool) {
+  // Several panes read at once, and a read may itself run on a pool thread: none may wait for
+  // a pool it occupies.
+  Folder f;
+  for (int i = 0; i < 300; ++i) f.file(QString("p%1.jpg").arg(i));
+  std::atomic<int> good{0};
+  Queues::apply(24, [&](std::size_t) {
+    auto r = Listing::read(f.path());
+    if (r.media.size() == 300 && !r.problem) ++good;
+  });
+  EXPECT_EQ(good.load(), 24);
 }

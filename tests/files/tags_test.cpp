@@ -83,6 +83,9 @@ TEST(Tags, WriteReplacesAndKeepsColours) {
   EXPECT_TRUE(Xattr::get(f.at("a.jpg"), Tags::attr)->startsWith("bplist00"));
   EXPECT_EQ(onDisk(f.at("a.jpg")), (QVariantList{"Lavender\n3", "Red\n6", "Fresh"}));
   EXPECT_EQ(Tags::read(f.at("a.jpg")), (QStringList{"Lavender", "Red", "Fresh"}));
+  const QStringList wide{QString::fromUtf8("Café"), QString::fromUtf8("Kunde 🎨")};
+  Tags::write(wide, f.at("a.jpg"));
+  EXPECT_EQ(Tags::read(f.at("a.jpg")), wide);
   Tags::write({}, f.at("a.jpg"));
   EXPECT_FALSE(Xattr::get(f.at("a.jpg"), Tags::attr));
   Tags::write({}, f.at("a.jpg"));  // nothing to remove is no error
