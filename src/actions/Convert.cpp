@@ -64,21 +64,6 @@ bool isMono(VipsInterpretation it) {
 }
 VipsInterpretation model(VipsImage* image) { return vips_image_guess_interpretation(image); }
 
-// The loader vips picks for the source, as its nickname ("jpegload_source"), when that loader
-// may read a file with this extension. vips answers with the class name, which is mapped back
-// to the nickname the allowed list is written in.
-std::optional<QString> loaderOf(VipsSource* source, const QString& ext) {
-  const char* name = vips_foreign_find_load_source(source);
-  if (!name) {
-    vips_error_clear();
-    return std::nullopt;
-  }
-  const GType type = g_type_from_name(name);
-  const char* nick = type ? vips_nickname_find(type) : nullptr;
-  const QString loader = QString::fromLatin1(nick ? nick : name);
-  if (!Vips::allowed(loader, ext)) return std::nullopt;
-  return loader;
-}
 
 // ---- reading files -------------------------------------------------------------------------
 
@@ -123,7 +108,7 @@ struct FileRecipe {
     Src src = source();
     if (!src) return nullptr;
     // The file may have changed since it was first read; the loader must still be allowed.
-    const auto now = loaderOf(src.get(), ext);
+    const auto now = Vips::loaderFor(src.get(), ext);
     if (!now) {
       vips_error("convert", "no allowed loader");
       return nullptr;
@@ -190,7 +175,7 @@ struct FileRecipe {
     }
     Src src = source();
     if (!src) return nullptr;
-    if (!loaderOf(src.get(), ext)) {
+    if (!Vips::loaderFor(src.get(), ext)) {
       vips_error("convert", "no allowed loader");
       return nullptr;
     }
@@ -614,7 +599,7 @@ Picture fromFile(const QString& path, const QString& ext) {
   } else {
     Src src = recipe->source();
     if (!src) fail(cannotRead);
-    const auto loader = loaderOf(src.get(), ext);
+    const auto loader = Vips::loaderFor(src.get(), ext);
     if (!loader) fail(cannotRead);
     recipe->loader = *loader;
     header.reset(vips_image_new_from_source(src.get(), "", "access", VIPS_ACCESS_SEQUENTIAL,

@@ -394,3 +394,44 @@ TEST(ConvertDocuments, VectorPicturesAndPhotoshopFiles) {
   EXPECT_EQ(flat.width, 40);
   EXPECT_EQ(flat.height, 30);
 }
+
+// The encoder gets exactly its command line; a failing encoder's first error line is the problem.
+TEST(ConvertWebP, EncoderCommandLineAndFailure) {
+  Folder folder;
+  const auto saved = Convert::cwebpPaths();
+  const QString fake = folder.path("cwebp"), log = folder.path("args.txt");
+  auto script = [&](const QByteArray& body) {
+    QFile f(fake);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  };
+  // Records its arguments one a line and "encodes" by copying the PNG it was given.
+  script("for a in \"$@\"; do echo \"$a\"; done > '" + log.toUtf8() + "'\ncp \"$6\" \"$8\"\n");
+  Convert::cwebpPaths() = {fake};
+  Fixture::picture(folder.path("p.jpg"), Fixture::Spec::of(50, 40).inGrey());
+  const Item item = Fixture::item(folder.path("p.jpg"));
+  const QString made = Convert::convert(item, Format::webp, 0.57, 25, {}).toLocalFile();
+  EXPECT_EQ(made, folder.path("p.webp"));
+  QFile args(log);
+  ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+  const QStringList got = QString::fromUtf8(args.readAll()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(got.size(), 8);
+  EXPECT_EQ(got.mid(0, 5), (QStringList{"-quiet", "-metadata", "icc", "-q", "56"}));
+  EXPECT_TRUE(got[5].endsWith("/in.png")) << got[5].toStdString();
+  EXPECT_TRUE(QFileInfo(got[5]).fileName() == "in.png");
+  EXPECT_EQ(got[6], "-o");
+  EXPECT_EQ(QFileInfo(got[7]).absolutePath(), QFileInfo(got[5]).absolutePath());
+  EXPECT_FALSE(QFileInfo::exists(got[5]));  // the scratch folder is gone
+  // What the encoder was handed: the picture redrawn in RGB at the reduced size.
+  const auto handed = Fixture::read(made);
+  EXPECT_EQ(handed.loader, "pngload");
+  EXPECT_EQ(handed.width, 25);
+  EXPECT_EQ(handed.bands, 3);
+
+  script("echo >&2\necho 'Could not encode: broken' >&2\necho 'second line' >&2\nexit 3\n");
+  EXPECT_EQ(problem([&] { Convert::convert(item, Format::webp, 0.8, {}, {}); }), "Could not encode: broken");
+  EXPECT_EQ(folder.names(), (QStringList{"args.txt", "cwebp", "p.jpg", "p.webp"}));
+  Convert::cwebpPaths() = saved;
+}
