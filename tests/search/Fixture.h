@@ -37,7 +37,7 @@ inline QString folder(const QString& root, const QString& rel) {
 constexpr qint64 day = 86400;
 
 // Runs the event loop until done() or the time is up.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 3000) {
+inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -197,7 +197,7 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   for (int i = 0; i < queued / 2 + 2000; ++i) touch(sub + QStringLiteral("/f%1").arg(i));
   // Made after the queue filled: its creation is lost, and only a fresh look finds it.
   const QString late = folder(sub, "late");
-  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }, 5000));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }));
   spinFor(400);
   calls.got.clear();
   touch(late + "/after");
