@@ -129,15 +129,23 @@ TEST(Listing, FolderTheUserMayNotRead) {
 }
 
 TEST(Listing, NamesThatAreNotUtf8) {
+  // The same under the C locale, where nothing may fall back to a narrower file-name encoding.
+  if (!fixture::child()) {
+    EXPECT_EQ(fixture::rerun("Listing.NamesThatAreNotUtf8", {"LC_ALL=C", "LANG=C"}), 0);
+  }
   Folder f;
   const QString pic = Fs::decodeName("\xe9t\xe9.jpg"), dir = Fs::decodeName("Dossier \xff");
+  f.file(QString::fromUtf8("Ünïcode.jpg"));
   f.file(pic, 3);
   f.folder(dir);
   auto r = Listing::read(f.path());
-  ASSERT_EQ(r.media.size(), 1u);
+  ASSERT_EQ(r.media.size(), 2u);
   ASSERT_EQ(r.folders.size(), 1u);
-  EXPECT_EQ(Fs::encodeName(r.media[0].path()), f.bytes(pic));
-  EXPECT_EQ(r.media[0].size, 3);
+  const Item& raw = r.media[0].size == 3 ? r.media[0] : r.media[1];
+  const Item& utf8 = r.media[0].size == 3 ? r.media[1] : r.media[0];
+  EXPECT_EQ(Fs::encodeName(raw.path()), f.bytes(pic));
+  EXPECT_EQ(utf8.name, QString::fromUtf8("Ünïcode.jpg"));
+  EXPECT_EQ(Fs::encodeName(utf8.path()), f.bytes(QString::fromUtf8("Ünïcode.jpg")));
   EXPECT_EQ(Fs::encodeName(Listing::subfolders(f.path()).at(0).path()), f.bytes(dir));
 }
 

@@ -186,4 +186,5 @@ TEST(Collation, NumericUnderTheCLocale) {
   }
   EXPECT_EQ(fixture::rerun("Collation.NumericUnderTheCLocale", {"LC_ALL=C", "LANG=C", "LANGUAGE="}), 0);
   EXPECT_EQ(fixture::rerun("Collation.NumericUnderTheCLocale", {"LC_ALL=POSIX", "LANG=POSIX"}), 0);
+  EXPECT_EQ(fixture::rerun("Collation.NumericUnderTheCLocale", {"LC_ALL=C.UTF-8", "LANG=C.UTF-8"}), 0);
 }
