@@ -87,7 +87,6 @@ int openRegular(const QString& path) {
 struct FileRecipe {
   QString path;
   QString ext;
-  QString loader;       // vips nickname, checked against the allowed loaders
   int orientation = 1;  // 1 to 8
   bool magick = false;  // read through ImageMagick, which has no streaming source in vips
 
@@ -113,8 +112,14 @@ struct FileRecipe {
       vips_error("convert", "no allowed loader");
       return nullptr;
     }
-    return Img(vips_image_new_from_source(src.get(), "", "access", access, "fail_on",
-                                          VIPS_FAIL_ON_ERROR, nullptr));
+    Img image(vips_image_new_from_source(src.get(), "", "access", access, "fail_on",
+                                         VIPS_FAIL_ON_ERROR, nullptr));
+    // The size is checked again: the file may have been replaced since it was first read.
+    if (image && qint64(image->Xsize) * image->Ysize > maxPixels) {
+      vips_error("convert", "too large");
+      return nullptr;
+    }
+    return image;
   }
 
   // ImageMagick reads from memory: the file is mapped and stays mapped until the image closes.
@@ -128,6 +133,13 @@ struct FileRecipe {
     ::close(fd);
     if (map == MAP_FAILED) {
       vips_error("convert", "cannot map file");
+      return nullptr;
+    }
+    // ImageMagick guesses the format from the contents and reads far more than Photoshop
+    // files (PostScript among them): only a Photoshop signature is handed to it.
+    if (size < 4 || memcmp(map, "8BPS", 4) != 0) {
+      munmap(map, size);
+      vips_error("convert", "not a Photoshop file");
       return nullptr;
     }
     VipsImage* out = nullptr;
@@ -594,14 +606,11 @@ Picture fromFile(const QString& path, const QString& ext) {
   if (ext == "psd" || ext == "psb") {
     // vips reads Photoshop files only through ImageMagick, which has no streaming source.
     recipe->magick = true;
-    recipe->loader = QStringLiteral("magickload_buffer");
     header = recipe->loadMagick();
   } else {
     Src src = recipe->source();
     if (!src) fail(cannotRead);
-    const auto loader = Vips::loaderFor(src.get(), ext);
-    if (!loader) fail(cannotRead);
-    recipe->loader = *loader;
+    if (!Vips::loaderFor(src.get(), ext)) fail(cannotRead);
     header.reset(vips_image_new_from_source(src.get(), "", "access", VIPS_ACCESS_SEQUENTIAL,
                                             "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
   }

@@ -316,6 +316,8 @@ TEST(ConvertErrors, BadInputFailsWithASentence) {
     return folder.path(name);
   };
   writeFile("text.jpg", "this is not a picture at all\n");
+  // PostScript under a Photoshop name must never reach a PostScript interpreter.
+  writeFile("page.psd", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n");
   Fixture::picture(folder.path("whole.jpg"), Fixture::Spec::of(300, 200).noisy());
   QFile whole(folder.path("whole.jpg"));
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
@@ -332,6 +334,7 @@ TEST(ConvertErrors, BadInputFailsWithASentence) {
   const int before = Fixture::scratchFolders();
   const std::pair<const char*, const char*> rows[] = {
       {"text.jpg", "macOS cannot read this picture."},
+      {"page.psd", "macOS cannot read this picture."},
       {"cut.jpg", "macOS cannot read this picture."},
       {"pipe.jpg", "macOS cannot read this picture."},
       {"huge.jpg", "The picture is too large to convert."},
@@ -342,7 +345,7 @@ TEST(ConvertErrors, BadInputFailsWithASentence) {
       EXPECT_EQ(problem([&] { Convert::convert(item, f, 0.8, 100, {}); }), sentence) << name;
   }
   EXPECT_EQ(Fixture::scratchFolders(), before);
-  EXPECT_EQ(folder.names(), (QStringList{"cut.jpg", "huge.jpg", "text.jpg", "whole.jpg"}));
+  EXPECT_EQ(folder.names(), (QStringList{"cut.jpg", "huge.jpg", "page.psd", "text.jpg", "whole.jpg"}));
 }
 
 TEST(ConvertWrite, ImagesAndUnknownTypes) {
