@@ -16,8 +16,9 @@ bool exists(const QString& path);      // lstat succeeds (a dangling link exists
 bool isFolder(const QString& path);    // a real directory; a link to one is not
 bool sameFile(const QString& a, const QString& b);  // same device and inode
 bool isOnlineOnly(const QString& path);             // carries the dataless flag
-// The entry is online-only or a folder with an online-only entry anywhere below it; true
-// when a folder below cannot be walked.
+// The entry is online-only or a folder with an online-only entry anywhere below it (links are
+// not followed). True when the folder itself cannot be opened; folders below that cannot be
+// opened are passed over.
 bool holdsOnlineOnly(const QString& path);
 // Entries a listing would show by name; nothing when the folder cannot be opened.
 std::optional<int> count(const QString& path);

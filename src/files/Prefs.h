@@ -8,7 +8,10 @@ namespace Prefs {
 
 // The one settings store: $XDG_CONFIG_HOME/com.rediza.zaruruz/settings.json, or
 // com.rediza.zaruruz.tests/settings.json when the arguments hold "--test". Values keep their
-// types (a list of one stays a list, a bool a bool, a double a double). Thread-safe.
+// types (a list of one stays a list, a bool a bool, a double a double). Usable from any
+// thread (each thread has its own view of the one shared store; a value set on one thread is
+// seen on all at once). Writes on the main thread are saved soon by themselves; a thread
+// without an event loop saves when it ends, or at once with store().sync().
 QSettings& store();
 
 // The favourite folders in sidebar order; the starting list while none is stored.
