@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <sys/xattr.h>
+#include <unistd.h>
 
 using namespace fixture;
 
@@ -87,6 +88,17 @@ TEST_F(Find, KeepsAScopesScanForSuccessiveQueries) {
   EXPECT_EQ(Spotlight::find(media, {root()}, 10).size(), 2);
   Spotlight::forgetScans({root() + "/sub"});
   EXPECT_EQ(Spotlight::find(media, {root()}, 10).size(), 3);
+}
+
+TEST_F(Find, NamesThatAreNotUtf8SurviveIntoItems) {
+  const QByteArray raw = QFile::encodeName(root()) + "/caf\xe9.jpg";
+  const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const QStringList paths = Spotlight::find(QString::fromLatin1(Spotlight::media), {root()}, 10);
+  ASSERT_EQ(paths.size(), 1);
+  EXPECT_TRUE(Item::init(paths[0]).has_value());
+  EXPECT_EQ(Spotlight::named(QStringLiteral("caf"), root()).size(), 1u);
 }
 
 TEST_F(Find, OverlappingScopesListAPathOnce) {
