@@ -6,6 +6,7 @@
 #include "grab.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
@@ -215,6 +216,9 @@ TEST(Theme, DrawingHelpers) {
   EXPECT_TRUE(cut.contains(QChar(0x2026)));
   EXPECT_EQ(Theme::middle("short", 120, f), "short");
   EXPECT_GT(Theme::font(14, Theme::Weight::bold).weight(), Theme::font(14).weight());
+  // Sizes are device-independent pixels, whatever the screen's logical DPI.
+  EXPECT_EQ(QFontInfo(Theme::font(20)).pixelSize(), 20);
+  EXPECT_EQ(QFontInfo(Theme::font()).pixelSize(), 15) << "14.5 rounds to whole pixels here";
 }
 
 TEST(Theme, RenameFieldLook) {
