@@ -1,0 +1,83 @@
+// The layout the window opened at start-up keeps across launches, under the setting "panes".
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/Group.h"
+#include "browser/StandInPane.h"
+#include "files/Disk.h"
+#include "files/Prefs.h"
+
+namespace {
+const QString keptKey = QStringLiteral("panes");
+}
+
+QString Group::placeString(const Place& place) {
+  if (place.isTag()) return QStringLiteral("tag:") + place.tagName();
+  if (place.isRecents()) return QStringLiteral("recents");
+  return place.url().toLocalFile();
+}
+
+Place Group::placeFrom(const QString& text, const Place& fallback) {
+  if (text == QLatin1String("recents")) return Place::recents();
+  if (text.startsWith(QLatin1String("tag:"))) return Place::tag(text.mid(4));
+  // Only absolute paths: a relative one was never written here and would depend on the
+  // working folder.
+  if (QDir::isAbsolutePath(text) && Disk::exists(text))
+    return Place::folder(QUrl::fromLocalFile(text));
+  return fallback;
+}
+
+QByteArray Group::Kept::json() const {
+  QJsonObject placesObject;
+  for (const auto& [id, place] : places) placesObject.insert(id, place);
+  QJsonObject record;
+  record.insert(QStringLiteral("layout"), layout.encode());
+  record.insert(QStringLiteral("places"), placesObject);
+  return QJsonDocument(record).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Group::Kept> Group::Kept::fromJson(const QByteArray& data) {
+  QJsonParseError error;
+  const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+  if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+  const QJsonObject record = doc.object();
+  const QJsonValue layout = record.value(QStringLiteral("layout"));
+  const QJsonValue places = record.value(QStringLiteral("places"));
+  if (!layout.isObject() || !places.isObject()) return std::nullopt;
+  Kept kept{Panes(1), {}};
+  try {
+    kept.layout = Panes::decode(layout.toObject());
+  } catch (const Panes::Bad&) {
+    return std::nullopt;
+  }
+  const QJsonObject placesObject = places.toObject();
+  for (auto it = placesObject.begin(); it != placesObject.end(); ++it) {
+    if (!it.value().isString()) return std::nullopt;
+    kept.places[it.key()] = it.value().toString();
+  }
+  return kept;
+}
+
+void Group::save() {
+  if (!keeps_) return;
+  Kept kept{panes_, {}};
+  for (const auto& [id, browser] : browsers_)
+    kept.places[QString::number(id)] = placeString(browser->place);
+  Prefs::store().setValue(keptKey, kept.json());
+}
+
+Group* Group::restored(const Place& fallback) {
+  const QVariant stored = Prefs::store().value(keptKey);
+  if (!stored.isValid()) return nullptr;
+  const auto kept = Kept::fromJson(stored.toByteArray());
+  if (!kept || kept->layout.count() <= 1) return nullptr;
+  std::map<qint64, Place> places;
+  for (qint64 id : kept->layout.ids()) {
+    auto it = kept->places.find(QString::number(id));
+    places.emplace(id, it == kept->places.end() ? fallback : placeFrom(it->second, fallback));
+  }
+  auto* group = new Group(places, kept->layout, true);
+  group->showWindow();
+  return group;
+}

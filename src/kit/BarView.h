@@ -1,0 +1,71 @@
+#pragma once
+// The top bar of every pane: back and forward at the left, the clickable path in the middle,
+// then the search field, the swap handle, the update button and the info-panel button at the
+// right. The bar is a panel that moves the window. The window group sets `lead` and shows or
+// hides the swap handle; the pane wires the rest.
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+
+#include "kit/IconButton.h"
+#include "kit/Panel.h"
+
+class CrumbView;
+
+// The hand in every pane's top bar that the user drags onto another pane to swap the two.
+// It reports the drag to whoever the window's code installs in `dragged` and `dropped`
+// (points in global coordinates), so the kit need not know the window group.
+class SwapHandle : public IconButton {
+public:
+  explicit SwapHandle(QWidget* parent = nullptr);
+
+  bool dragging() const { return dragging_; }
+
+  inline static std::function<void(SwapHandle*, const QPointF&)> dragged;
+  inline static std::function<void(SwapHandle*, const QPointF&)> dropped;
+
+protected:
+  void mousePressEvent(QMouseEvent*) override;
+  void mouseMoveEvent(QMouseEvent*) override;
+  void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+  bool dragging_ = false;
+};
+
+class BarView : public Panel {
+public:
+  BarView();
+  ~BarView() override;
+
+  IconButton* back;
+  IconButton* forward;
+  IconButton* info;
+  IconButton* update;
+  CrumbView* crumbs;
+  QLineEdit* search;
+  SwapHandle* swap;
+
+  double lead() const { return lead_; }
+  void setLead(double lead);  // lays out again only when it changes
+  // Shows or hides the swap handle; true when that changed and the bar was laid out again.
+  bool showSwap(bool shown);
+  int layouts() const { return layouts_; }  // how often the bar has been laid out
+
+  // What the updater offers the bar: whether a copy waits to be swapped in, and what the
+  // update button does. Set by the updater; until then nothing waits and a press does nothing.
+  inline static std::function<bool()> updateWaiting;
+  inline static std::function<void()> updatePressed;
+
+  void showUpdate();
+
+protected:
+  void resizeEvent(QResizeEvent*) override;
+
+private:
+  void place();
+
+  double lead_ = 0;
+  int layouts_ = 0;
+};

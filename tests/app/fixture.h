@@ -1,0 +1,44 @@
+#pragma once
+// Shared set-up of the window tests: a scratch home with a few folders, a clean settings
+// store, and every window closed after each test.
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/Group.h"
+#include "browser/StandInPane.h"
+#include "files/Disk.h"
+#include "files/Prefs.h"
+
+class WindowTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    for (const char* name : {"Desktop", "Downloads", "Work", "Work/Clients", "Work/Autumn"})
+      QDir().mkpath(home.filePath(name));
+    Disk::resetForTests({"--test", "--demohome", home.path()}, home.path());
+    Prefs::store().remove(QStringLiteral("panes"));
+    Prefs::store().remove(QStringLiteral("info"));
+  }
+
+  void TearDown() override {
+    while (!Group::opened().empty()) Group::opened().back()->window()->close();
+    settle();
+  }
+
+  static void settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+
+  Place folder(const QString& name) const {
+    return Place::folder(QUrl::fromLocalFile(home.filePath(name)));
+  }
+
+  static QByteArray stored() { return Prefs::store().value(QStringLiteral("panes")).toByteArray(); }
+
+  QTemporaryDir home;
+};
