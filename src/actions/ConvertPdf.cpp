@@ -120,8 +120,7 @@ void pictureSurface(cairo_t* cr, const Item& item) {
   cairo_surface_mark_dirty(surface.get());
 
   // A JPEG that needs no turning goes into the document as it is, without its metadata.
-  const auto& file = picture.file();
-  if (file && picture.file()) {
+  if (picture.file()) {
     std::unique_ptr<VipsImage, ImageDeleter> head(picture.open());
     const QString ext = item.ext();
     if ((ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") && head &&

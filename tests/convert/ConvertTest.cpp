@@ -140,7 +140,7 @@ TEST(ConvertWebP, EncoderArgumentsAndLookup) {
 TEST(ConvertWrite, EachFormatOpensWithItsSizeAndType) {
   if (!Convert::cwebp()) GTEST_SKIP() << "no cwebp installed";
   Folder folder;
-  Fixture::picture(folder.path("Beach.PNG"), Fixture::Spec::of(400, 300));
+  Fixture::picture(folder.path("Beach.PNG"), Fixture::Spec::of(401, 301));  // odd sides on purpose
   const Item item = Fixture::item(folder.path("Beach.PNG"));
   struct Row {
     Format f;
@@ -153,9 +153,9 @@ TEST(ConvertWrite, EachFormatOpensWithItsSizeAndType) {
       {Format::jpeg, "Beach.jpg", "jpegload", "", 200, 150},
       {Format::png, "Beach.png", "pngload", "", 200, 150},
       {Format::webp, "Beach.webp", "webpload", "", 200, 150},
-      {Format::avif, "Beach.avif", "heifload", "av1", 400, 300},
-      {Format::heic, "Beach.heic", "heifload", "hevc", 400, 300},
-      {Format::tiff, "Beach.tif", "tiffload", "", 400, 300},
+      {Format::avif, "Beach.avif", "heifload", "av1", 401, 301},
+      {Format::heic, "Beach.heic", "heifload", "hevc", 401, 301},
+      {Format::tiff, "Beach.tif", "tiffload", "", 401, 301},
   };
   const int before = Fixture::scratchFolders();
   for (const Row& r : rows) {
