@@ -1,21 +1,27 @@
-// The Bin is the freedesktop Trash. Binning goes through Qt's trash call, which picks the
-// home Trash or the Trash at the top of the item's file system and says where the item went.
+// The Bin is the freedesktop Trash: the home Trash for items on the home folder's disk, else
+// the Trash at the top of the item's file system. Qt's own trash call is not used: it loops
+// for ever when the Trash's info folder cannot be written.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
-#include <QFile>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "actions/ActionPaths.h"
 #include "actions/FileActions.h"
 #include "files/Disk.h"
 #include "files/Names.h"
+#include "platform/Copy.h"
+#include "platform/Fs.h"
 
 namespace FileActions {
 
@@ -23,16 +29,26 @@ using namespace paths;
 
 namespace {
 
+bool isFolderNotLink(const QString& path, bool ownedByUs) {
+  struct stat st;
+  return ::lstat(raw(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         (!ownedByUs || st.st_uid == ::getuid());
+}
+
 // The .trashinfo that belongs to an item directly inside a Trash "files" folder.
 QString infoFileOf(const QString& inBin) {
   const QString files = parent(inBin);
   if (lastName(files) != QLatin1String("files"))
     return {};
-  const QString trash = parent(files);
-  const QString trashName = lastName(trash);
-  if (trashName != QLatin1String("Trash") && !trashName.startsWith(QLatin1String(".Trash")))
+  const QString info = join(parent(files), QStringLiteral("info"));
+  if (!isFolderNotLink(info, false))
     return {};
-  return join(join(trash, QStringLiteral("info")), lastName(inBin) + QStringLiteral(".trashinfo"));
+  return join(info, lastName(inBin) + QStringLiteral(".trashinfo"));
+}
+
+QByteArray infoText(const QString& path) {
+  return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") + "\nDeletionDate=" +
+         QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
 }
 
 // Records where an item binned by hand came from, so that the desktop's Trash can restore it.
@@ -43,67 +59,122 @@ void writeInfo(const QString& inBin, const QString& from) {
   const int fd = ::open(raw(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0)
     return;
-  const QByteArray text = "[Trash Info]\nPath=" + QUrl::toPercentEncoding(from, "/") +
-                          "\nDeletionDate=" +
-                          QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+  const QByteArray text = infoText(from);
   [[maybe_unused]] ssize_t w = ::write(fd, text.constData(), size_t(text.size()));
   ::close(fd);
 }
 
-bool isLink(const QString& item) {
-  struct stat st;
-  return ::lstat(raw(item).constData(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
-bool refusedForPermission(const QString& item) {
-  const QByteArray folder = raw(parent(item));
-  if (::access(folder.constData(), W_OK | X_OK) == 0)
-    return false;
-  return errno == EACCES || errno == EPERM;
-}
+QString dataHome() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
 
 // The home Trash as the freedesktop rules make it when it is missing.
 QUrl homeBin() {
-  const QUrl files = handBin();
-  const QString trash = parent(of(files));
-  ::mkdir(raw(parent(trash)).constData(), 0700);
+  const QString trash = join(dataHome(), QStringLiteral("Trash"));
+  QDir().mkpath(dataHome());
   ::mkdir(raw(trash).constData(), 0700);
   for (const QString& sub : {QStringLiteral("files"), QStringLiteral("info")})
     ::mkdir(raw(join(trash, sub)).constData(), 0700);
-  return files;
+  return url(join(trash, QStringLiteral("files")));
+}
+
+struct Trash {
+  QString root;  // holds files/ and info/
+  QString top;   // the file system's top folder; empty for the home Trash
+};
+
+// The Trash for an item on the device dev, made when missing; nothing when that disk has none
+// this user may use.
+std::optional<Trash> trashFor(const QString& item, dev_t dev) {
+  struct stat st;
+  QDir().mkpath(dataHome());
+  if (::stat(raw(dataHome()).constData(), &st) == 0 && st.st_dev == dev) {
+    const QString files = of(homeBin());
+    return Trash{parent(files), {}};
+  }
+  char buffer[PATH_MAX];
+  if (!::realpath(raw(parent(item)).constData(), buffer))
+    return std::nullopt;
+  QString top = Fs::decodeName(QByteArray(buffer));
+  while (top != QLatin1String("/") && ::stat(raw(parent(top)).constData(), &st) == 0 && st.st_dev == dev)
+    top = parent(top);
+  const QString uid = QString::number(::getuid());
+  // A shared .Trash made by the administrator: a sticky folder, not a link.
+  const QString shared = join(top, QStringLiteral(".Trash"));
+  if (::lstat(raw(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    const QString own = join(shared, uid);
+    ::mkdir(raw(own).constData(), 0700);
+    if (isFolderNotLink(own, true))
+      return Trash{own, top};
+  }
+  const QString own = join(top, QStringLiteral(".Trash-") + uid);
+  ::mkdir(raw(own).constData(), 0700);
+  if (isFolderNotLink(own, true))
+    return Trash{own, top};
+  return std::nullopt;
+}
+
+QString binError(const QString& item, int code) {
+  const QString name = Names::shown(lastName(item));
+  switch (code) {
+  case ENOENT:
+    return QStringLiteral("%1 could not be moved to the Bin because it is no longer there.").arg(name);
+  case EACCES:
+  case EPERM:
+    return QStringLiteral("%1 could not be moved to the Bin because you do not have permission.").arg(name);
+  default:
+    return QStringLiteral("%1 could not be moved to the Bin (%2).")
+        .arg(name, QString::fromLocal8Bit(std::strerror(code)));
+  }
 }
 
 }  // namespace
 
-QUrl handBin() {
-  return url(join(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
-                  QStringLiteral("Trash/files")));
-}
+QUrl handBin() { return url(join(dataHome(), QStringLiteral("Trash/files"))); }
 
 Moved bin(const QUrl& itemUrl) {
   const QString item = of(itemUrl);
-  QFile file(item);
-  if (file.moveToTrash()) {
-    const QString landed = file.fileName();
-    if (landed.isEmpty() || landed == item)
-      throw Problem(QStringLiteral(
-          "It went to the Bin, but macOS did not say where, so it cannot be undone here."));
-    return {url(item), url(landed)};
+  struct stat own;
+  if (::lstat(raw(item).constData(), &own) != 0)
+    throw SystemError(binError(item, errno), errno);
+  const auto trash = trashFor(item, own.st_dev);
+  if (!trash)
+    throw SystemError(QStringLiteral("%1 could not be moved to the Bin because its disk has no Bin.")
+                          .arg(Names::shown(lastName(item))));
+  const QString files = join(trash->root, QStringLiteral("files"));
+  const QString info = join(trash->root, QStringLiteral("info"));
+  ::mkdir(raw(files).constData(), 0700);
+  ::mkdir(raw(info).constData(), 0700);
+  const QString name = lastName(item);
+  const bool isFolder = S_ISDIR(own.st_mode);
+  const QString recorded = trash->top.isEmpty() ? item : item.mid(trash->top.size() + (trash->top == QLatin1String("/") ? 0 : 1));
+  for (int k = 0; k < 500; ++k) {
+    int calls = 0;
+    const QString candidate = Names::free(name, isFolder, [&](const QString&) { return calls++ < k; });
+    // The info file is made first and exclusively: it reserves the name in the Trash.
+    const QString infoPath = join(info, candidate + QStringLiteral(".trashinfo"));
+    const int fd = ::open(raw(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST)
+        continue;
+      const int code = errno;
+      throw SystemError(binError(item, code), code);
+    }
+    const QString target = join(files, candidate);
+    const int e = Copy::exclusiveRename(raw(item), raw(target));
+    if (e == 0) {
+      const QByteArray text = infoText(recorded);
+      [[maybe_unused]] ssize_t w = ::write(fd, text.constData(), size_t(text.size()));
+      ::close(fd);
+      return {url(item), url(target)};
+    }
+    ::close(fd);
+    ::unlink(raw(infoPath).constData());
+    if (e == EEXIST)
+      continue;
+    if (e == EACCES || e == EPERM)
+      return binByHand(itemUrl, std::make_exception_ptr(SystemError(binError(item, e), e)), homeBin());
+    throw SystemError(binError(item, e), e);
   }
-  const QString name = Names::shown(lastName(item));
-  if (refusedForPermission(item)) {
-    const SystemError refusal(
-        QStringLiteral("%1 could not be moved to the Bin because you do not have permission.").arg(name),
-        EACCES);
-    return binByHand(itemUrl, std::make_exception_ptr(refusal), homeBin());
-  }
-  const SystemError failure(QStringLiteral("%1 could not be moved to the Bin (%2).").arg(name, file.errorString()));
-  // Qt's trash call follows a final link to decide whether the item exists and which Trash
-  // it belongs to, so a dangling link, or one that leads to another disk, is refused; the
-  // link itself goes to the home Bin by hand.
-  if (isLink(item))
-    return binByHand(itemUrl, std::make_exception_ptr(failure), homeBin());
-  throw failure;
+  throw Problem(QStringLiteral("No free name could be found in the Bin."));
 }
 
 Outcome bin(const QList<QUrl>& items) {

@@ -1,4 +1,8 @@
+#include <grp.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+
+#include <functional>
 
 #include "Fixture.h"
 #include "files/Disk.h"
@@ -113,4 +117,83 @@ TEST_F(Binning, EmptyFolderTest) {
     EXPECT_EQ(isEmptyFolder(u(at(c.name))), c.empty) << c.name;
   }
   EXPECT_FALSE(isEmptyFolder(u(at("missing"))));
+}
+
+TEST_F(Binning, ItemsOnAnotherDiskGoToThatDisksTrash) {
+  NEED_OTHER_DISK(disk, "1m");
+  write(disk->path() + "/album/a.jpg", "a");
+  const Moved m = bin(u(disk->path() + "/album/a.jpg"));
+  const QString trash = disk->path() + "/.Trash-" + QString::number(::getuid());
+  EXPECT_EQ(p(m.to), trash + "/files/a.jpg");
+  EXPECT_TRUE(read(trash + "/info/a.jpg.trashinfo").contains("\nPath=album/a.jpg\n"));
+  EXPECT_TRUE(putBack({m}).problems.isEmpty());
+  EXPECT_EQ(read(disk->path() + "/album/a.jpg"), "a");
+  EXPECT_FALSE(exists(trash + "/info/a.jpg.trashinfo"));
+}
+
+namespace {
+// Runs body in a child process as the user nobody and returns the sentence it hands back;
+// "<hung>" when the child had to be stopped.
+QString asNobody(const std::function<QString()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return "<no pipe>";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    ::alarm(10);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+      ::_exit(99);
+    const QByteArray text = body().toUtf8();
+    [[maybe_unused]] ssize_t w = ::write(fds[1], text.constData(), size_t(text.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray got;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+    got.append(buf, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status))
+    return "<hung>";
+  return QString::fromUtf8(got);
+}
+}  // namespace
+
+TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root to run a child as the user nobody";
+  // A folder nobody may not change, and a home whose Trash nobody may not write.
+  write(at("locked/a.jpg"), "a");
+  ::chmod(QFile::encodeName(at("locked")).constData(), 0755);
+  // The case folder and the test run's own folders above it (made by main) must be reachable.
+  const QString runRoot = QFileInfo(QDir::tempPath()).path();
+  for (const QString& d : {dir_.path(), QDir::tempPath(), runRoot})
+    if (d.contains("zr-actions-"))
+      ::chmod(QFile::encodeName(d).constData(), 0755);
+  folder("home/.local/share/Trash/files");
+  folder("home/.local/share/Trash/info");
+  write(at("open/b.jpg"), "b");
+  ::chmod(QFile::encodeName(at("open")).constData(), 0777);
+  ::chmod(QFile::encodeName(at("open/b.jpg")).constData(), 0666);
+  // A Trash nobody may write: the refusal to leave the locked folder is tried by hand, and
+  // worded as the rename's permission error.
+  folder("home2/.local/share/Trash/files");
+  folder("home2/.local/share/Trash/info");
+  for (const char* f : {"home2/.local/share/Trash/files", "home2/.local/share/Trash/info"})
+    ::chmod(QFile::encodeName(at(f)).constData(), 0777);
+  ::setenv("XDG_DATA_HOME", QFile::encodeName(at("home2/.local/share")).constData(), 1);
+  const QString locked = asNobody([&] { return sentence([&] { bin(u(at("locked/a.jpg"))); }); });
+  ::setenv("XDG_DATA_HOME", QFile::encodeName(at("home/.local/share")).constData(), 1);
+  const QString fullBin = asNobody([&] { return sentence([&] { bin(u(at("open/b.jpg"))); }); });
+  const QString rename = asNobody([&] { return sentence([&] { FileActions::rename(u(at("locked/a.jpg")), "c.jpg"); }); });
+  ::setenv("XDG_DATA_HOME", QFile::encodeName(QDir::homePath() + "/.local/share").constData(), 1);
+  EXPECT_EQ(locked, "macOS does not allow this app to change it.");
+  EXPECT_EQ(fullBin, "b.jpg could not be moved to the Bin because you do not have permission.");
+  EXPECT_EQ(rename, "macOS does not allow this app to change it.");
+  EXPECT_EQ(read(at("locked/a.jpg")), "a");
+  EXPECT_EQ(read(at("open/b.jpg")), "b");
 }
