@@ -389,3 +389,17 @@ TEST(Render, PhotoshopFilesAloneReachTheImageMagickReader) {
   EXPECT_FALSE(Pictures::thumbnail(disguised, "jpg", 520));
   EXPECT_FALSE(Pictures::header(disguised, "jpg"));
 }
+
+TEST(Render, ApplicationBundlesShowTheDesktopsApplicationIcon) {
+  const QString bundle = fixtures::path("Tool.app");
+  QDir().mkpath(bundle + "/Contents");
+  const Item app = item(bundle);
+  ASSERT_EQ(app.kind, Kind::other);
+  Engine e("app");
+  auto t = e.thumbs->make(app, 1040);
+  if (!QFile::exists("/usr/share/icons/Adwaita/512x512/mimetypes/application-x-executable.png"))
+    GTEST_SKIP() << "no application icon in the icon theme";
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->image.size(), QSize(512, 512));
+  EXPECT_FALSE(t->ground);
+}
