@@ -92,7 +92,10 @@ Thumbs::Thumbs(Options options)
     if (caches.isEmpty()) qFatal("There is no cache folder for this user.");
     dir_ = caches + "/" + bundleId + "/thumbs";
   }
-  QDir().mkpath(dir_);  // a failure only means later disk writes fail too
+  // A failure only means later disk writes fail too. Thumbnails show private pictures: the
+  // folder is the user's alone, as the desktop's own thumbnail folders are.
+  if (QDir().mkpath(dir_))
+    QFile::setPermissions(dir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   // Deliveries and the prune timer belong to the main thread, wherever the engine was made.
   if (auto* app = QCoreApplication::instance()) {

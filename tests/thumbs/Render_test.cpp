@@ -368,6 +368,10 @@ TEST(Render, TheSharedEngineUsesTheUsersCacheFolder) {
   EXPECT_EQ(Thumbs::shared().dir(),
             qEnvironmentVariable("XDG_CACHE_HOME") + "/com.rediza.zaruruz/thumbs");
   EXPECT_TRUE(QFileInfo(Thumbs::shared().dir()).isDir());
+  const QFile::Permissions p = QFileInfo(Thumbs::shared().dir()).permissions();
+  EXPECT_TRUE(p.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                    QFile::WriteOther | QFile::ExeOther));
   EXPECT_EQ(&Thumbs::shared(), &Thumbs::shared());
 }
 
