@@ -167,6 +167,13 @@ TEST(ConvertWrite, EachFormatOpensWithItsSizeAndType) {
     EXPECT_EQ(facts.width, r.w) << r.name;
     EXPECT_EQ(facts.height, r.h) << r.name;
   }
+  // Each new file reads back through the conversion's own reader.
+  for (const Row& r : rows) {
+    const auto back = Fixture::read(
+        Convert::convert(Fixture::item(folder.path(r.name)), Format::png, 1, 100, {}).toLocalFile());
+    EXPECT_EQ(back.width, 100) << r.name;
+    EXPECT_EQ(back.height, 75) << r.name;
+  }
   EXPECT_EQ(Fixture::scratchFolders(), before);
 }
 
