@@ -24,7 +24,7 @@ struct Facts {
   qint64 size;
   QString ext;
   QByteArray path;
-  int nameRank;  // position in name order, ties included (equal names share a rank)
+  std::size_t nameRank;  // place in name order (equal names share a rank)
 };
 
 }  // namespace
@@ -72,14 +72,11 @@ std::vector<Item> SortBy::sort(std::vector<Item> items) const {
   std::vector<QString> names;
   names.reserve(n);
   for (const Item& item : items) names.push_back(item.name);
-  const std::vector<std::size_t> byName = Collation::order(names, {});
+  std::vector<std::size_t> ranks;
+  Collation::order(names, {}, &ranks);
   std::vector<Facts> facts(n);
-  int rank = -1;
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::size_t i = byName[k];
-    if (k == 0 || Collation::compare(names[byName[k - 1]], names[i]) != 0) rank = int(k);
-    facts[i] = {minutes(items[i]), items[i].size, items[i].ext(), Fs::encodeName(items[i].path()), rank};
-  }
+  for (std::size_t i = 0; i < n; ++i)
+    facts[i] = {minutes(items[i]), items[i].size, items[i].ext(), Fs::encodeName(items[i].path()), ranks[i]};
   std::vector<std::size_t> idx(n);
   std::iota(idx.begin(), idx.end(), std::size_t(0));
   auto nameThenPath = [&](const Facts& a, const Facts& b) {

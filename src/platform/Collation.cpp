@@ -35,8 +35,8 @@ int compare(const QString& a, const QString& b) { return collator().compare(a, b
 
 QCollatorSortKey key(const QString& name) { return collator().sortKey(name); }
 
-std::vector<std::size_t> order(const std::vector<QString>& names,
-                               const std::vector<QByteArray>& ties) {
+std::vector<std::size_t> order(const std::vector<QString>& names, const std::vector<QByteArray>& ties,
+                               std::vector<std::size_t>* ranks) {
   const std::size_t n = names.size();
   std::vector<std::size_t> idx(n);
   std::iota(idx.begin(), idx.end(), std::size_t(0));
@@ -44,13 +44,20 @@ std::vector<std::size_t> order(const std::vector<QString>& names,
     if (a < ties.size() && b < ties.size() && ties[a] != ties[b]) return ties[a] < ties[b];
     return a < b;
   };
-  if (n < 2) return idx;
+  // Equal names share the rank of the first of them in the order.
+  auto rank = [&](const std::function<bool(std::size_t, std::size_t)>& same) {
+    if (!ranks) return;
+    ranks->assign(n, 0);
+    for (std::size_t k = 1; k < n; ++k)
+      (*ranks)[idx[k]] = same(idx[k - 1], idx[k]) ? (*ranks)[idx[k - 1]] : k;
+  };
   if (n < 256) {
     const QCollator& c = collator();
     std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
       int r = c.compare(names[a], names[b]);
       return r != 0 ? r < 0 : tie(a, b);
     });
+    rank([&](std::size_t a, std::size_t b) { return c.compare(names[a], names[b]) == 0; });
     return idx;
   }
   // Sort keys once per name, made on several threads, then compared as plain bytes.
@@ -82,6 +89,7 @@ std::vector<std::size_t> order(const std::vector<QString>& names,
     });
     idx.swap(spare);
   }
+  rank([&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) == 0; });
   return idx;
 }
 

@@ -19,10 +19,11 @@ const QCollator& collator();
 int compare(const QString& a, const QString& b);
 QCollatorSortKey key(const QString& name);
 
-// Positions 0…n-1 of names in Finder order; names that compare the same keep the order of
-// tie (byte order of the tie texts, usually paths), then their position. Uses sort keys and
-// several threads for long lists.
-std::vector<std::size_t> order(const std::vector<QString>& names,
-                               const std::vector<QByteArray>& ties);
+// Positions 0…n-1 of names in Finder order; names that compare the same go by the byte order
+// of their tie texts (usually paths), then by position. Uses sort keys and several threads for
+// long lists. When ranks is given it receives, per position, the place in the order of the
+// first name that compares the same (equal names share a rank).
+std::vector<std::size_t> order(const std::vector<QString>& names, const std::vector<QByteArray>& ties,
+                               std::vector<std::size_t>* ranks = nullptr);
 
 }  // namespace Collation

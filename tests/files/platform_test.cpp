@@ -166,14 +166,19 @@ TEST(Collation, TiesGoByBytesAndLongListsAgreeWithShortOnes) {
     names.push_back(QString("%1 file %2").arg(i % 2 ? "Photo" : "photo").arg(i % 37));
     ties.push_back(QByteArray::number(999 - i));
   }
-  auto order = Collation::order(names, ties);
+  std::vector<std::size_t> ranks;
+  auto order = Collation::order(names, ties, &ranks);
   ASSERT_EQ(order.size(), names.size());
+  ASSERT_EQ(ranks.size(), names.size());
   EXPECT_EQ(std::set<std::size_t>(order.begin(), order.end()).size(), names.size());
   for (std::size_t k = 1; k < order.size(); ++k) {
     int c = Collation::compare(names[order[k - 1]], names[order[k]]);
     ASSERT_LE(c, 0);
     if (c == 0) {
       ASSERT_LT(ties[order[k - 1]], ties[order[k]]);
+      ASSERT_EQ(ranks[order[k - 1]], ranks[order[k]]);
+    } else {
+      ASSERT_EQ(ranks[order[k]], k);
     }
   }
 }
