@@ -93,6 +93,22 @@ QVariant unwrap(QVariant v) {
   return v;
 }
 
+void heard(const QString& key, const QVariant& raw);
+bool apply();
+
+// What the portal said about one key: a colour-scheme change matters to the mac look only; a
+// new accent changes every look's highlight, so it always redraws.
+void hear(const QString& key, const QVariant& raw) {
+  const auto dark = heardDark;
+  const auto accent = heardAccent;
+  heard(key, raw);
+  if (heardAccent != accent) {
+    if (!apply()) Hub::post(Hub::colours);
+  } else if (heardDark != dark && look() == Look::mac) {
+    apply();
+  }
+}
+
 void heard(const QString& key, const QVariant& raw) {
   const QVariant v = unwrap(raw);
   if (key == QLatin1String("color-scheme")) {
@@ -129,8 +145,7 @@ public slots:
   void changed(const QDBusMessage& message) {
     const QVariantList args = message.arguments();
     if (args.size() < 3 || args.at(0).toString() != QLatin1String("org.freedesktop.appearance")) return;
-    heard(args.at(1).toString(), args.at(2));
-    if (look() == Look::mac) applyLook();
+    hear(args.at(1).toString(), args.at(2));
   }
 };
 
@@ -258,9 +273,13 @@ void setLook(Look l) {
 
 std::optional<bool> desktopDark() { return heardDark; }
 
-void applyLook() {
+void applyLook() { apply(); }
+
+namespace {
+// Applies the stored look; answers whether it posted coloursChanged.
+bool apply() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  if (!app) return;
+  if (!app) return false;
   desktopPalette();  // taken before the first palette of ours replaces it
   observe();
   bool dark = false;
@@ -276,7 +295,9 @@ void applyLook() {
   const bool changed = !appliedDark || *appliedDark != dark;
   appliedDark = dark;
   if (changed) Hub::post(Hub::colours);
+  return changed;
 }
+}  // namespace
 
 void observe() {
   // Started once a bus is there; until then every look applied looks again (cheaply).
@@ -302,8 +323,7 @@ void observe() {
       w->deleteLater();
       const QDBusMessage reply = w->reply();
       if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-      heard(k, reply.arguments().first());
-      if (look() == Look::mac) applyLook();
+      hear(k, reply.arguments().first());
     });
   }
 }

@@ -3,17 +3,36 @@
 #include "kit/Theme.h"
 #include "platform/Hub.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+// The portal's accent colour, three doubles in a structure.
+struct Rgb {
+  double r = 0, g = 0, b = 0;
+};
+Q_DECLARE_METATYPE(Rgb)
+QDBusArgument& operator<<(QDBusArgument& arg, const Rgb& c) {
+  arg.beginStructure();
+  arg << c.r << c.g << c.b;
+  arg.endStructure();
+  return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, Rgb& c) {
+  arg.beginStructure();
+  arg >> c.r >> c.g >> c.b;
+  arg.endStructure();
+  return arg;
+}
 
 namespace {
 
@@ -28,6 +47,8 @@ public slots:
     ++reads;
     if (space == "org.freedesktop.appearance" && key == "color-scheme")
       return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(scheme))));  // v<v<u>>, as the portal answers
+    if (space == "org.freedesktop.appearance" && key == "accent-color")
+      return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant::fromValue(Rgb{0.2, 0.4, 0.6}))));
     sendErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found");
     return {};
   }
@@ -40,13 +61,14 @@ bool waitFor(F done, int ms = 5000) {
   return done();
 }
 
-void changeScheme(QDBusConnection& bus, uint scheme) {
+void change(QDBusConnection& bus, const QString& key, const QVariant& value) {
   QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
                                                    "SettingChanged");
-  signal << QString("org.freedesktop.appearance") << QString("color-scheme")
-         << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+  signal << QString("org.freedesktop.appearance") << key << QVariant::fromValue(QDBusVariant(value));
   bus.send(signal);
 }
+
+void changeScheme(QDBusConnection& bus, uint scheme) { change(bus, "color-scheme", QVariant(scheme)); }
 
 }  // namespace
 
@@ -62,6 +84,7 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
   ASSERT_TRUE(daemon.waitForReadyRead(5000));
   const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
   ASSERT_FALSE(address.isEmpty());
+  qDBusRegisterMetaType<Rgb>();
   {
     QDBusConnection portalBus = QDBusConnection::connectToBus(address, "kit-fake-portal");
     ASSERT_TRUE(portalBus.isConnected());
@@ -82,12 +105,13 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     ASSERT_TRUE(waitFor([] { return Theme::desktopDark().has_value(); })) << "the portal was asked";
     EXPECT_EQ(Theme::desktopDark(), true);
     EXPECT_TRUE(Theme::isDark());
-    EXPECT_GE(portal.reads, 1);
-    EXPECT_EQ(posts, 1);
+    ASSERT_TRUE(waitFor([] { return Theme::accent() == QColor::fromRgbF(0.2f, 0.4f, 0.6f); })) << "the desktop's accent";
+    EXPECT_EQ(portal.reads, 2);
+    EXPECT_EQ(posts, 2) << "one for the dark scheme, one for the accent";
 
     changeScheme(portalBus, 2);
     ASSERT_TRUE(waitFor([] { return !Theme::isDark(); })) << "prefers light";
-    EXPECT_EQ(posts, 2);
+    EXPECT_EQ(posts, 3);
 
     // A chosen look is not overruled by the desktop.
     Theme::setLook(Theme::Look::dark);
@@ -100,6 +124,12 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     changeScheme(portalBus, 0);
     ASSERT_TRUE(waitFor([] { return !Theme::desktopDark().has_value(); }));
     EXPECT_FALSE(Theme::isDark());
+    // An accent out of range means the desktop has none: the palette's highlight again.
+    const int before = posts;
+    change(portalBus, "accent-color", QVariant::fromValue(Rgb{-1, -1, -1}));
+    ASSERT_TRUE(waitFor([] { return Theme::accent() != QColor::fromRgbF(0.2f, 0.4f, 0.6f); }));
+    EXPECT_EQ(posts, before + 1) << "a new accent redraws";
+    EXPECT_EQ(QApplication::palette().color(QPalette::Highlight), Theme::accent());
     portalBus.unregisterService("org.freedesktop.portal.Desktop");
   }
   QDBusConnection::disconnectFromBus("kit-fake-portal");
