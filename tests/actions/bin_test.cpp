@@ -86,6 +86,14 @@ TEST_F(Binning, ByHandTakesNumberedNamesWithoutReadingTheBin) {
   EXPECT_EQ(sentence([&] { binByHand(u(at("b.jpg")), refusal, u(binFolder)); }),
             "It is online only, and macOS does not let this app put it in the Bin. Right click it, choose "
             "Show in Finder and bin it there.");
+  // The 500th try is the last.
+  write(at("d.jpg"));
+  const QString full = folder("FullBin");
+  write(full + "/d.jpg");
+  for (int i = 2; i <= 500; ++i)
+    write(full + QString("/d %1.jpg").arg(i));
+  EXPECT_EQ(sentence([&] { binByHand(u(at("d.jpg")), refusal, u(full)); }), "No free name could be found in the Bin.");
+  EXPECT_TRUE(exists(at("d.jpg")));
   // A Bin that is not there (or on another disk) gives the refusal itself.
   write(at("c.jpg"));
   EXPECT_EQ(sentence([&] { binByHand(u(at("c.jpg")), refusal, u(at("nobin"))); }), "refused");

@@ -27,8 +27,9 @@ TEST_F(Naming, RenameTakesExactlyTheTypedName) {
     try {
       const auto m = rename(u(at(c.item)), c.typed);
       got = m ? QFileInfo(p(m->to)).fileName() : QStringLiteral("=");
-      if (m)
+      if (m) {
         EXPECT_EQ(p(m->from), at(c.item));
+      }
     } catch (...) {
       got = plain(std::current_exception());
     }
