@@ -9,6 +9,7 @@
 #include "files/Item.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Pictures.h"
+#include "thumbs/Shared.h"
 #include "thumbs/Video.h"
 
 namespace Probe {
@@ -24,9 +25,25 @@ QHash<QString, MediaInfo>& facts() {
   return table;
 }
 
-// What the metadata index knows of a file whose contents are not on this machine. Linux keeps
-// no index of pixel sizes or durations for cloud placeholders, so only the defaults remain.
-MediaInfo spotlight(const Item&) { return MediaInfo(); }
+// What is known of a file without reading it. Linux has no metadata index of pixel sizes and
+// durations; the desktop's shared thumbnails carry them (Thumb::Image::Width and Height,
+// Thumb::Movie::Length) for files some program has previewed.
+MediaInfo spotlight(const Item& item) {
+  MediaInfo m;
+  const auto file = Shared::thumbnail(item.path(), 1024);
+  if (!file) return m;
+  const auto t = Shared::texts(*file);
+  bool okW = false, okH = false, okD = false;
+  const double w = t.value("Thumb::Image::Width").toDouble(&okW);
+  const double h = t.value("Thumb::Image::Height").toDouble(&okH);
+  if (okW && okH && item.kind == Kind::picture) {
+    m.width = w;
+    m.height = h;
+  }
+  const double d = t.value("Thumb::Movie::Length").toDouble(&okD);
+  if (okD) m.duration = d;
+  return m;
+}
 
 MediaInfo read(const Item& item) {
   const QString path = item.path();

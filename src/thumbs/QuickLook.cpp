@@ -1,6 +1,5 @@
 // Previews of documents that no reader here handles, made by the desktop's thumbnailers
 // (the freedesktop *.thumbnailer entries) run as child processes with a time limit.
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,7 +7,6 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QUrl>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "platform/Fs.h"
+#include "thumbs/Shared.h"
 #include "thumbs/Thumbs.h"
 
 namespace {
@@ -113,47 +112,14 @@ QImage readImage(const QString& file) {
                                                        : QImage::Format_RGBX8888);
 }
 
-// One tEXt entry of a PNG file, read from the chunks before the pixels. (Qt's reader folds
-// keys at their first colon, and the thumbnail keys hold two.)
-QByteArray pngText(const QString& file, const QByteArray& key) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly) || f.read(8) != QByteArray("\x89PNG\r\n\x1a\n", 8)) return {};
-  for (int chunks = 0; chunks < 64; ++chunks) {
-    const QByteArray head = f.read(8);
-    if (head.size() != 8) return {};
-    const quint32 length = (quint32(uchar(head[0])) << 24) | (quint32(uchar(head[1])) << 16) |
-                           (quint32(uchar(head[2])) << 8) | quint32(uchar(head[3]));
-    const QByteArray type = head.mid(4, 4);
-    if (type == "IDAT" || type == "IEND" || length > (1u << 20)) return {};
-    const QByteArray data = f.read(length);
-    f.read(4);  // checksum
-    if (type != "tEXt") continue;
-    const int zero = data.indexOf('\0');
-    if (zero >= 0 && data.left(zero) == key) return data.mid(zero + 1);
-  }
-  return {};
-}
-
-// A preview the desktop already made and keeps in the shared thumbnail folders, for a file
-// whose contents must not be read (an online-only placeholder). Only one made for the file's
-// present modification time counts.
+// A preview the desktop already made, for a file whose contents must not be read (an
+// online-only placeholder).
 std::optional<QImage> sharedPreview(const QString& path, double side) {
-  const auto st = Fs::lstat(path, false);
-  if (!st) return std::nullopt;
-  const QString uri = QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
-  const QString name =
-      QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex() + ".png";
-  const QString root =
-      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails/";
-  QStringList folders{"xx-large", "x-large", "large", "normal"};
-  if (side <= 256) folders = QStringList{"large", "x-large", "xx-large", "normal"};
-  for (const QString& f : folders) {
-    const QString file = root + f + "/" + name;
-    if (pngText(file, "Thumb::MTime") != QByteArray::number(qlonglong(st->mtimeSec))) continue;
-    QImage image = readImage(file);
-    if (!image.isNull()) return image;
-  }
-  return std::nullopt;
+  const auto file = Shared::thumbnail(path, side);
+  if (!file) return std::nullopt;
+  QImage image = readImage(*file);
+  if (image.isNull()) return std::nullopt;
+  return image;
 }
 
 }  // namespace

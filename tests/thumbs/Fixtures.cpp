@@ -3,7 +3,10 @@
 #include "Fixtures.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <QFile>
 #include <QProcess>
 
@@ -185,6 +188,20 @@ QString fifo(const QString& name) {
   if (::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) return p;
   if (::mkfifo(QFile::encodeName(p).constData(), 0644) != 0) qFatal("fifo %s", qPrintable(p));
   return p;
+}
+
+void sharedThumbnail(const QString& file, const QString& size, const QImage& image,
+                     const QHash<QString, QString>& texts) {
+  const QString real = QFileInfo(file).canonicalFilePath();
+  const QByteArray uri = QUrl::fromLocalFile(real).toEncoded();
+  const QString folder = qEnvironmentVariable("XDG_CACHE_HOME") + "/thumbnails/" + size;
+  QDir().mkpath(folder);
+  QImage copy = image;
+  copy.setText("Thumb::URI", QString::fromUtf8(uri));
+  copy.setText("Thumb::MTime", QString::number(QFileInfo(real).lastModified().toSecsSinceEpoch()));
+  for (auto it = texts.begin(); it != texts.end(); ++it) copy.setText(it.key(), it.value());
+  const QString name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+  if (!copy.save(folder + "/" + name, "PNG")) qFatal("shared thumbnail for %s", qPrintable(file));
 }
 
 void markOnline(const QString& p) {

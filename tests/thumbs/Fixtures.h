@@ -2,6 +2,7 @@
 // Small pictures, documents and videos made at test time, each showing one trait.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -37,6 +38,10 @@ QString text(const QString& name, const QByteArray& content);
 // nothing when ffmpeg cannot make it.
 std::optional<QString> video(const QString& name, int w, int h, int rotate, double seconds);
 QString fifo(const QString& name);
+// A preview in the desktop's shared thumbnail folder (size "large", "x-large", …) for the
+// file as it is now, with extra text entries.
+void sharedThumbnail(const QString& file, const QString& size, const QImage& image,
+                     const QHash<QString, QString>& texts = {});
 // Marks a file online-only.
 void markOnline(const QString& path);
 

@@ -3,6 +3,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "Fixtures.h"
 #include "files/Item.h"
 #include "thumbs/Probe.h"
@@ -138,6 +141,35 @@ TEST(Probe, OnlineOnlyFilesAreNotRead) {
   const Item i = item(file);
   ASSERT_TRUE(i.online);
   EXPECT_EQ(Probe::info(i), MediaInfo());
+}
+
+TEST(Probe, OnlineOnlyFilesAreAnsweredFromTheDesktopsSharedThumbnails) {
+  QImage preview(16, 12, QImage::Format_RGB888);
+  preview.fill(Qt::gray);
+  const QString picture = fixtures::jpeg("cloud-pic.jpg", 40, 30, 1);
+  fixtures::sharedThumbnail(picture, "large", preview,
+                            {{"Thumb::Image::Width", "4000"}, {"Thumb::Image::Height", "3000"}});
+  fixtures::markOnline(picture);
+  EXPECT_EQ(Probe::info(item(picture)),
+            MediaInfo(4000, 3000, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt));
+
+  // Videos keep 0 x 0 and take the length.
+  const QString clip = fixtures::text("cloud-clip.mp4", "placeholder");
+  fixtures::sharedThumbnail(clip, "normal", preview,
+                            {{"Thumb::Image::Width", "1920"}, {"Thumb::Image::Height", "1080"},
+                             {"Thumb::Movie::Length", "12.5"}});
+  fixtures::markOnline(clip);
+  EXPECT_EQ(Probe::info(item(clip)),
+            MediaInfo(0, 0, 12.5, std::nullopt, std::nullopt, false, std::nullopt));
+
+  // A preview made for an older version of the file does not count.
+  const QString changed = fixtures::jpeg("cloud-old.jpg", 40, 30, 1);
+  fixtures::sharedThumbnail(changed, "large", preview,
+                            {{"Thumb::Image::Width", "4000"}, {"Thumb::Image::Height", "3000"}});
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1800000000, 0}};
+  ::utimensat(AT_FDCWD, QFile::encodeName(changed).constData(), times, 0);
+  fixtures::markOnline(changed);
+  EXPECT_EQ(Probe::info(item(changed)), MediaInfo());
 }
 
 TEST(Probe, FactsAreCachedByKey) {

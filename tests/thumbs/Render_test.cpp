@@ -264,18 +264,9 @@ TEST(Render, OnlineOnlyDropboxFilesShowTheDesktopsKeptPreview) {
   ASSERT_TRUE(QFile::rename(file, placed));
   fixtures::markOnline(placed);
   const Item cloud = item(placed);
-  const QString real = QFileInfo(placed).canonicalFilePath();
-  const QString uri = QString::fromUtf8(QUrl::fromLocalFile(real).toEncoded());
-  const QString previews = qEnvironmentVariable("XDG_CACHE_HOME") + "/thumbnails/x-large";
-  QDir().mkpath(previews);
   QImage preview(120, 80, QImage::Format_RGB888);
   preview.fill(Qt::yellow);
-  preview.setText("Thumb::URI", uri);
-  preview.setText("Thumb::MTime", QString::number(cloud.modified.toSecsSinceEpoch()));
-  ASSERT_TRUE(preview.save(
-      previews + "/" + QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex() +
-          ".png",
-      "PNG"));
+  fixtures::sharedThumbnail(placed, "x-large", preview);
 
   Engine e("dropbox");
   ASSERT_TRUE(Disk::dropbox());
