@@ -332,3 +332,45 @@ TEST(NameField, EditsItsLineInTheMiddle) {
   Theme::dress(&f);
   EXPECT_EQ(at(grabbed(f, "namefield-dark"), 210, 20).rgb(), Theme::typing().dark.rgb()) << "dressed anew in the dark look";
 }
+
+TEST(IconButton, RedrawsOnlyForChanges) {
+  struct Counting : IconButton {
+    using IconButton::IconButton;
+    int paints = 0;
+    void paintEvent(QPaintEvent* e) override {
+      ++paints;
+      IconButton::paintEvent(e);
+    }
+  } b("plus", "Add", QString("Add"), [] {});
+  b.resize(60, 28);
+  b.show();
+  QCoreApplication::processEvents();
+  auto settle = [&] {
+    b.paints = 0;
+    QCoreApplication::processEvents();
+    return b.paints;
+  };
+  settle();
+  b.setShort(false);
+  EXPECT_EQ(settle(), 0) << "short set to its current value";
+  b.setShort(true);
+  EXPECT_EQ(settle(), 1);
+  b.setSymbol("plus");
+  EXPECT_EQ(settle(), 1) << "the same symbol still redraws";
+}
+
+TEST(Toast, AsksItsOwnerForALayout) {
+  struct Owner : QWidget {
+    int layouts = 0;
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::LayoutRequest) ++layouts;
+      return QWidget::event(e);
+    }
+  } owner;
+  Toast t(&owner);
+  QCoreApplication::processEvents();
+  owner.layouts = 0;
+  t.show(QString("Hidden files are shown"), false);
+  QCoreApplication::processEvents();
+  EXPECT_GE(owner.layouts, 1);
+}
