@@ -2,6 +2,7 @@
 // creation everywhere, data copied by reflink, copy_file_range, sendfile or read/write (the
 // first that the pair of file systems accepts).
 #include "platform/Copy.h"
+#include "platform/Fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -95,7 +96,8 @@ void copyXattrs(int from, int to, const QByteArray& path) {
   for (ssize_t at = 0; at < n;) {
     const char* name = names.data() + at;
     at += ssize_t(std::strlen(name)) + 1;
-    if (std::strncmp(name, "user.", 5) != 0)
+    // The online-only mark stays behind: the copy holds the data, it is no placeholder.
+    if (std::strncmp(name, "user.", 5) != 0 || std::strcmp(name, Fs::datalessAttr) == 0)
       continue;
     ssize_t size;
     for (;;) {

@@ -16,7 +16,8 @@ struct Result {
 // symbolic links as links, FIFOs, sockets and devices made anew (never opened for reading),
 // regular files by reflink where the file system offers one, else in the kernel. Permission
 // bits, access and modification times and "user." extended attributes are kept (where the
-// target file system cannot hold extended attributes at all they are dropped). Any other
+// target file system cannot hold extended attributes at all they are dropped); the online-only
+// mark is not, since the copy holds the data. Any other
 // error fails the copy, and whatever the copy had made is removed again.
 Result item(const QByteArray& from, const QByteArray& to);
 

@@ -78,6 +78,7 @@ TEST_F(Placing, CopyKeepsLinksModesTimesAndAttributes) {
   const QByteArray pic = QFile::encodeName(at("src/pic.jpg"));
   ASSERT_EQ(::setxattr(pic.constData(), "user.com.apple.metadata:_kMDItemUserTags", "tags", 4, 0), 0);
   ASSERT_EQ(::setxattr(QFile::encodeName(at("src")).constData(), "user.com.rediza.zaruruz.colour", "c", 1, 0), 0);
+  ASSERT_EQ(::setxattr(pic.constData(), "user.dataless", "1", 1, 0), 0);
   ASSERT_EQ(::chmod(pic.constData(), 0640), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(at("src/deep")).constData(), 0750), 0);
   ASSERT_EQ(::symlink("pic.jpg", QFile::encodeName(at("src/link")).constData()), 0);
@@ -104,6 +105,7 @@ TEST_F(Placing, CopyKeepsLinksModesTimesAndAttributes) {
   char value[16] = {};
   EXPECT_EQ(::getxattr(QFile::encodeName(c + "/pic.jpg").constData(), "user.com.apple.metadata:_kMDItemUserTags", value, sizeof value), 4);
   EXPECT_STREQ(value, "tags");
+  EXPECT_LT(::getxattr(QFile::encodeName(c + "/pic.jpg").constData(), "user.dataless", value, sizeof value), 0);
   EXPECT_EQ(::getxattr(QFile::encodeName(c).constData(), "user.com.rediza.zaruruz.colour", value, sizeof value), 1);
   ASSERT_EQ(::lstat(QFile::encodeName(c + "/link").constData(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
