@@ -124,9 +124,14 @@ void IconButton::leaveEvent(QEvent*) {
 }
 
 void IconButton::mousePressEvent(QMouseEvent* event) {
+  // Other buttons go on to the owner (a context menu, say).
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
   // A disabled button swallows the click too: nothing beneath it should act on it.
   event->accept();
-  if (!enabled_ || event->button() != Qt::LeftButton) return;
+  if (!enabled_) return;
   down_ = true;
   update();
 }
@@ -134,8 +139,11 @@ void IconButton::mousePressEvent(QMouseEvent* event) {
 void IconButton::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void IconButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (!down_ || event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
   event->accept();
-  if (!down_) return;
   down_ = false;
   update();
   if (rect().contains(event->position().toPoint()) && press) press();

@@ -493,7 +493,8 @@ QPixmap icon(const QString& symbol, double size, const QColor& colour, double we
     const QIcon themed = QIcon::fromTheme(name);
     if (!themed.isNull()) {
       const int side = int(std::ceil(size));
-      QPixmap shape = themed.pixmap(QSize(side, side), 2.0);
+      // At least twice the points, more on screens that need it.
+      QPixmap shape = themed.pixmap(QSize(side, side), std::max<qreal>(2.0, qApp->devicePixelRatio()));
       if (!shape.isNull()) {
         QImage img = shape.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         img.setDevicePixelRatio(shape.devicePixelRatio());

@@ -374,3 +374,19 @@ TEST(Toast, AsksItsOwnerForALayout) {
   QCoreApplication::processEvents();
   EXPECT_GE(owner.layouts, 1);
 }
+
+TEST(IconButton, SwallowsLeftClicksEvenDisabledAndPassesOthersOn) {
+  struct Owner : QWidget {
+    int presses = 0;
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+  } owner;
+  IconButton b("plus", "Add", std::nullopt, [] {}, &owner);
+  b.resize(32, 28);
+  b.setEnabled(false);
+  mouse(b, QEvent::MouseButtonPress, {10, 10});
+  EXPECT_EQ(owner.presses, 0);
+  QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), b.mapToGlobal(QPointF(10, 10)), Qt::RightButton,
+                    Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(&b, &right);
+  EXPECT_EQ(owner.presses, 1);
+}
