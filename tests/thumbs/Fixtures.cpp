@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <array>
 #include <vector>
 
 #include "thumbs/Vips.h"
@@ -180,6 +181,83 @@ std::optional<QString> video(const QString& name, int w, int h, int rotate, doub
             p}))
     return std::nullopt;
   return p;
+}
+
+QString dng(const QString& name, int orientation) {
+  // A little-endian TIFF with the DNG tags LibRaw needs, written by hand.
+  const int w = 40, h = 30;
+  QByteArray pixels;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (quint16 v : x < w / 2 ? std::array<quint16, 3>{65535, 0, 0}
+                                 : std::array<quint16, 3>{0, 0, 65535}) {
+        pixels += char(v & 0xff);
+        pixels += char(v >> 8);
+      }
+  auto u16 = [](QByteArray& b, quint16 v) {
+    b += char(v & 0xff);
+    b += char(v >> 8);
+  };
+  auto u32 = [&](QByteArray& b, quint32 v) {
+    u16(b, quint16(v & 0xffff));
+    u16(b, quint16(v >> 16));
+  };
+  const int n = 16;
+  const int extraAt = 8 + 2 + n * 12 + 4;
+  QByteArray extra;
+  auto blob = [&](const QByteArray& b) {
+    const int at = extraAt + int(extra.size());
+    extra += b;
+    if (extra.size() % 2) extra += '\0';
+    return quint32(at);
+  };
+  QByteArray bps;
+  for (int i = 0; i < 3; ++i) u16(bps, 16);
+  const quint32 bpsAt = blob(bps);
+  const quint32 makeAt = blob(QByteArray("Zaruruz\0", 8));
+  const quint32 modelAt = blob(QByteArray("Test camera\0", 12));
+  QByteArray matrix;
+  for (int i = 0; i < 9; ++i) {
+    u32(matrix, (i % 4 == 0) ? 1 : 0);
+    u32(matrix, 1);
+  }
+  const quint32 matrixAt = blob(matrix);
+  const quint32 dataAt = quint32(extraAt + extra.size());
+
+  QByteArray out("II*\0", 4);
+  u32(out, 8);
+  u16(out, n);
+  auto entry = [&](quint16 tag, quint16 type, quint32 count, quint32 value) {
+    u16(out, tag);
+    u16(out, type);
+    u32(out, count);
+    if (type == 3 && count == 1) {
+      u16(out, quint16(value));
+      u16(out, 0);
+    } else {
+      u32(out, value);
+    }
+  };
+  entry(254, 4, 1, 0);
+  entry(256, 4, 1, w);
+  entry(257, 4, 1, h);
+  entry(258, 3, 3, bpsAt);
+  entry(259, 3, 1, 1);
+  entry(262, 3, 1, 34892);  // linear raw
+  entry(271, 2, 8, makeAt);
+  entry(273, 4, 1, dataAt);
+  entry(274, 3, 1, quint32(orientation));
+  entry(277, 3, 1, 3);
+  entry(278, 4, 1, h);
+  entry(279, 4, 1, quint32(pixels.size()));
+  entry(284, 3, 1, 1);
+  entry(50706, 1, 4, 0x00000401);  // DNG version 1.4.0.0, bytes in place
+  entry(50708, 2, 12, modelAt);
+  entry(50721, 10, 9, matrixAt);  // identity colour matrix
+  u32(out, 0);
+  out += extra;
+  out += pixels;
+  return text(name, out);
 }
 
 QString fifo(const QString& name) {

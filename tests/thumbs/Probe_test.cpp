@@ -38,6 +38,13 @@ TEST(Probe, PicturesReportTheirShownSizeFromTheHeader) {
   }
 }
 
+TEST(Probe, CameraRawFilesReportTheirShownSize) {
+  const MediaInfo m = Probe::info(item(fixtures::dng("turned.dng", 6)));
+  EXPECT_EQ(m.width, 30);
+  EXPECT_EQ(m.height, 40);
+  EXPECT_EQ(m.colour, "RGB");
+}
+
 TEST(Probe, ColourModelsAndAlpha) {
   QImage clear(8, 6, QImage::Format_RGBA8888);
   clear.fill(Qt::transparent);

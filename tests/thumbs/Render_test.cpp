@@ -70,6 +70,15 @@ TEST(Render, PicturesAreUprightAndFitTheBucket) {
   EXPECT_EQ(small->longest, 2080);
 }
 
+TEST(Render, CameraRawFilesWithoutAPreviewAreDecodedUpright) {
+  Engine e("raw");
+  auto t = e.thumbs->make(item(fixtures::dng("raw.dng", 6)), 520);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->image.size(), QSize(30, 40));
+  EXPECT_TRUE(isRed(fixtures::average(t->image, {0.2, 0.1, 0.6, 0.3})));
+  EXPECT_TRUE(isBlue(fixtures::average(t->image, {0.2, 0.7, 0.6, 0.2})));
+}
+
 TEST(Render, OddColourModelsComeOutAsSrgb) {
   Engine e("colour");
   auto cmyk = e.thumbs->make(item(fixtures::cmykJpeg("cyan.jpg")), 520);
