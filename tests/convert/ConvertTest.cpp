@@ -224,6 +224,12 @@ TEST(ConvertWrite, MaximumHeightAndWidthTogether) {
   const auto height = Fixture::read(Convert::convert(item, Format::jpeg, 1, {}, 100).toLocalFile());
   EXPECT_EQ(height.width, 75);
   EXPECT_EQ(height.height, 100);
+  // A thin strip keeps one row rather than none.
+  Fixture::picture(folder.path("strip.png"), Fixture::Spec::of(3000, 1));
+  const auto strip = Fixture::read(
+      Convert::convert(Fixture::item(folder.path("strip.png")), Format::jpeg, 1, 100, {}).toLocalFile());
+  EXPECT_EQ(strip.width, 100);
+  EXPECT_EQ(strip.height, 1);
 }
 
 // Camera make, GPS position, XMP and IPTC never reach the new file; the colour profile does.
