@@ -108,6 +108,19 @@ TEST(ConvertPdf, EveryPageOfDocumentsAndIllustratorFiles) {
   EXPECT_EQ(mixed[2].text, "Page 3");
   EXPECT_NEAR(mixed[1].height, 400, 0.01);
   EXPECT_NEAR(mixed[3].width, 72, 0.01);
+  // A page turned a quarter keeps its shown size: 200 × 100 turned is 100 × 200.
+  QFile turned(dir.filePath("turned.pdf"));
+  ASSERT_TRUE(turned.open(QIODevice::WriteOnly));
+  turned.write("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+               "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+               "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Rotate 90 >> endobj\n"
+               "trailer << /Root 1 0 R >>\n%%EOF\n");
+  turned.close();
+  const auto upright = pages(Convert::pdf({Fixture::item(turned.fileName())}).toLocalFile());
+  ASSERT_EQ(upright.size(), 1u);
+  EXPECT_NEAR(upright[0].width, 100, 0.01);
+  EXPECT_NEAR(upright[0].height, 200, 0.01);
+
   const QString art = Convert::pdf({Fixture::item(dir.filePath("art.ai"))}).toLocalFile();
   EXPECT_EQ(art, dir.filePath("art.pdf"));
   const auto artPages = pages(art);
