@@ -17,6 +17,7 @@
 #include "browser/StandInPane.h"
 #include "files/Prefs.h"
 #include "kit/BarView.h"
+#include "platform/Hub.h"
 
 namespace {
 
@@ -145,6 +146,13 @@ Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)
   place();
 
   if (!ids.empty() && browsers_.count(ids.front())) active_ = browsers_[ids.front()];
+
+  // A change of look or tint redraws all the window's own drawing.
+  connect(&Hub::shared(), &Hub::coloursChanged, this, [this] {
+    if (!window_) return;
+    window_->update();
+    for (QWidget* w : window_->findChildren<QWidget*>()) w->update();
+  });
 
   // The mouse monitor sees every press and move in the window before its views do.
   window_->winId();

@@ -1,5 +1,6 @@
 // The window group: its first frame, adding, closing, swapping, handles, plus buttons and the
 // active pane.
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -83,6 +84,10 @@ TEST_F(WindowTest, AddingToTheRightAndBelowGrowsTheWindowWithinTheScreen) {
   ASSERT_EQ(g->closers().size(), 1u);
   EXPECT_EQ(g->closers().at(2)->geometry(), QRect(1284 + 18, 19, 18, 18));
   EXPECT_EQ(g->ring()->box(), viewFrame(g, 2));
+  // Placing again with nothing changed lays no bar out again.
+  const int layouts = second->bar->layouts();
+  g->place();
+  EXPECT_EQ(second->bar->layouts(), layouts);
 
   g->add(folder("Downloads"), 2, false);
   settle();
@@ -340,14 +345,17 @@ TEST_F(WindowTest, GripsTakeRealMouseEvents) {
   EXPECT_EQ(g->active(), g->browsers().at(1));  // the press lay inside pane 1's frame
 }
 
-TEST_F(WindowTest, PressingInAnotherPaneActivatesIt) {
+TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
   Group* g = Group::open(folder("Work"), false);
   settle();
   g->add(folder("Desktop"), 1, true);
   settle();
   ASSERT_EQ(g->active(), g->browsers().at(2));
   QWindow* w = g->window()->windowHandle();
-  const QPointF at(300, 600);
+  // Pane 1's info button, in window coordinates.
+  Browser* first = g->browsers().at(1);
+  ASSERT_FALSE(first->infoShown());
+  const QPointF at = QPointF(first->bar->info->mapTo(g->window(), QPoint(16, 16)));
   QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
@@ -358,6 +366,55 @@ TEST_F(WindowTest, PressingInAnotherPaneActivatesIt) {
   EXPECT_EQ(g->active(), one);
   EXPECT_EQ(g->ring()->box(), framesOf(g).at(1));
   EXPECT_EQ(QApplication::focusWidget(), one->gallery->view);
+  EXPECT_TRUE(one->infoShown());
+}
+
+TEST_F(WindowTest, DraggingASwapHandleOntoAnotherPaneSwapsThem) {
+  Group* g = Group::open(folder("Work"), true);
+  settle();
+  g->add(folder("Desktop"), 1, true);
+  settle();
+  Browser* one = g->browsers().at(1);
+  Browser* two = g->browsers().at(2);
+  SwapHandle* handle = one->bar->swap;
+  ASSERT_FALSE(handle->isHidden());
+  auto send = [&](QEvent::Type type, QPointF boardPoint, Qt::MouseButtons buttons) {
+    const QPointF global = g->board()->mapToGlobal(boardPoint);
+    QMouseEvent e(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  const Frames f = framesOf(g);
+  send(QEvent::MouseButtonPress, QPointF(handle->mapTo(g->board(), QPoint(5, 5))), Qt::LeftButton);
+  EXPECT_TRUE(handle->dragging());
+  EXPECT_TRUE(handle->on());
+  send(QEvent::MouseMove, f.at(1).center(), Qt::LeftButton);
+  EXPECT_FALSE(g->mark()->box());  // over its own pane
+  send(QEvent::MouseMove, f.at(2).center(), Qt::LeftButton);
+  EXPECT_EQ(g->mark()->box(), f.at(2));
+  Prefs::store().remove("panes");
+  send(QEvent::MouseButtonRelease, f.at(2).center(), Qt::NoButton);
+  EXPECT_FALSE(handle->dragging());
+  EXPECT_FALSE(handle->on());
+  EXPECT_FALSE(g->mark()->box());
+  EXPECT_EQ(g->browsers().at(1), two);
+  EXPECT_EQ(g->browsers().at(2), one);
+  EXPECT_EQ(g->active(), one);
+  EXPECT_EQ(Group::Kept::fromJson(stored())->places.at("1"), home.filePath("Desktop"));
+}
+
+TEST_F(WindowTest, TheEndOfALiveResizeSaves) {
+  Group* g = Group::open(folder("Work"), true);
+  settle();
+  Prefs::store().setValue("panes", QByteArray("before"));
+  g->window()->resize(1500, 900);
+  settle();
+  EXPECT_EQ(stored(), "before");
+  QElapsedTimer t;
+  t.start();
+  while (stored() == "before" && t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(Group::Kept::fromJson(stored()));
+  EXPECT_EQ(viewFrame(g, 1), QRectF(0, 0, 1500, 900));
 }
 
 TEST_F(WindowTest, PlusButtonsFollowThePointer) {
