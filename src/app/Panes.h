@@ -119,7 +119,7 @@ struct Panes {
   QJsonObject encode() const;
   // Throws Bad for anything that is not a sound tree: missing or mistyped members, a node with
   // other than one case key, a split with fewer than two kids or another number of sizes than
-  // kids, a size that is negative or not finite, a repeated pane number.
+  // kids, a size that is not a fraction from 0 to 1, a repeated pane number.
   static Panes decode(const QJsonObject& object);
   // The compact JSON text of encode(), and its reader (Bad also for text that is not JSON).
   QByteArray json() const;

@@ -98,7 +98,9 @@ struct Reader {
       const QString si = QString("%1.sizes[%2]").arg(at).arg(i);
       expect(sa.at(i), QJsonValue::Double, "a number", si);
       const double x = sa.at(i).toDouble();
-      if (!std::isfinite(x) || x < 0) fail("A size must be a finite number not below 0.", si);
+      // Sizes are fractions of the split's room; one above 1 would push panes off the board
+      // whenever the window is too small to fit them back.
+      if (!std::isfinite(x) || x < 0 || x > 1 + 1e-9) fail("A size must be a fraction from 0 to 1.", si);
       sizes.push_back(x);
     }
     if (kids.size() < 2) fail(QString("A split needs at least two kids, found %1.").arg(kids.size()), at + ".kids");

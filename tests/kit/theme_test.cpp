@@ -177,6 +177,7 @@ TEST(Theme, SquareImages) {
   // Red starts at the top and the hues go counter-clockwise: a quarter turn left is
   // yellow-green (hue 90), a quarter turn right is blue-violet (hue 270).
   const QImage big = Theme::wheel(100).toImage();
+  if (!qEnvironmentVariableIsEmpty("KIT_GRABS")) big.save(qEnvironmentVariable("KIT_GRABS") + "/wheel.png");
   auto hue = [&](int x, int y) { return big.pixelColor(x, y).hsvHue(); };
   EXPECT_LT(hue(94, 30), 15);   // just right of the top: the first wedge
   EXPECT_NEAR(hue(30, 103), 90, 6);   // just below the left: wedge 9
