@@ -16,7 +16,8 @@
 // released meanwhile.
 struct Scrubber::Gen {
   Generate generate;
-  std::atomic<int> epoch{0};  // stop() moves it on; answers of an older epoch are dropped
+  std::function<void()> cancel;  // gives up the request being made, when the source can
+  std::atomic<int> epoch{0};     // stop() moves it on; answers of an older epoch are dropped
 };
 
 namespace {
@@ -27,7 +28,8 @@ struct Source {
   double longest;
   double tolerance;
   std::mutex mutex;
-  std::unique_ptr<Video::Reader> reader;
+  std::shared_ptr<Video::Reader> reader;
+  std::atomic<std::shared_ptr<Video::Reader>> active;  // the reader at work, for cancel()
 
   std::optional<QImage> frame(double seconds) {
     std::lock_guard guard(mutex);
@@ -35,10 +37,15 @@ struct Source {
       if (!reader) reader = Video::Reader::open(path, std::chrono::seconds(12));
       if (!reader) return std::nullopt;
       reader->setDeadline(std::chrono::seconds(12));
+      active.store(reader);
       auto image = reader->frame(seconds, tolerance, tolerance, longest);
-      if (!image) reader.reset();  // start afresh next time
+      active.store(nullptr);
+      if (!image) reader.reset();  // failed or cancelled: start afresh next time
       return image;
     });
+  }
+  void cancel() {
+    if (auto r = active.load()) r->cancel();
   }
 };
 
@@ -51,6 +58,7 @@ Scrubber::Scrubber(const QString& path, double length, double longest) : length(
   source->tolerance = tolerance(length);
   gen = std::make_shared<Gen>();
   gen->generate = [source](double seconds) { return source->frame(seconds); };
+  gen->cancel = [source] { source->cancel(); };
 }
 
 Scrubber::Scrubber(double length, Generate generate) : length(length) {
@@ -106,4 +114,5 @@ void Scrubber::next(std::function<void(const QImage&)> done) {
 void Scrubber::stop() {
   want.reset();
   gen->epoch.fetch_add(1);
+  if (gen->cancel) gen->cancel();
 }

@@ -150,4 +150,12 @@ TEST(Scrubber, FramesComeFromTheVideoFile) {
   EXPECT_EQ(frames[0].size(), QSize(32, 16));
   s.show(0.9, [&](const QImage& f) { frames.push_back(f); });
   EXPECT_EQ(frames.size(), 2u);  // kept, shown at once
+
+  // Stopping mid-request drops that frame; the scrubber still works afterwards.
+  s.show(0.1, [&](const QImage& f) { frames.push_back(f); });
+  s.stop();
+  ASSERT_TRUE(fixtures::waitFor([&] { return !s.busy(); }));
+  EXPECT_EQ(frames.size(), 2u);
+  s.show(0.5, [&](const QImage& f) { frames.push_back(f); });
+  ASSERT_TRUE(fixtures::waitFor([&] { return frames.size() == 3; }));
 }
