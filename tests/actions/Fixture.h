@@ -72,24 +72,36 @@ QString sentence(F&& f) {
   return QStringLiteral("<no error>");
 }
 
-// A tmpfs of the given size mounted on a fresh folder; unmounted when destroyed.
-class Tmpfs {
+// A second file system: a tmpfs of the given size mounted on a fresh folder (unmounted when
+// destroyed), else, when any size will do, a folder in /dev/shm if that is another device.
+class OtherDisk {
 public:
-  explicit Tmpfs(const QString& where, const char* size) : path_(where) {
+  OtherDisk(const QString& where, const char* size, bool sizeMatters) : path_(where) {
     QDir().mkpath(where);
     const QByteArray opts = QByteArray("size=") + size;
-    ok_ = ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, opts.constData()) == 0;
+    mounted_ = ::geteuid() == 0 &&
+               ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, opts.constData()) == 0;
+    if (mounted_ || sizeMatters)
+      return;
+    shm_ = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zr-actions-XXXXXX"));
+    struct stat a, b;
+    if (shm_->isValid() && ::stat(QFile::encodeName(where).constData(), &a) == 0 &&
+        ::stat(QFile::encodeName(shm_->path()).constData(), &b) == 0 && a.st_dev != b.st_dev)
+      path_ = shm_->path();
+    else
+      shm_.reset();
   }
-  ~Tmpfs() {
-    if (ok_)
+  ~OtherDisk() {
+    if (mounted_)
       ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return mounted_ || shm_; }
   const QString& path() const { return path_; }
 
 private:
   QString path_;
-  bool ok_ = false;
+  bool mounted_ = false;
+  std::unique_ptr<QTemporaryDir> shm_;
 };
 
 class Test : public ::testing::Test {
@@ -100,21 +112,26 @@ public:
     QDir().mkpath(at(rel));
     return at(rel);
   }
-  // A second file system for moves across disks, or a skip with the reason.
-  std::unique_ptr<Tmpfs> otherDisk(const char* size = "16m") {
-    if (::geteuid() != 0)
-      return nullptr;
-    auto t = std::make_unique<Tmpfs>(at(QStringLiteral("mnt")), size);
+  // A second file system for moves across disks, or nothing.
+  std::unique_ptr<OtherDisk> otherDisk(const char* size, bool sizeMatters) {
+    auto t = std::make_unique<OtherDisk>(at(QStringLiteral("mnt")), size, sizeMatters);
     if (!t->ok())
       return nullptr;
     return t;
   }
 };
 
+// Any second file system will do.
 #define NEED_OTHER_DISK(var, size)                                                               \
-  auto var = otherDisk(size);                                                                    \
+  auto var = otherDisk(size, false);                                                             \
   if (!var)                                                                                      \
-    GTEST_SKIP() << "no second file system: mounting a tmpfs needs root and mount rights, which " \
-                    "this run does not have";
+    GTEST_SKIP() << "no second file system: mounting a tmpfs needs root and mount rights, and "  \
+                    "/dev/shm is not another device here";
+// A tmpfs of our own, of exactly this size, mounted for the test (its top is the mount).
+#define NEED_OWN_TMPFS(var, size)                                                               \
+  auto var = otherDisk(size, true);                                                              \
+  if (!var)                                                                                      \
+    GTEST_SKIP() << "no tmpfs of our own: mounting a tmpfs needs root and mount rights, " \
+                    "which this run does not have";
 
 }  // namespace fixture

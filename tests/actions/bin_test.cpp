@@ -128,7 +128,7 @@ TEST_F(Binning, EmptyFolderTest) {
 }
 
 TEST_F(Binning, ItemsOnAnotherDiskGoToThatDisksTrash) {
-  NEED_OTHER_DISK(disk, "1m");
+  NEED_OWN_TMPFS(disk, "1m");
   write(disk->path() + "/album/a.jpg", "a");
   const Moved m = bin(u(disk->path() + "/album/a.jpg"));
   const QString trash = disk->path() + "/.Trash-" + QString::number(::getuid());

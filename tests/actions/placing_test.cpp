@@ -196,7 +196,7 @@ TEST_F(Placing, MoveToAnotherDiskCopiesThenBins) {
 }
 
 TEST_F(Placing, FailedCopyAcrossDisksLeavesTheSourceWhole) {
-  NEED_OTHER_DISK(disk, "1m");
+  NEED_OWN_TMPFS(disk, "1m");
   // Two files, the second too large for the small disk: the copy fails half-way.
   write(at("big/1.bin"), QByteArray(600 * 1024, '1'));
   write(at("big/2.bin"), QByteArray(900 * 1024, '2'));
