@@ -1,0 +1,391 @@
+#include "app/AppDelegate.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMetaMethod>
+#include <QTimer>
+#include <QWindow>
+
+#include "app/Group.h"
+#include "app/MainMenu.h"
+#include "app/MenuImages.h"
+#include "app/Router.h"
+#include "browser/StandInPane.h"
+#include "checks/Checks.h"
+#include "files/Disk.h"
+#include "files/Listing.h"
+#include "files/Place.h"
+#include "files/Prefs.h"
+#include "kit/Theme.h"
+#include "update/Updater.h"
+
+namespace {
+
+// Flags of the whole program that take the argument after them.
+const QStringList valueFlags = {QStringLiteral("--look"), QStringLiteral("--open"), QStringLiteral("--tests"),
+                                QStringLiteral("--released"), QStringLiteral("--demohome")};
+
+constexpr Qt::KeyboardModifiers keyMods = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+
+// The period key, whatever the layout makes of it with Shift held.
+bool periodKey(const QKeyEvent* e) {
+  if (e->nativeScanCode() != 0) return e->nativeScanCode() == 60;  // evdev KEY_DOT + 8
+  return e->key() == Qt::Key_Period || e->key() == Qt::Key_Greater;
+}
+
+bool answersItself(const QString& s) {
+  return s == QLatin1String("lookForUpdate:") || s == QLatin1String("newWindow:") ||
+         s == QLatin1String("goTo:") || s == QLatin1String("setLook:");
+}
+
+Router::Responder windowResponder(QWidget* w) {
+  Router::Responder r;
+  r.name = QStringLiteral("window");
+  QPointer<QWidget> window(w);
+  r.answers = [window](const QString& s) {
+    return window && (s == QLatin1String("performClose:") || s == QLatin1String("performMiniaturize:") ||
+                      s == QLatin1String("performZoom:") || s == QLatin1String("toggleFullScreen:"));
+  };
+  r.validate = [window](QAction*) { return window && window->isVisible(); };
+  r.perform = [window](QAction* a) {
+    if (!window) return;
+    const QString s = a->objectName();
+    if (s == QLatin1String("performClose:")) window->close();
+    else if (s == QLatin1String("performMiniaturize:")) window->showMinimized();
+    else if (s == QLatin1String("performZoom:")) window->isMaximized() ? window->showNormal() : window->showMaximized();
+    else if (s == QLatin1String("toggleFullScreen:")) window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+  };
+  return r;
+}
+
+std::vector<QWidget*> windows() {
+  std::vector<QWidget*> list;
+  for (Group* g : Group::opened())
+    if (g->window()) list.push_back(g->window());
+  return list;
+}
+
+Router::Responder applicationResponder() {
+  Router::Responder r;
+  r.name = QStringLiteral("application");
+  // Hiding other programs' windows is not something a Linux program can do: that item has no
+  // responder and stays disabled.
+  r.answers = [](const QString& s) {
+    return s == QLatin1String("orderFrontStandardAboutPanel:") || s == QLatin1String("hide:") ||
+           s == QLatin1String("unhideAllApplications:") || s == QLatin1String("terminate:");
+  };
+  r.validate = [](QAction* a) {
+    const QString s = a->objectName();
+    if (s == QLatin1String("hide:")) {
+      for (QWidget* w : windows())
+        if (w->isVisible() && !w->isMinimized()) return true;
+      return false;
+    }
+    if (s == QLatin1String("unhideAllApplications:")) {
+      for (QWidget* w : windows())
+        if (w->isMinimized()) return true;
+      return false;
+    }
+    return true;
+  };
+  r.perform = [](QAction* a) {
+    const QString s = a->objectName();
+    if (s == QLatin1String("terminate:")) {
+      QCoreApplication::quit();
+    } else if (s == QLatin1String("hide:")) {
+      for (QWidget* w : windows()) w->showMinimized();
+    } else if (s == QLatin1String("unhideAllApplications:")) {
+      for (QWidget* w : windows())
+        if (w->isMinimized()) w->showNormal();
+    } else if (s == QLatin1String("orderFrontStandardAboutPanel:")) {
+      auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Zaruruz!"),
+                                  QStringLiteral("Zaruruz!"), QMessageBox::Ok, QApplication::activeWindow());
+      box->setInformativeText(QStringLiteral("A file browser for people who work with pictures."));
+      box->setAttribute(Qt::WA_DeleteOnClose);
+      box->open();
+    }
+  };
+  return r;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
+    : QObject(parent), arguments_(arguments) {}
+
+AppDelegate::~AppDelegate() {
+  if (qApp) qApp->removeEventFilter(this);
+  delete menu_;
+}
+
+std::optional<QString> AppDelegate::value(const QStringList& arguments, const QString& flag) {
+  const qsizetype i = arguments.indexOf(flag);
+  if (i < 0 || i + 1 >= arguments.size()) return std::nullopt;
+  return arguments.at(i + 1);
+}
+
+QStringList AppDelegate::paths(const QStringList& arguments, const QString& workingFolder) {
+  QStringList out;
+  const QDir here(workingFolder);
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments.at(i);
+    if (a.startsWith('-')) {
+      if (valueFlags.contains(a)) ++i;
+      continue;
+    }
+    if (!a.isEmpty()) out << QDir::cleanPath(here.absoluteFilePath(a));
+  }
+  return out;
+}
+
+QString AppDelegate::firstFolder(const std::optional<QString>& open, const std::optional<QString>& last,
+                                 const std::optional<QString>& dropbox, const QString& home) {
+  QStringList candidates;
+  if (open) candidates << *open;
+  else if (last) candidates << *last;
+  candidates << dropbox.value_or(home) + QStringLiteral("/2026/CLIENTS") << home;
+  for (const QString& path : candidates)
+    // A relative path is read against the working folder, as the shell that gave it meant.
+    if (!path.isEmpty() && Disk::exists(QDir::cleanPath(QDir::current().absoluteFilePath(path))))
+      return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+  return home;
+}
+
+Group* AppDelegate::groupOf(const QWidget* window) {
+  if (!window) return nullptr;
+  for (Group* g : Group::opened())
+    if (g->window() == window) return g;
+  return nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  if (launched_) return;
+  launched_ = true;
+  if (Updater::install()) {
+    opened_ = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return;
+  }
+  Listing::showHidden = Prefs::store().value(QStringLiteral("hidden")).toBool();
+  if (const auto raw = value(QStringLiteral("--look")); raw && Theme::lookFrom(*raw))
+    Theme::setLook(*Theme::lookFrom(*raw));
+  else
+    Theme::applyLook();
+  // Follows the desktop's colour scheme; a change posts the colours notification.
+  Theme::observe();
+  MenuImages::install();
+  menus();
+  qApp->installEventFilter(this);
+  if (!opened_) start();
+  Updater::start();
+  if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty())
+    activate(Group::opened().front());
+}
+
+void AppDelegate::start() {
+  opened_ = true;
+  const QString home = QDir::homePath();
+  std::optional<QString> last;
+  if (!value(QStringLiteral("--open"))) {
+    const QVariant stored = Prefs::store().value(QStringLiteral("last"));
+    if (stored.typeId() == QMetaType::QString) last = stored.toString();
+  }
+  const QString folder = firstFolder(value(QStringLiteral("--open")), last, Disk::dropbox(), home);
+  const Place place = Place::folder(QUrl::fromLocalFile(folder));
+  Group* group = nullptr;
+  if (value(QStringLiteral("--open"))) {
+    group = Group::open(place, true);
+  } else {
+    group = Group::restored(place);
+    if (!group) group = Group::open(place, true);
+  }
+  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active())
+    Checks::run(group->active(), *script);
+}
+
+void AppDelegate::open(const QList<QUrl>& urls) {
+  opened_ = true;
+  Group* last = nullptr;
+  for (const QUrl& url : urls) {
+    if (!url.isLocalFile()) continue;
+    const QString path = QDir::cleanPath(url.toLocalFile());
+    if (!Disk::exists(path)) continue;
+    if (QFileInfo(path).isDir()) {
+      last = Group::open(Place::folder(QUrl::fromLocalFile(path)), false);
+      continue;
+    }
+    const QString parent = QFileInfo(path).absolutePath();
+    const Place place = Place::folder(QUrl::fromLocalFile(parent));
+    last = Group::open(place, false);
+    if (last && last->active()) last->active()->go(place, false, {path});
+  }
+  // Handed over after launch: the new window comes to the front.
+  if (last && launched_ && !arguments_.contains(QStringLiteral("--quiet"))) activate(last);
+}
+
+bool AppDelegate::reopen() {
+  for (Group* g : Group::opened())
+    if (g->window() && g->window()->isVisible() && !g->window()->isMinimized()) {
+      activate(g);
+      return true;
+    }
+  if (Group::opened().empty()) {
+    start();
+    if (!Group::opened().empty()) activate(Group::opened().back());
+    return true;
+  }
+  Group* first = Group::opened().front();
+  if (QWidget* w = first->window()) w->showNormal();
+  first->showWindow();
+  activate(first);
+  return true;
+}
+
+void AppDelegate::activate(Group* group) {
+  QWidget* w = group ? group->window() : nullptr;
+  if (!w) return;
+  w->raise();
+  w->activateWindow();
+}
+
+bool AppDelegate::keyDown(QKeyEvent* event, QWidget* window) {
+  if (!periodKey(event) || (event->modifiers() & keyMods) != (Qt::ShiftModifier | Qt::ControlModifier))
+    return false;
+  if (!window) window = QApplication::activeWindow();
+  Group* group = groupOf(window);
+  if (!group || !group->active()) return false;
+  Router::invoke(group->active(), QStringLiteral("toggleHidden:"), nullptr);
+  return true;
+}
+
+void AppDelegate::menus() {
+  menu_ = new MainMenu;
+  router_ = new Router(this);
+  router_->fallback = [] { return Group::opened().empty() ? nullptr : Group::opened().front()->window(); };
+  router_->setDelegate(Router::object(this, answersItself));
+  router_->setChain([](QWidget* key) {
+    std::vector<Router::Responder> chain;
+    QWidget* focus = QApplication::focusWidget();
+    if (key && focus && focus->window() == key)
+      if (auto field = Router::field(focus)) chain.push_back(*field);
+    if (Group* group = groupOf(key)) {
+      QPointer<Group> g(group);
+      chain.push_back({QStringLiteral("window group"), [](const QString& s) { return Group::answers(s); },
+                       [g](QAction*) { return g && g->active(); },
+                       [g](QAction* a) {
+                         if (!g) return;
+                         const QString s = a->objectName();
+                         if (s == QLatin1String("addRight:")) g->addRight();
+                         else if (s == QLatin1String("addBelow:")) g->addBelow();
+                         else if (s == QLatin1String("closePane:")) g->closePane();
+                       }});
+      if (Browser* pane = group->active())
+        chain.push_back(Router::object(pane, [g](const QString& s) { return g && g->supplementalTarget(s); }));
+    }
+    if (key) chain.push_back(windowResponder(key));
+    chain.push_back(applicationResponder());
+    return chain;
+  });
+  router_->monitor = [this](QKeyEvent* e, QWidget* w) { return keyDown(e, w); };
+  router_->watch(menu_->actions(), menu_->menus());
+  connect(menu_->sortMenu(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(menu_->sortMenu()); });
+  connect(menu_->windowMenu(), &QMenu::aboutToShow, this, &AppDelegate::listWindows);
+  for (Group* g : Group::opened())
+    if (g->window() && !g->window()->findChild<QMenuBar*>(QStringLiteral("main menu"), Qt::FindDirectChildrenOnly)) {
+      QMenuBar* bar = menu_->bar(g->window());
+      bar->setObjectName(QStringLiteral("main menu"));
+    }
+}
+
+void AppDelegate::listWindows() {
+  QMenu* menu = menu_->windowMenu();
+  const auto actions = menu->actions();
+  const qsizetype from = actions.indexOf(menu_->windowsSeparator());
+  for (qsizetype i = from + 1; i < actions.size(); ++i) delete actions.at(i);
+  menu_->windowsSeparator()->setVisible(!Group::opened().empty());
+  QWidget* key = QApplication::activeWindow();
+  for (Group* g : Group::opened()) {
+    QWidget* w = g->window();
+    if (!w) continue;
+    QPointer<QWidget> target(w);
+    auto* a = menu->addAction(w->windowTitle().isEmpty() ? QStringLiteral("Zaruruz!") : w->windowTitle());
+    a->setCheckable(true);
+    a->setChecked(w == key);
+    connect(a, &QAction::triggered, this, [target] {
+      if (!target) return;
+      target->showNormal();
+      target->raise();
+      target->activateWindow();
+    });
+  }
+}
+
+void AppDelegate::lookForUpdate() { Updater::look(true); }
+
+void AppDelegate::newWindow() {
+  QUrl folder = QUrl::fromLocalFile(QDir::homePath());
+  if (Browser* pane = Group::current())
+    if (const auto shown = pane->folder()) folder = *shown;
+  Group::open(Place::folder(folder), false);
+}
+
+void AppDelegate::goTo(QAction* item) {
+  if (!item) return;
+  const QVariant data = item->data();
+  if (data.typeId() != QMetaType::QString) return;
+  const QString text = data.toString();
+  const Place place = text == QLatin1String("recents") ? Place::recents() : Place::folder(QUrl::fromLocalFile(text));
+  if (Browser* pane = Group::current()) pane->go(place, true, {});
+  else Group::open(place, false);
+}
+
+void AppDelegate::setLook(QAction* item) {
+  if (!item || item->data().typeId() != QMetaType::QString) return;
+  if (const auto look = Theme::lookFrom(item->data().toString())) Theme::setLook(*look);
+}
+
+bool AppDelegate::validateMenuItem(QAction* item) {
+  if (item && item->objectName() == QLatin1String("setLook:"))
+    item->setChecked(item->data().typeId() == QMetaType::QString &&
+                     item->data().toString() == Theme::rawValue(Theme::look()));
+  return true;
+}
+
+void AppDelegate::menuNeedsUpdate(QMenu* menu) {
+  if (!menu || menu->title() != QLatin1String("Sort")) return;
+  Browser* pane = Group::current();
+  if (!pane) return;
+  QMenu* made = nullptr;
+  const QMetaObject* meta = pane->metaObject();
+  const int i = meta->indexOfMethod("sortMenu()");
+  if (i < 0 || !meta->method(i).invoke(pane, Qt::DirectConnection, Q_RETURN_ARG(QMenu*, made)) || !made) return;
+  menu->clear();
+  // The pane's items answer for themselves, so they move over whole.
+  while (!made->actions().isEmpty()) {
+    QAction* a = made->actions().first();
+    made->removeAction(a);
+    a->setParent(menu);
+    menu->addAction(a);
+  }
+  delete made;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  // Every window group gets its own menu bar over the shared menus.
+  if (event->type() == QEvent::Show && menu_ && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->isWindow() && groupOf(w) &&
+        !w->findChild<QMenuBar*>(QStringLiteral("main menu"), Qt::FindDirectChildrenOnly)) {
+      QMenuBar* bar = menu_->bar(w);
+      bar->setObjectName(QStringLiteral("main menu"));
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Start-up and the application's own commands: the order of everything at launch, the first
+// window, files and folders handed to the application, reopening, the key monitor that toggles
+// hidden files, and the main-menu items the application answers itself.
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+class Group;
+class MainMenu;
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QWidget;
+class Router;
+
+class AppDelegate : public QObject {
+  Q_OBJECT
+public:
+  explicit AppDelegate(const QStringList& arguments, QObject* parent = nullptr);
+  ~AppDelegate() override;
+
+  // The argument that follows the first argument equal to the flag; none when the flag is
+  // absent or last.
+  static std::optional<QString> value(const QStringList& arguments, const QString& flag);
+  std::optional<QString> value(const QString& flag) const { return value(arguments_, flag); }
+  // The files and folders named on the command line (neither flags nor flag values), made
+  // absolute against the working folder.
+  static QStringList paths(const QStringList& arguments, const QString& workingFolder);
+
+  // The first existing one of: the "--open" value (else the stored "last"), the Dropbox folder
+  // (else home) + "/2026/CLIENTS", home; home when none exists.
+  static QString firstFolder(const std::optional<QString>& open, const std::optional<QString>& last,
+                             const std::optional<QString>& dropbox, const QString& home);
+
+  // The launch sequence; runs once, from the event loop's first turn.
+  void applicationDidFinishLaunching();
+  // Files and folders handed to the application: one window each, none keeping its layout.
+  void open(const QList<QUrl>& urls);
+  // Reopening the application: brings a window back, or opens the first window again.
+  bool reopen();
+
+  // True once a first window was opened, files were handed over, or launch decided to quit.
+  bool opened() const { return opened_; }
+  MainMenu* mainMenu() const { return menu_; }
+  Router* router() const { return router_; }
+
+  // The key-down monitor: Shift-Ctrl-period toggles hidden files in the pane of the window
+  // that received the key. True when the key was taken.
+  bool keyDown(QKeyEvent* event, QWidget* window);
+
+  // The group whose window this is.
+  static Group* groupOf(const QWidget* window);
+
+public slots:
+  void lookForUpdate();
+  void newWindow();
+  void goTo(QAction* item);
+  void setLook(QAction* item);
+  bool validateMenuItem(QAction* item);
+  void menuNeedsUpdate(QMenu* menu);
+
+private:
+  void start();
+  void menus();
+  void activate(Group* group);
+  void listWindows();
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  QStringList arguments_;
+  bool opened_ = false;
+  bool launched_ = false;
+  MainMenu* menu_ = nullptr;
+  Router* router_ = nullptr;
+};

@@ -1,0 +1,186 @@
+#include "app/MainMenu.h"
+
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "files/Disk.h"
+#include "kit/Theme.h"
+
+namespace {
+
+using M = MainMenu;
+using Item = MainMenu::Item;
+
+Item cmd(const char* title, const char* key, unsigned mods, const char* action) {
+  return {QString::fromUtf8(title), QString::fromUtf8(key), mods, QString::fromLatin1(action), false, {}, false};
+}
+Item own(const char* title, const char* key, unsigned mods, const char* action) {
+  Item item = cmd(title, key, mods, action);
+  item.delegate = true;
+  return item;
+}
+Item sep() { return {}; }
+Item sub(const char* title) { return {QString::fromUtf8(title), {}, 0, {}, false, {}, true}; }
+
+const QString bs = QString(QChar(0x0008));
+const QString up = QString(QChar(0xF700));
+const QString down = QString(QChar(0xF701));
+const QString right = QString(QChar(0xF703));
+
+std::vector<M::Section> build() {
+  const unsigned C = M::command, S = M::shift, O = M::option, K = M::control;
+  auto with = [](Item item, const QString& key) {
+    item.key = key;
+    return item;
+  };
+  std::vector<M::Section> t;
+  t.push_back({QStringLiteral("Zaruruz!"),
+               {cmd("About Zaruruz!", "", C, "orderFrontStandardAboutPanel:"),
+                own("Look for a new version…", "", C, "lookForUpdate:"), sep(),
+                cmd("Hide Zaruruz!", "h", C, "hide:"),
+                cmd("Hide others", "h", O | C, "hideOtherApplications:"),
+                cmd("Show all", "", C, "unhideAllApplications:"), sep(),
+                cmd("Quit Zaruruz!", "q", C, "terminate:")}});
+  t.push_back({QStringLiteral("File"),
+               {own("New window", "n", C, "newWindow:"), cmd("New folder", "n", S | C, "newFolder:"),
+                cmd("New folder with selection", "n", K | C, "groupSelection:"), sep(),
+                cmd("Open", "o", C, "openSelection:"), cmd("Quick Look", "y", C, "toggleQuickLook:"),
+                cmd("Show in Finder", "r", C, "showInFinder:"), sep(),
+                cmd("Rename", "", C, "renameSelection:"), cmd("Duplicate", "d", C, "duplicateSelection:"),
+                cmd("Move to…", "", C, "moveSelection:"), cmd("Compress", "", C, "compressSelection:"),
+                cmd("Convert image…", "", C, "convertSelection:"), cmd("Create PDF", "", C, "pdfSelection:"),
+                sep(), with(cmd("Move to Bin", "", C, "binSelection:"), bs), sep(),
+                with(cmd("Add New to Right", "", O | C, "addRight:"), right),
+                with(cmd("Add New Below", "", O | C, "addBelow:"), down),
+                cmd("Close pane", "w", C, "closePane:"), cmd("Close window", "w", S | C, "performClose:")}});
+  t.push_back({QStringLiteral("Edit"),
+               {cmd("Undo", "z", C, "undoStep:"), cmd("Redo", "z", S | C, "redoStep:"), sep(),
+                cmd("Cut", "x", C, "cut:"), cmd("Copy", "c", C, "copy:"),
+                cmd("Copy path", "c", O | C, "copyPath:"), cmd("Paste", "v", C, "paste:"),
+                cmd("Move copied items here", "v", O | C, "pasteMove:"),
+                cmd("Select all", "a", C, "selectAll:"), sep(), cmd("Find", "f", C, "find:")}});
+  t.push_back({QStringLiteral("View"),
+               {cmd("All", "1", C, "showAll:"), cmd("Pictures", "2", C, "showPictures:"),
+                cmd("Videos", "3", C, "showVideos:"), sep(), sub("Sort"),
+                cmd("Larger pictures", "+", C, "larger:"), cmd("Smaller pictures", "-", C, "smaller:"), sep(),
+                cmd("Show info panel", "i", C, "toggleInfo:"),
+                cmd("Show hidden files", ".", S | C, "toggleHidden:"),
+                cmd("Hide sidebar", "s", K | C, "toggleSide:"),
+                cmd("Hide folder column", "c", O | C, "toggleRail:"),
+                cmd("Tint window with folder colour", "", C, "toggleTint:"), sub("Appearance"), sep(),
+                cmd("Full screen", "f", K | C, "toggleFullScreen:")}});
+  std::vector<Item> go = {cmd("Back", "[", C, "goBack:"), cmd("Forward", "]", C, "goForward:"),
+                          with(cmd("Up one folder", "", C, "goUp:"), up),
+                          with(cmd("Open the chosen file", "", C, "openSelection:"), down), sep()};
+  for (Item& item : MainMenu::goItems(QDir::homePath(), Disk::dropbox())) go.push_back(item);
+  t.push_back({QStringLiteral("Go"), go});
+  t.push_back({QStringLiteral("Window"),
+               {cmd("Minimise", "m", C, "performMiniaturize:"), cmd("Zoom", "", C, "performZoom:")}});
+  return t;
+}
+
+}  // namespace
+
+std::vector<MainMenu::Item> MainMenu::goItems(const QString& home, const std::optional<QString>& dropbox) {
+  const unsigned SC = shift | command;
+  auto place = [&](const char* title, const char* key, const QString& where) {
+    Item item = own(title, key, SC, "goTo:");
+    item.represented = where;
+    return item;
+  };
+  return {place("Recents", "r", QStringLiteral("recents")), place("Home", "h", home),
+          place("Desktop", "d", home + "/Desktop"), place("Downloads", "l", home + "/Downloads"),
+          place("Documents", "o", home + "/Documents"), place("Dropbox", "", dropbox.value_or(home)),
+          place("Applications", "a", QStringLiteral("/Applications"))};
+}
+
+const std::vector<MainMenu::Section>& MainMenu::table() {
+  static const std::vector<Section> t = build();
+  return t;
+}
+
+QKeySequence MainMenu::sequence(const QString& key, unsigned mods) {
+  if (key.isEmpty()) return {};
+  int m = 0;
+  if (mods & command) m |= Qt::CTRL;
+  if (mods & shift) m |= Qt::SHIFT;
+  if (mods & option) m |= Qt::ALT;
+  if (mods & control) m |= Qt::META;
+  const char16_t c = key.at(0).unicode();
+  int k = 0;
+  switch (c) {
+    case 0x0008: k = Qt::Key_Backspace; break;
+    case 0xF700: k = Qt::Key_Up; break;
+    case 0xF701: k = Qt::Key_Down; break;
+    case 0xF702: k = Qt::Key_Left; break;
+    case 0xF703: k = Qt::Key_Right; break;
+    default:
+      // Qt names letter keys by their upper-case code; the Shift modifier is given apart.
+      k = QChar(c).toUpper().unicode();
+  }
+  return QKeySequence(m | k);
+}
+
+MainMenu::MainMenu(QObject* parent) : QObject(parent) {
+  for (const Section& section : table()) {
+    auto* menu = new QMenu(section.title);
+    menu->setObjectName(section.title);
+    for (const Item& item : section.items) {
+      if (item.sub) {
+        auto* inner = new QMenu(item.title, menu);
+        inner->setObjectName(item.title);
+        menu->addMenu(inner);
+        if (item.title == QLatin1String("Sort")) sort_ = inner;
+        if (item.title == QLatin1String("Appearance")) {
+          appearance_ = inner;
+          bool first = true;
+          for (Theme::Look look : Theme::allLooks()) {
+            auto* a = inner->addAction(Theme::title(look));
+            a->setObjectName(QStringLiteral("setLook:"));
+            a->setData(Theme::rawValue(look));
+            a->setProperty("delegate", true);
+            a->setCheckable(true);
+            actions_.push_back(a);
+            if (first) inner->addSeparator();
+            first = false;
+          }
+        }
+        continue;
+      }
+      if (item.title.isEmpty()) {
+        menu->addSeparator();
+        continue;
+      }
+      auto* a = menu->addAction(item.title);
+      a->setObjectName(item.action);
+      a->setShortcut(sequence(item.key, item.mods));
+      // Shown in the menu only: key equivalents are matched, validated and fired by the router,
+      // so two items on one key never make Qt's shortcut map refuse both.
+      a->setShortcutContext(Qt::WidgetShortcut);
+      a->setProperty("delegate", item.delegate);
+      if (!item.represented.isEmpty()) a->setData(item.represented);
+      actions_.push_back(a);
+    }
+    menus_.push_back(menu);
+  }
+  windowsSeparator_ = windowMenu()->addSeparator();
+  windowsSeparator_->setVisible(false);
+}
+
+MainMenu::~MainMenu() {
+  for (QMenu* menu : menus_) delete menu;
+}
+
+QAction* MainMenu::action(const QString& selector) const {
+  for (QAction* a : actions_)
+    if (a->objectName() == selector) return a;
+  return nullptr;
+}
+
+QMenuBar* MainMenu::bar(QWidget* parent) const {
+  auto* bar = new QMenuBar(parent);
+  for (QMenu* menu : menus_) bar->addMenu(menu);
+  return bar;
+}

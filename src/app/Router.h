@@ -1,0 +1,80 @@
+#pragma once
+// Sends main-menu commands to whoever answers them, in the order the desktop's own text editing
+// expects: the focused text field, then the window group and its active pane, then the window,
+// then the application. Items that name the application delegate go straight to it. Every item
+// is validated before its menu shows and before its key equivalent fires.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QKeyEvent;
+class QMenu;
+class QWidget;
+
+class Router : public QObject {
+  Q_OBJECT
+public:
+  // Something that may answer commands.
+  struct Responder {
+    QString name;
+    std::function<bool(const QString& selector)> answers;
+    std::function<bool(QAction*)> validate;  // whether the item is enabled; may retitle or tick it
+    std::function<void(QAction*)> perform;
+  };
+  // The responders for the key window (possibly none), first asked first.
+  using Chain = std::function<std::vector<Responder>(QWidget* keyWindow)>;
+
+  explicit Router(QObject* parent = nullptr);
+  ~Router() override;
+
+  void setDelegate(Responder delegate) { delegate_ = std::move(delegate); }
+  void setChain(Chain chain) { chain_ = std::move(chain); }
+  // Runs first on every key press with a modifier; true swallows the key.
+  std::function<bool(QKeyEvent*, QWidget* window)> monitor;
+
+  // The window commands go to: the active window, else the first of `fallback`.
+  std::function<QWidget*()> fallback;
+  QWidget* keyWindow() const;
+
+  // Who answers the item now; none disables it.
+  std::optional<Responder> target(const QAction* action) const;
+  // Enables or disables the item as its responder says; returns the new state.
+  bool validate(QAction* action);
+  // Validates and, when enabled, performs the item. True when it was performed.
+  bool perform(QAction* action);
+
+  // Takes these items and menus: a chosen item is performed, a menu validates its items before
+  // it shows. The router also watches key presses from now on.
+  void watch(const std::vector<QAction*>& actions, const std::vector<QMenu*>& menus);
+
+  // The first watched item whose key equivalent the key event is, in menu order.
+  QAction* keyEquivalent(const QKeyEvent* event) const;
+
+  // A focused text field (line edit, text edit) as a responder for the editing commands, or
+  // none when the widget is no text field.
+  static std::optional<Responder> field(QWidget* focus);
+  // An object that answers a selector "name:" with an invokable method name(QObject* sender)
+  // or name(), and validates with an invokable bool validateMenuItem(QAction*) when it has one.
+  // `answers` narrows what it answers (all of its matching methods when absent).
+  static Responder object(QObject* target, std::function<bool(const QString&)> answers = {});
+  // Calls the method of the selector on the object; false when it has none.
+  static bool invoke(QObject* target, const QString& selector, QObject* sender);
+  static bool invokable(const QObject* target, const QString& selector);
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  bool key(QKeyEvent* event, QObject* receiver);
+
+  Responder delegate_;
+  Chain chain_;
+  std::vector<QPointer<QAction>> actions_;
+  // The key press whose equivalent already fired at its shortcut check.
+  std::optional<std::pair<int, int>> swallow_;
+};

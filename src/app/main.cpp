@@ -1,0 +1,50 @@
+// Zaruruz: one running copy per user; a later launch hands its paths to it and ends.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include "app/AppDelegate.h"
+#include "app/Handover.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
+  // The application keeps running without windows; reopening it opens one again.
+  QApplication::setQuitOnLastWindowClosed(false);
+  const QStringList arguments = QApplication::arguments();
+  QStringList paths = AppDelegate::paths(arguments, QDir::currentPath());
+
+  const QString name = Handover::name(arguments);
+  {
+    // A folder asked for with "--open" opens in the running copy like any other folder.
+    QStringList handed = paths;
+    if (const auto open = AppDelegate::value(arguments, QStringLiteral("--open")); open && handed.isEmpty())
+      handed << QDir::cleanPath(QDir::current().absoluteFilePath(*open));
+    if (Handover::send(name, handed, 1500)) return 0;
+  }
+
+  AppDelegate delegate(arguments);
+  Handover handover;
+  handover.received = [&delegate](const QStringList& handed) {
+    if (handed.isEmpty()) {
+      delegate.reopen();
+      return;
+    }
+    QList<QUrl> urls;
+    for (const QString& p : handed) urls << QUrl::fromLocalFile(p);
+    delegate.open(urls);
+  };
+  handover.listen(name);
+
+  QTimer::singleShot(0, &delegate, [&delegate, paths] {
+    // Files named at launch arrive before launching has finished, so they replace the first
+    // window.
+    if (!paths.isEmpty()) {
+      QList<QUrl> urls;
+      for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+      delegate.open(urls);
+    }
+    delegate.applicationDidFinishLaunching();
+  });
+  return app.exec();
+}
