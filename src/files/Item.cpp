@@ -29,24 +29,12 @@ struct AttrNames {
   bool finderInfo = false;
 };
 
-AttrNames attrNames(const QByteArray& path) {
+AttrNames attrNames(int dirfd, const QByteArray& name, const QByteArray& path) {
   AttrNames found;
-  char small[1024];
-  QByteArray big;
-  char* buf = small;
-  ssize_t len = ::llistxattr(path.constData(), small, sizeof small);
-  if (len < 0 && errno == ERANGE) {
-    ssize_t need = ::llistxattr(path.constData(), nullptr, 0);
-    if (need > 0) {
-      big.resize(need);
-      buf = big.data();
-      len = ::llistxattr(path.constData(), buf, size_t(need));
-    }
-  }
-  if (len <= 0) return found;
+  const QByteArray list = Fs::attrNamesAt(dirfd, name, path);
   static const QByteArray tagsName = Xattr::mapped(Tags::attr);
   static const QByteArray infoName = Xattr::mapped(finderInfo);
-  for (const char* p = buf; p < buf + len; p += std::strlen(p) + 1) {
+  for (const char* p = list.constData(); p < list.constData() + list.size(); p += std::strlen(p) + 1) {
     if (std::strcmp(p, Fs::datalessAttr) == 0) found.dataless = true;
     else if (tagsName == p) found.tags = true;
     else if (infoName == p) found.finderInfo = true;
@@ -130,10 +118,24 @@ Kind Item::kindOf(const QString& lowerExt) {
 
 std::optional<Item> Item::init(const QString& path) { return init(QUrl::fromLocalFile(path)); }
 
+namespace {
+std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
+                         const QByteArray& name);
+}
+
 std::optional<Item> Item::init(const QUrl& url) {
   const QString path = url.toLocalFile();
-  const QByteArray bytes = Fs::encodeName(path);
-  auto st = Fs::lstat(bytes, false);
+  return make(url, path, Fs::encodeName(path), -1, QByteArray());
+}
+
+std::optional<Item> Item::initAt(int dirfd, const QByteArray& name, const QString& path) {
+  return make(QUrl::fromLocalFile(path), path, Fs::encodeName(path), dirfd, name);
+}
+
+namespace {
+std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
+                         const QByteArray& name) {
+  auto st = dirfd >= 0 ? Fs::lstatAt(dirfd, name) : Fs::lstat(bytes, false);
   if (!st) return std::nullopt;
 
   Item item;
@@ -144,7 +146,7 @@ std::optional<Item> Item::init(const QUrl& url) {
   item.modified = fromNs(st->mtimeSec, st->mtimeNsec);
   if (st->hasBirth) item.created = QDateTime::fromSecsSinceEpoch(st->birthSec, Qt::UTC);
 
-  const AttrNames attrs = attrNames(bytes);
+  const AttrNames attrs = attrNames(dirfd, name, bytes);
   item.online = attrs.dataless;
   if (attrs.tags) item.tags = Tags::read(path);
 
@@ -158,7 +160,7 @@ std::optional<Item> Item::init(const QUrl& url) {
     }
     return item;
   }
-  item.kind = kindOf(ext.toLower());
+  item.kind = Item::kindOf(ext.toLower());
   if (st->isLink()) {
     char buf[PATH_MAX];
     if (!::realpath(bytes.constData(), buf)) return item;
@@ -182,6 +184,7 @@ std::optional<Item> Item::init(const QUrl& url) {
   }
   return item;
 }
+}  // namespace
 
 QString Item::path() const { return url.toLocalFile(); }
 

@@ -32,6 +32,9 @@ struct Item {
   // when the entry cannot be examined. Never reads contents; safe on any thread.
   static std::optional<Item> init(const QUrl& url);
   static std::optional<Item> init(const QString& path);
+  // The same for the entry `name` of the open folder `dirfd` whose path is `path` (for
+  // listings: the entry is examined relative to the folder).
+  static std::optional<Item> initAt(int dirfd, const QByteArray& name, const QString& path);
 
   QString path() const;   // the path of url
   QString ext() const;    // lower-cased extension of url, empty when there is none

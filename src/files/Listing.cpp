@@ -19,22 +19,26 @@ struct Entry {
   unsigned char type = DT_UNKNOWN;
 };
 
-// The names in a folder, or the errno that kept it from being opened.
-std::vector<Entry> names(const QByteArray& folder, int& error) {
-  std::vector<Entry> out;
-  error = 0;
-  DIR* d = ::opendir(folder.constData());
-  if (!d) {
-    error = errno;
-    return out;
+// An open folder, closed when it goes.
+struct OpenFolder {
+  DIR* d = nullptr;
+  explicit OpenFolder(const QByteArray& path) : d(::opendir(path.constData())) {}
+  ~OpenFolder() {
+    if (d) ::closedir(d);
   }
-  errno = 0;
-  while (dirent* e = ::readdir(d)) {
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  int fd() const { return d ? ::dirfd(d) : -1; }
+};
+
+// The names in an open folder.
+std::vector<Entry> names(const OpenFolder& folder) {
+  std::vector<Entry> out;
+  while (dirent* e = ::readdir(folder.d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     out.push_back({QByteArray(n), e->d_type});
   }
-  ::closedir(d);
   return out;
 }
 
@@ -89,13 +93,13 @@ Result read(const QUrl& folder) { return read(folder.toLocalFile()); }
 Result read(const QString& folder) {
   const bool showing = showHidden.load();
   const QByteArray dir = folderBytes(folder);
-  int error = 0;
-  std::vector<Entry> all = names(dir, error);
+  const OpenFolder open(dir);
   Result result;
-  if (error != 0) {
-    result.problem = QString::fromUtf8(error == EACCES || error == EPERM ? notAllowed : gone);
+  if (!open.d) {
+    result.problem = QString::fromUtf8(errno == EACCES || errno == EPERM ? notAllowed : gone);
     return result;
   }
+  std::vector<Entry> all = names(open);
 
   std::vector<QByteArray> kept;
   kept.reserve(all.size());
@@ -107,7 +111,7 @@ Result read(const QString& folder) {
   Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
     const std::size_t end = std::min(n, (k + 1) * chunk);
     for (std::size_t i = k * chunk; i < end; ++i)
-      cells[i] = Item::init(Fs::decodeName(child(dir, kept[i])));
+      cells[i] = Item::initAt(open.fd(), kept[i], Fs::decodeName(child(dir, kept[i])));
   });
 
   // The folder's user-hidden list is read once for the whole listing.
@@ -134,10 +138,10 @@ std::vector<Item> subfolders(const QUrl& folder) { return subfolders(folder.toLo
 std::vector<Item> subfolders(const QString& folder) {
   const bool showing = showHidden.load();
   const QByteArray dir = folderBytes(folder);
-  int error = 0;
-  std::vector<Entry> all = names(dir, error);
+  const OpenFolder open(dir);
   std::vector<Item> out;
-  if (error != 0) return out;
+  if (!open.d) return out;
+  const std::vector<Entry> all = names(open);
   const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
   for (const Entry& e : all) {
     const QString name = Fs::decodeName(e.name);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -132,9 +134,9 @@ bool Stat::isRegular() const { return S_ISREG(mode); }
 
 namespace {
 
-std::optional<Stat> statxOf(const char* path) {
+std::optional<Stat> statxOf(const char* path, int dirfd = AT_FDCWD) {
   struct statx sx {};
-  if (::statx(AT_FDCWD, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+  if (::statx(dirfd, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
               STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return std::nullopt;
   Stat st;
@@ -245,6 +247,43 @@ std::optional<Stat> lstat(const QByteArray& path, bool withFlags) {
   auto st = statxOf(path.constData());
   if (st && withFlags) st->flags = flags(path);
   return st;
+}
+
+std::optional<Stat> lstatAt(int dirfd, const QByteArray& name) { return statxOf(name.constData(), dirfd); }
+
+namespace {
+// listxattrat(2) came with Linux 6.13; the number is the same on every architecture.
+constexpr long listxattratCall = 465;
+std::atomic<int> listxattratWorks{-1};  // -1 unknown, 0 no, 1 yes
+
+QByteArray listed(char* buf, ssize_t len) { return len > 0 ? QByteArray(buf, len) : QByteArray(); }
+}  // namespace
+
+QByteArray attrNamesAt(int dirfd, const QByteArray& name, const QByteArray& fullPath) {
+  char small[1024];
+  if (dirfd >= 0 && listxattratWorks.load(std::memory_order_relaxed) != 0) {
+    long len = ::syscall(listxattratCall, dirfd, name.constData(), AT_SYMLINK_NOFOLLOW, small, sizeof small);
+    if (len >= 0) {
+      listxattratWorks.store(1, std::memory_order_relaxed);
+      return listed(small, len);
+    }
+    if (errno == ENOSYS || errno == EPERM || errno == EINVAL) {
+      if (listxattratWorks.load(std::memory_order_relaxed) != 1) listxattratWorks.store(0, std::memory_order_relaxed);
+    }
+    // Anything else (a long list, a vanished entry): the path form below answers.
+  }
+  ssize_t len = ::llistxattr(fullPath.constData(), small, sizeof small);
+  if (len >= 0) return listed(small, len);
+  if (errno != ERANGE) return {};
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ssize_t need = ::llistxattr(fullPath.constData(), nullptr, 0);
+    if (need <= 0) return {};
+    QByteArray big(need, Qt::Uninitialized);
+    len = ::llistxattr(fullPath.constData(), big.data(), size_t(need));
+    if (len >= 0) return big.left(len);
+    if (errno != ERANGE) return {};
+  }
+  return {};
 }
 
 std::optional<Stat> lstat(const QString& path, bool withFlags) {

@@ -47,6 +47,14 @@ struct Stat {
 // statx without following a final link. withFlags = false skips the flags word (cheaper).
 std::optional<Stat> lstat(const QString& path, bool withFlags = true);
 std::optional<Stat> lstat(const QByteArray& path, bool withFlags = true);
+// statx of `name` inside the open folder `dirfd`, without the flags word (no path walk from
+// the root for every entry of a big folder).
+std::optional<Stat> lstatAt(int dirfd, const QByteArray& name);
+// The extended attribute names of an entry ("\0"-separated), without following a final link;
+// relative to an open folder where the kernel can (listxattrat), else by the full path.
+// Empty when there are none or they cannot be listed.
+QByteArray attrNamesAt(int dirfd, const QByteArray& name, const QByteArray& fullPath);
+
 // The flags word of an entry (0 when nothing is known).
 std::uint32_t flags(const QByteArray& path);
 // Whether the folder's .hidden file lists the name; the list is cached while the file stays

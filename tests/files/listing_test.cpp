@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "files/Listing.h"
+#include "platform/Plist.h"
 #include "platform/Queues.h"
 
 #include <atomic>
@@ -183,4 +184,27 @@ TEST(Listing, ReadsAtOnceFromManyThreadsAndFromInsideThePool) {
     if (r.media.size() == 300 && !r.problem) ++good;
   });
   EXPECT_EQ(good.load(), 24);
+}
+
+TEST(Listing, ItemsCarryTagsAndTheOnlineFlag) {
+  Folder f;
+  f.file("cloud.mov");
+  f.online("cloud.mov");
+  f.file("tagged.jpg");
+  f.attr("tagged.jpg", "user.com.apple.metadata:_kMDItemUserTags", Plist::binary(QVariantList{"Red\n6", "Client"}));
+  // More attribute names than a small buffer holds.
+  f.file("many.txt");
+  for (int i = 0; i < 80; ++i) f.attr("many.txt", QString("user.padding-attribute-%1").arg(i).toUtf8().constData(), "x");
+  f.attr("many.txt", "user.com.apple.metadata:_kMDItemUserTags", Plist::binary(QVariantList{"Blue"}));
+  f.online("many.txt");
+  auto r = Listing::read(f.path());
+  ASSERT_EQ(r.media.size(), 2u);
+  for (const Item& i : r.media) {
+    EXPECT_EQ(i.online, i.name == "cloud.mov") << i.name.toStdString();
+    const QStringList expected = i.name == "tagged.jpg" ? QStringList{"Red", "Client"} : QStringList();
+    EXPECT_EQ(i.tags, expected) << i.name.toStdString();
+  }
+  ASSERT_EQ(r.files.size(), 1u);
+  EXPECT_TRUE(r.files[0].online);
+  EXPECT_EQ(r.files[0].tags, QStringList{"Blue"});
 }
