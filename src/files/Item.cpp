@@ -16,13 +16,12 @@
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 namespace {
 
 const char* const finderInfo = "com.apple.FinderInfo";
 
-// The attribute names of an entry, from one llistxattr.
+// The attribute names of an entry that matter here, from one listing of its attributes.
 struct AttrNames {
   bool dataless = false;
   bool tags = false;
