@@ -140,7 +140,7 @@ TEST(ConvertWebP, EncoderArgumentsAndLookup) {
 TEST(ConvertWrite, EachFormatOpensWithItsSizeAndType) {
   if (!Convert::cwebp()) GTEST_SKIP() << "no cwebp installed";
   Folder folder;
-  Fixture::picture(folder.path("Beach.PNG"), Fixture::Spec::of(401, 301));  // odd sides on purpose
+  Fixture::picture(folder.path("Beach.PNG"), Fixture::Shape::of(401, 301));  // odd sides on purpose
   const Item item = Fixture::item(folder.path("Beach.PNG"));
   struct Row {
     Format f;
@@ -179,7 +179,7 @@ TEST(ConvertWrite, EachFormatOpensWithItsSizeAndType) {
 
 TEST(ConvertWrite, NeverOverwritesAndLeavesTheSourceAlone) {
   Folder folder;
-  Fixture::picture(folder.path("a.jpg"), Fixture::Spec::of(80, 60));
+  Fixture::picture(folder.path("a.jpg"), Fixture::Shape::of(80, 60));
   QFile src(folder.path("a.jpg"));
   ASSERT_TRUE(src.open(QIODevice::ReadOnly));
   const QByteArray original = src.readAll();
@@ -195,7 +195,7 @@ TEST(ConvertWrite, NeverOverwritesAndLeavesTheSourceAlone) {
 // Estimates go through the whole encoder; the byte counts follow the quality.
 TEST(ConvertEstimate, QualityChangesTheSizeAndNothingIsLeft) {
   Folder folder;
-  Fixture::picture(folder.path("n.png"), Fixture::Spec::of(300, 200).noisy());
+  Fixture::picture(folder.path("n.png"), Fixture::Shape::of(300, 200).noisy());
   const Convert::Picture picture = Convert::full(Fixture::item(folder.path("n.png")));
   const int before = Fixture::scratchFolders();
   std::vector<Format> lossy{Format::jpeg, Format::avif, Format::heic};
@@ -216,7 +216,7 @@ TEST(ConvertEstimate, QualityChangesTheSizeAndNothingIsLeft) {
 
 TEST(ConvertWrite, MaximumHeightAndWidthTogether) {
   Folder folder;
-  Fixture::picture(folder.path("tall.jpg"), Fixture::Spec::of(300, 400));
+  Fixture::picture(folder.path("tall.jpg"), Fixture::Shape::of(300, 400));
   const Item item = Fixture::item(folder.path("tall.jpg"));
   const auto both = Fixture::read(Convert::convert(item, Format::png, 1, 80, 80).toLocalFile());
   EXPECT_EQ(both.width, 60);
@@ -225,7 +225,7 @@ TEST(ConvertWrite, MaximumHeightAndWidthTogether) {
   EXPECT_EQ(height.width, 75);
   EXPECT_EQ(height.height, 100);
   // A thin strip keeps one row rather than none.
-  Fixture::picture(folder.path("strip.png"), Fixture::Spec::of(3000, 1));
+  Fixture::picture(folder.path("strip.png"), Fixture::Shape::of(3000, 1));
   const auto strip = Fixture::read(
       Convert::convert(Fixture::item(folder.path("strip.png")), Format::jpeg, 1, 100, {}).toLocalFile());
   EXPECT_EQ(strip.width, 100);
@@ -235,7 +235,7 @@ TEST(ConvertWrite, MaximumHeightAndWidthTogether) {
 // Camera make, GPS position, XMP and IPTC never reach the new file; the colour profile does.
 TEST(ConvertMetadata, OnlyTheColourProfileIsKept) {
   Folder folder;
-  Fixture::picture(folder.path("cam.jpg"), Fixture::Spec::of(120, 80).inP3().fromCamera());
+  Fixture::picture(folder.path("cam.jpg"), Fixture::Shape::of(120, 80).inP3().fromCamera());
   const auto source = Fixture::read(folder.path("cam.jpg"));
   ASSERT_TRUE(source.exif);
   ASSERT_TRUE(source.xmp);
@@ -267,7 +267,7 @@ TEST(ConvertMetadata, OnlyTheColourProfileIsKept) {
 // orientation of its own.
 TEST(ConvertOrientation, ComesOutUpright) {
   Folder folder;
-  Fixture::picture(folder.path("turned.jpg"), Fixture::Spec::of(120, 80).turned(6));
+  Fixture::picture(folder.path("turned.jpg"), Fixture::Shape::of(120, 80).turned(6));
   const Item item = Fixture::item(folder.path("turned.jpg"));
   const Convert::Picture picture = Convert::full(item);
   EXPECT_EQ(picture.width(), 80);
@@ -288,7 +288,7 @@ TEST(ConvertOrientation, ComesOutUpright) {
 
 TEST(ConvertColour, TransparencyAndGrey) {
   Folder folder;
-  Fixture::picture(folder.path("clear.png"), Fixture::Spec::of(80, 40).withAlpha());
+  Fixture::picture(folder.path("clear.png"), Fixture::Shape::of(80, 40).withAlpha());
   const Item clear = Fixture::item(folder.path("clear.png"));
   // JPEG flattens onto white; PNG and WebP keep the transparency.
   const QString jpg = Convert::convert(clear, Format::jpeg, 0.95, {}, {}).toLocalFile();
@@ -305,7 +305,7 @@ TEST(ConvertColour, TransparencyAndGrey) {
     EXPECT_EQ(Fixture::pixel(made, 75, 20)[3], 255) << made.toStdString();
   }
 
-  Fixture::picture(folder.path("grey.png"), Fixture::Spec::of(64, 48).inGrey());
+  Fixture::picture(folder.path("grey.png"), Fixture::Shape::of(64, 48).inGrey());
   const Item grey = Fixture::item(folder.path("grey.png"));
   for (Format f : {Format::jpeg, Format::png, Format::tiff}) {
     const auto facts = Fixture::read(Convert::convert(grey, f, 0.9, {}, {}).toLocalFile());
@@ -331,7 +331,7 @@ TEST(ConvertErrors, BadInputFailsWithASentence) {
   writeFile("text.jpg", "this is not a picture at all\n");
   // PostScript under a Photoshop name must never reach a PostScript interpreter.
   writeFile("page.psd", "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 10 10\nshowpage\n");
-  Fixture::picture(folder.path("whole.jpg"), Fixture::Spec::of(300, 200).noisy());
+  Fixture::picture(folder.path("whole.jpg"), Fixture::Shape::of(300, 200).noisy());
   QFile whole(folder.path("whole.jpg"));
   ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
   writeFile("cut.jpg", whole.readAll().left(2000));
@@ -403,7 +403,7 @@ TEST(ConvertDocuments, VectorPicturesAndPhotoshopFiles) {
   EXPECT_EQ(drawn.height, 1500);
   EXPECT_GT(Fixture::pixel(folder.path("logo.png"), 1500, 750)[0], 190);
 
-  Fixture::picture(folder.path("layers.psd"), Fixture::Spec::of(80, 60));
+  Fixture::picture(folder.path("layers.psd"), Fixture::Shape::of(80, 60));
   const auto flat = Fixture::read(
       Convert::convert(Fixture::item(folder.path("layers.psd")), Format::jpeg, 0.9, 40, {}).toLocalFile());
   EXPECT_EQ(flat.loader, "jpegload");
@@ -426,7 +426,7 @@ TEST(ConvertWebP, EncoderCommandLineAndFailure) {
   // Records its arguments one a line and "encodes" by copying the PNG it was given.
   script("for a in \"$@\"; do echo \"$a\"; done > '" + log.toUtf8() + "'\ncp \"$6\" \"$8\"\n");
   Convert::cwebpPaths() = {fake};
-  Fixture::picture(folder.path("p.jpg"), Fixture::Spec::of(50, 40).inGrey());
+  Fixture::picture(folder.path("p.jpg"), Fixture::Shape::of(50, 40).inGrey());
   const Item item = Fixture::item(folder.path("p.jpg"));
   const QString made = Convert::convert(item, Format::webp, 0.57, 25, {}).toLocalFile();
   EXPECT_EQ(made, folder.path("p.webp"));

@@ -56,7 +56,7 @@ std::vector<unsigned char> exif() {
   return b;
 }
 
-void make(const QString& path, const Spec& s) {
+void make(const QString& path, const Shape& s) {
   Vips::start();
   Img img;
   {
@@ -137,7 +137,7 @@ void make(const QString& path, const Spec& s) {
 
 }  // namespace
 
-void picture(const QString& path, const Spec& spec) { make(path, spec); }
+void picture(const QString& path, const Shape& spec) { make(path, spec); }
 
 void pdf(const QString& path, const std::vector<std::pair<double, double>>& pages) {
   cairo_surface_t* surface = cairo_pdf_surface_create(QFile::encodeName(path).constData(), 100, 100);

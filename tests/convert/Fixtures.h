@@ -12,7 +12,7 @@
 
 namespace Fixture {
 
-struct Spec {
+struct Shape {
   int width = 64;
   int height = 48;
   bool alpha = false;       // left half transparent
@@ -23,22 +23,22 @@ struct Spec {
   int orientation = 1;
   std::optional<double> dpi;
 
-  static Spec of(int w, int h) {
-    Spec s;
+  static Shape of(int w, int h) {
+    Shape s;
     s.width = w, s.height = h;
     return s;
   }
-  Spec& withAlpha() { return alpha = true, *this; }
-  Spec& inGrey() { return grey = true, *this; }
-  Spec& noisy() { return noise = true, *this; }
-  Spec& inP3() { return p3 = true, *this; }
-  Spec& fromCamera() { return camera = true, *this; }
-  Spec& turned(int o) { return orientation = o, *this; }
-  Spec& at(double d) { return dpi = d, *this; }
+  Shape& withAlpha() { return alpha = true, *this; }
+  Shape& inGrey() { return grey = true, *this; }
+  Shape& noisy() { return noise = true, *this; }
+  Shape& inP3() { return p3 = true, *this; }
+  Shape& fromCamera() { return camera = true, *this; }
+  Shape& turned(int o) { return orientation = o, *this; }
+  Shape& at(double d) { return dpi = d, *this; }
 };
 
 // Writes the picture; the saver follows the extension of path.
-void picture(const QString& path, const Spec& spec);
+void picture(const QString& path, const Shape& spec);
 // A PDF of one page per (width, height) in points, each with the text "Page <n>".
 void pdf(const QString& path, const std::vector<std::pair<double, double>>& pages);
 Item item(const QString& path);

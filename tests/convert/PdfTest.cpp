@@ -66,10 +66,10 @@ QByteArray bytes(const QString& path) {
 // pages keep their size and stay vector pages.
 TEST(ConvertPdf, PicturesAndDocumentPagesInOrder) {
   QTemporaryDir dir;
-  Fixture::picture(dir.filePath("a.jpg"), Fixture::Spec::of(600, 400).at(300).fromCamera());
+  Fixture::picture(dir.filePath("a.jpg"), Fixture::Shape::of(600, 400).at(300).fromCamera());
   Fixture::pdf(dir.filePath("doc.pdf"), {{200, 100}});
-  Fixture::picture(dir.filePath("b.png"), Fixture::Spec::of(600, 400).withAlpha());
-  Fixture::picture(dir.filePath("c.tif"), Fixture::Spec::of(300, 200).at(20));
+  Fixture::picture(dir.filePath("b.png"), Fixture::Shape::of(600, 400).withAlpha());
+  Fixture::picture(dir.filePath("c.tif"), Fixture::Shape::of(300, 200).at(20));
   const std::vector<Item> items{Fixture::item(dir.filePath("a.jpg")), Fixture::item(dir.filePath("doc.pdf")),
                                 Fixture::item(dir.filePath("b.png")), Fixture::item(dir.filePath("c.tif"))};
   const int before = Fixture::scratchFolders();
@@ -98,7 +98,7 @@ TEST(ConvertPdf, PicturesAndDocumentPagesInOrder) {
 TEST(ConvertPdf, EveryPageOfDocumentsAndIllustratorFiles) {
   QTemporaryDir dir;
   Fixture::pdf(dir.filePath("three.pdf"), {{300, 200}, {100, 400}, {50, 50}});
-  Fixture::picture(dir.filePath("photo.jpg"), Fixture::Spec::of(72, 36));
+  Fixture::picture(dir.filePath("photo.jpg"), Fixture::Shape::of(72, 36));
   Fixture::pdf(dir.filePath("art.ai"), {{120, 80}, {80, 120}});
   const auto mixed = pages(Convert::pdf({Fixture::item(dir.filePath("three.pdf")),
                                          Fixture::item(dir.filePath("photo.jpg"))})
@@ -130,7 +130,7 @@ TEST(ConvertPdf, EveryPageOfDocumentsAndIllustratorFiles) {
 
 TEST(ConvertPdf, FreeNamesAndFailures) {
   QTemporaryDir dir;
-  Fixture::picture(dir.filePath("Cover.jpg"), Fixture::Spec::of(40, 30));
+  Fixture::picture(dir.filePath("Cover.jpg"), Fixture::Shape::of(40, 30));
   QFile taken(dir.filePath("Cover.pdf"));
   ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
   taken.write("mine");
