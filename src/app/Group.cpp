@@ -280,13 +280,36 @@ bool Group::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
       auto* e = static_cast<QMouseEvent*>(event);
-      if (e->buttons() == Qt::NoButton) pointer(board_->mapFrom(window_, e->position()));
+      if (e->buttons() == Qt::NoButton) {
+        edgeCursor(window_->edgesAt(e->position()));
+        pointer(board_->mapFrom(window_, e->position()));
+      }
       break;
     }
-    case QEvent::Leave: pointer(std::nullopt); break;
+    case QEvent::Leave:
+      edgeCursor({});
+      pointer(std::nullopt);
+      break;
     default: break;
   }
   return QObject::eventFilter(watched, event);
+}
+
+void Group::edgeCursor(Qt::Edges edges) {
+  std::optional<Qt::CursorShape> shape;
+  const bool h = edges & (Qt::LeftEdge | Qt::RightEdge), v = edges & (Qt::TopEdge | Qt::BottomEdge);
+  if (h && v) {
+    const bool falling = bool(edges & Qt::LeftEdge) == bool(edges & Qt::TopEdge);
+    shape = falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor;
+  } else if (h) {
+    shape = Qt::SizeHorCursor;
+  } else if (v) {
+    shape = Qt::SizeVerCursor;
+  }
+  if (shape == edgeCursor_) return;
+  if (edgeCursor_) QGuiApplication::restoreOverrideCursor();
+  if (shape) QGuiApplication::setOverrideCursor(QCursor(*shape));
+  edgeCursor_ = shape;
 }
 
 void Group::windowResized() {
@@ -320,6 +343,7 @@ void Group::saveFrame() {
 void Group::windowWillClose() {
   if (closing_) return;
   closing_ = true;
+  edgeCursor({});
   save();
   saveFrame();
   for (auto& [id, b] : browsers_) b->closed();

@@ -141,6 +141,8 @@ private:
   void placeButtons();
   QRectF bounds() const;
   static bool testMode();
+  // Shows the resize cursor for the window edges under the pointer, or none.
+  void edgeCursor(Qt::Edges edges);
 
   Panes panes_;
   std::map<qint64, Browser*> browsers_;
@@ -158,4 +160,5 @@ private:
   bool placing_ = false;
   std::vector<WindowButton*> buttons_;
   bool closing_ = false;
+  std::optional<Qt::CursorShape> edgeCursor_;
 };

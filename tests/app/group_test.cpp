@@ -8,6 +8,7 @@
 
 #include "app/Board.h"
 #include "app/Chrome.h"
+#include "app/GroupWindow.h"
 #include "fixture.h"
 #include "kit/BarView.h"
 
@@ -476,4 +477,25 @@ TEST_F(WindowTest, CurrentIsTheKeyWindowsPaneElseTheFirstWindows) {
   settle();
   EXPECT_EQ(Group::opened(), std::vector<Group*>{second});
   EXPECT_EQ(Group::current(), second->active());
+}
+
+TEST_F(WindowTest, WindowEdgesResize) {
+  Group* g = Group::open(folder("Work"), false);
+  settle();
+  auto* w = static_cast<GroupWindow*>(g->window());
+  struct Case {
+    QPointF at;
+    Qt::Edges edges;
+  } cases[] = {
+      {{2, 500}, Qt::LeftEdge},
+      {{1718, 500}, Qt::RightEdge},
+      {{800, 1}, Qt::TopEdge},
+      {{1, 1078}, Qt::LeftEdge | Qt::BottomEdge},
+      {{6, 500}, {}},
+      {{800, 500}, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(w->edgesAt(c.at), c.edges) << c.at.x() << "," << c.at.y();
+  w->showFullScreen();
+  settle();
+  EXPECT_EQ(w->edgesAt(QPointF(2, 500)), Qt::Edges{});
 }
