@@ -30,10 +30,14 @@ void History::did(const QString& title, Step step) {
     undos_.erase(undos_.begin(), undos_.begin() + std::ptrdiff_t(undos_.size() - limit));
 }
 
-QStringList History::undo() { return turn(Side::undos, std::nullopt); }
-QStringList History::redo() { return turn(Side::redos, std::nullopt); }
-QStringList History::undo(const Ticket& ticket) { return turn(Side::undos, ticket.id); }
-QStringList History::redo(const Ticket& ticket) { return turn(Side::redos, ticket.id); }
+QStringList History::undo() { return turn(Side::undos, std::nullopt, nullptr); }
+QStringList History::redo() { return turn(Side::redos, std::nullopt, nullptr); }
+QStringList History::undo(const Ticket& ticket, std::optional<Entry>* done) {
+  return turn(Side::undos, ticket.id, done);
+}
+QStringList History::redo(const Ticket& ticket, std::optional<Entry>* done) {
+  return turn(Side::redos, ticket.id, done);
+}
 
 std::optional<History::Ticket> History::nextUndo() const {
   std::lock_guard guard(lock_);
@@ -71,8 +75,10 @@ std::vector<History::Entry> History::redos() const {
   return redos_;
 }
 
-QStringList History::turn(Side from, std::optional<std::uint64_t> id) {
+QStringList History::turn(Side from, std::optional<std::uint64_t> id, std::optional<Entry>* done) {
   std::lock_guard turning(turning_);
+  if (done)
+    done->reset();
   Entry entry;
   std::uint64_t mark, clearsBefore;
   {
@@ -101,17 +107,23 @@ QStringList History::turn(Side from, std::optional<std::uint64_t> id) {
   if (!back)
     return lines;
 
+  Entry turned{entry.title, std::move(*back), 0};
+  if (done)
+    *done = turned;
   std::lock_guard guard(lock_);
+  turned.id = nextId_++;
+  if (done)
+    (*done)->id = turned.id;
   if (from == Side::undos) {
     // A step recorded while this one was being undone empties the redo stack, as it would have
     // had it come a moment later.
     if (clears_ != clearsBefore)
       return lines;
-    redos_.push_back({entry.title, std::move(*back), nextId_++});
+    redos_.push_back(std::move(turned));
   } else {
     // Steps recorded while this one was redone stay newer than it.
     auto at = std::find_if(undos_.begin(), undos_.end(), [&](const Entry& e) { return e.id >= mark; });
-    undos_.insert(at, {entry.title, std::move(*back), nextId_++});
+    undos_.insert(at, std::move(turned));
     if (undos_.size() > limit)
       undos_.erase(undos_.begin(), undos_.begin() + std::ptrdiff_t(undos_.size() - limit));
   }

@@ -42,9 +42,11 @@ public:
   QStringList redo();
   // The same for exactly the entry the ticket names, wherever it now is on its stack, so that
   // a step recorded between reading the title and running the undo is not undone in its place.
-  // An entry that has left the stack meanwhile is not turned: one line says so.
-  QStringList undo(const Ticket& ticket);
-  QStringList redo(const Ticket& ticket);
+  // An entry that has left the stack meanwhile is not turned: one line says so. When done is
+  // given, it receives the inverse entry under the same title (nothing when the inverse achieved
+  // nothing), which is what the pane selects from.
+  QStringList undo(const Ticket& ticket, std::optional<Entry>* done = nullptr);
+  QStringList redo(const Ticket& ticket, std::optional<Entry>* done = nullptr);
 
   std::optional<QString> undoTitle() const;
   std::optional<QString> redoTitle() const;
@@ -57,7 +59,7 @@ public:
 
 private:
   enum class Side { undos, redos };
-  QStringList turn(Side from, std::optional<std::uint64_t> id);
+  QStringList turn(Side from, std::optional<std::uint64_t> id, std::optional<Entry>* done);
   static QStringList inverse(const Step& step, std::optional<Step>& back);
 
   mutable std::mutex lock_;  // guards the stacks and counters, never held across file work

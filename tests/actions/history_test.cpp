@@ -189,7 +189,11 @@ TEST_F(Undo, TicketUndoesTheStepWhoseTitleWasShown) {
   EXPECT_EQ(shown->title, "Move a");
   // Another pane records a step before the queued undo runs.
   history.did("Move b", Step::moved(move({u(at("b.jpg"))}, u(at("f"))).moved));
-  EXPECT_TRUE(history.undo(*shown).isEmpty());
+  std::optional<History::Entry> done;
+  EXPECT_TRUE(history.undo(*shown, &done).isEmpty());
+  ASSERT_TRUE(done);
+  EXPECT_EQ(done->title, "Move a");
+  EXPECT_EQ(done->step.as<Step::Moves>()->moved, (std::vector<Moved>{{u(at("f/a.jpg")), u(at("a.jpg"))}}));
   EXPECT_EQ(read(at("a.jpg")), "a");
   EXPECT_EQ(read(at("f/b.jpg")), "b");
   EXPECT_EQ(titles(history.undos()), QStringList{"Move b"});
