@@ -88,12 +88,12 @@ Handover::Handover(QObject* parent) : QObject(parent) {
 Handover::~Handover() { server_.close(); }
 
 bool Handover::listen(const QString& name) {
-  if (server_.listen(name)) return true;
-  if (server_.serverError() != QAbstractSocket::AddressInUseError) return false;
-  // A socket file nobody answers on is left from a copy that ended without closing it.
+  // With user-only access Qt moves a fresh socket into place over any file of that name, so a
+  // live copy is asked first rather than replaced.
   QLocalSocket probe;
   probe.connectToServer(name);
   if (probe.waitForConnected(500)) return false;
+  // Nobody answers: the file, if any, is left from a copy that ended without closing it.
   QLocalServer::removeServer(name);
   return server_.listen(name);
 }

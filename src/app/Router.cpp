@@ -206,14 +206,17 @@ bool Router::invokable(const QObject* target, const QString& selector) {
   if (!target) return false;
   const QByteArray name = methodName(selector);
   const QMetaObject* meta = target->metaObject();
-  return meta->indexOfMethod(name + "(QObject*)") >= 0 || meta->indexOfMethod(name + "()") >= 0;
+  return meta->indexOfMethod(name + "(QAction*)") >= 0 || meta->indexOfMethod(name + "(QObject*)") >= 0 ||
+         meta->indexOfMethod(name + "()") >= 0;
 }
 
 bool Router::invoke(QObject* target, const QString& selector, QObject* sender) {
   if (!target) return false;
   const QByteArray name = methodName(selector);
   const QMetaObject* meta = target->metaObject();
-  int i = meta->indexOfMethod(name + "(QObject*)");
+  int i = meta->indexOfMethod(name + "(QAction*)");
+  if (i >= 0) return meta->method(i).invoke(target, Qt::DirectConnection, Q_ARG(QAction*, qobject_cast<QAction*>(sender)));
+  i = meta->indexOfMethod(name + "(QObject*)");
   if (i >= 0) return meta->method(i).invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
   i = meta->indexOfMethod(name + "()");
   if (i >= 0) return meta->method(i).invoke(target, Qt::DirectConnection);

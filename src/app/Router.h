@@ -58,8 +58,8 @@ public:
   // A focused text field (line edit, text edit) as a responder for the editing commands, or
   // none when the widget is no text field.
   static std::optional<Responder> field(QWidget* focus);
-  // An object that answers a selector "name:" with an invokable method name(QObject* sender)
-  // or name(), and validates with an invokable bool validateMenuItem(QAction*) when it has one.
+  // An object that answers a selector "name:" with an invokable method name(QAction* item),
+  // name(QObject* sender) or name(), and validates with an invokable bool validateMenuItem(QAction*) when it has one.
   // `answers` narrows what it answers (all of its matching methods when absent).
   static Responder object(QObject* target, std::function<bool(const QString&)> answers = {});
   // Calls the method of the selector on the object; false when it has none.

@@ -1,0 +1,315 @@
+// Start-up: the arguments, the first folder, the first window with and without a kept layout,
+// files handed over, reopening, the hidden-files key and the application's own menu items.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/AppDelegate.h"
+#include "app/Group.h"
+#include "app/MainMenu.h"
+#include "app/Router.h"
+#include "browser/StandInPane.h"
+#include "files/Prefs.h"
+#include "keys.h"
+#include "kit/Theme.h"
+#include "print.h"
+
+namespace {
+
+QString shown(const Browser* pane) { return Group::placeString(pane->place); }
+
+struct StartupTest : ::testing::Test {
+  QTemporaryDir dir;
+  QString a, b, c;
+
+  void SetUp() override {
+    Prefs::store().clear();
+    a = QDir(dir.path()).filePath("a");
+    b = QDir(dir.path()).filePath("b");
+    c = QDir(dir.path()).filePath("c");
+    for (const QString& p : {a, b, c}) QDir().mkpath(p);
+  }
+  void TearDown() override {
+    const std::vector<Group*> open = Group::opened();
+    for (Group* g : open) delete g;
+    Prefs::store().clear();
+  }
+  // A kept layout of two panes side by side.
+  void keep(const QString& one, const QString& two) {
+    Panes layout(1);
+    layout.add(2, 1, true);
+    Group::Kept kept{layout, {{"1", one}, {"2", two}}};
+    Prefs::store().setValue("panes", kept.json());
+  }
+  std::unique_ptr<AppDelegate> launch(QStringList args) {
+    args = QStringList({"Zaruruz", "--test", "--quiet"}) + args;
+    auto d = std::make_unique<AppDelegate>(args);
+    d->applicationDidFinishLaunching();
+    return d;
+  }
+  QStringList panes(const Group* g) {
+    QStringList out;
+    for (const auto& [id, pane] : g->browsers()) out << shown(pane);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST(Arguments, AFlagsValueIsTheArgumentAfterItsFirstOccurrence) {
+  struct Case {
+    QStringList args;
+    std::optional<QString> value;
+  };
+  const Case cases[] = {
+      {{"z", "--open", "/a", "--open", "/b"}, QString("/a")},
+      {{"z", "--open"}, std::nullopt},
+      {{"z", "--opened", "/a"}, std::nullopt},
+      {{"z", "--look", "--open"}, std::nullopt},
+      {{"z", "--open", "--look"}, QString("--look")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(AppDelegate::value(c.args, "--open"), c.value) << c.args.join(' ').toStdString();
+
+  // Paths are what is neither a flag nor a flag's value, made absolute.
+  EXPECT_EQ(AppDelegate::paths({"z", "--test", "--open", "/x", "pic.jpg", "--look", "dark", "/abs/f", "--quiet", "../up"},
+                               "/work/here"),
+            QStringList({"/work/here/pic.jpg", "/abs/f", "/work/up"}));
+}
+
+TEST_F(StartupTest, TheFirstFolderIsTheFirstCandidateThatExists) {
+  const QString home = dir.path();
+  QDir().mkpath(b + "/2026/CLIENTS");
+  struct Case {
+    std::optional<QString> open, last, dropbox;
+    QString expected;
+  };
+  const Case cases[] = {
+      {a, c, b, a},                                   // --open first
+      {a + "/gone", c, b, b + "/2026/CLIENTS"},       // a missing --open skips "last" too
+      {std::nullopt, c, b, c},                        // no --open: "last"
+      {std::nullopt, c + "/gone", b, b + "/2026/CLIENTS"},
+      {std::nullopt, std::nullopt, std::nullopt, home},  // no Dropbox: home/2026/CLIENTS is missing
+      {std::nullopt, std::nullopt, c, home},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(AppDelegate::firstFolder(k.open, k.last, k.dropbox, home), k.expected) << k.expected.toStdString();
+}
+
+TEST_F(StartupTest, WithoutAKeptLayoutOneKeptPaneOpensOnTheLastFolder) {
+  Prefs::store().setValue("last", b);
+  auto d = launch({});
+  ASSERT_EQ(Group::opened().size(), 1u);
+  Group* g = Group::opened().front();
+  EXPECT_TRUE(g->keeps());
+  EXPECT_EQ(panes(g), QStringList({b}));
+  EXPECT_TRUE(g->window()->isVisible());
+  EXPECT_TRUE(d->opened());
+}
+
+TEST_F(StartupTest, AKeptLayoutOfTwoPanesIsRestoredUnlessOpenIsGiven) {
+  keep(a, b);
+  {
+    auto d = launch({});
+    ASSERT_EQ(Group::opened().size(), 1u);
+    EXPECT_EQ(panes(Group::opened().front()), QStringList({a, b}));
+    EXPECT_TRUE(Group::opened().front()->keeps());
+  }
+  TearDown();
+  keep(a, b);
+  {
+    auto d = launch({"--open", c});
+    ASSERT_EQ(Group::opened().size(), 1u);
+    EXPECT_EQ(panes(Group::opened().front()), QStringList({c}));
+    EXPECT_TRUE(Group::opened().front()->keeps());
+  }
+  TearDown();
+  keep(a, b);
+  {
+    // A missing --open path still keeps the layout from being restored.
+    auto d = launch({"--open", c + "/gone"});
+    ASSERT_EQ(Group::opened().size(), 1u);
+    EXPECT_EQ(Group::opened().front()->browsers().size(), 1u);
+  }
+  TearDown();
+  keep(a, b);
+  {
+    // "--open" given last has no value: as if absent.
+    auto d = launch({"--open"});
+    ASSERT_EQ(Group::opened().size(), 1u);
+    EXPECT_EQ(panes(Group::opened().front()), QStringList({a, b}));
+  }
+}
+
+TEST_F(StartupTest, FilesHandedOverAtLaunchReplaceTheFirstWindow) {
+  keep(a, b);
+  for (const char* name : {"one.jpg", "two.jpg"}) {
+    QFile f(QDir(c).filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  AppDelegate d({"Zaruruz", "--test", "--quiet"});
+  d.open({QUrl::fromLocalFile(c + "/one.jpg"), QUrl("https://example.com/x.jpg"), QUrl::fromLocalFile(c + "/gone.jpg"),
+          QUrl::fromLocalFile(c + "/two.jpg"), QUrl::fromLocalFile(a)});
+  d.applicationDidFinishLaunching();
+  ASSERT_EQ(Group::opened().size(), 3u);
+  QStringList seen;
+  for (Group* g : Group::opened()) {
+    EXPECT_FALSE(g->keeps());
+    seen << panes(g);
+  }
+  EXPECT_EQ(seen, QStringList({c, c, a}));
+
+  // Even an empty list counts as files opened.
+  TearDown();
+  AppDelegate none({"Zaruruz", "--test", "--quiet"});
+  none.open({});
+  none.applicationDidFinishLaunching();
+  EXPECT_TRUE(Group::opened().empty());
+}
+
+TEST_F(StartupTest, ReopeningOpensTheFirstWindowOrBringsOneBack) {
+  auto d = launch({"--open", a});
+  ASSERT_EQ(Group::opened().size(), 1u);
+  // A visible window: nothing new.
+  EXPECT_TRUE(d->reopen());
+  EXPECT_EQ(Group::opened().size(), 1u);
+
+  Group* first = Group::opened().front();
+  first->window()->showMinimized();
+  EXPECT_TRUE(d->reopen());
+  EXPECT_EQ(Group::opened().size(), 1u);
+  EXPECT_FALSE(first->window()->isMinimized());
+
+  delete first;
+  keep(b, c);
+  EXPECT_TRUE(d->reopen());
+  ASSERT_EQ(Group::opened().size(), 1u);
+  // "--open" still holds for the first window.
+  EXPECT_EQ(panes(Group::opened().front()), QStringList({a}));
+}
+
+TEST_F(StartupTest, TheLookFlagStoresAValidLookAndIgnoresOthers) {
+  { auto d = launch({"--look", "dark"}); }
+  EXPECT_EQ(Theme::look(), Theme::Look::dark);
+  EXPECT_EQ(Prefs::store().value("look").toString(), "dark");
+  { auto d = launch({"--look", "purple"}); }
+  EXPECT_EQ(Prefs::store().value("look").toString(), "dark");
+  EXPECT_TRUE(Theme::isDark());
+  Theme::setLook(Theme::Look::light);
+}
+
+TEST_F(StartupTest, ShiftCtrlPeriodIsTakenOnlyInAWindowWithAPane) {
+  auto d = launch({"--open", a});
+  QWidget* window = Group::opened().front()->window();
+  QWidget loose;
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    QWidget* in;
+    bool taken;
+  };
+  const Case cases[] = {
+      {Qt::Key_Period, Qt::ShiftModifier | Qt::ControlModifier, window, true},
+      {Qt::Key_Greater, Qt::ShiftModifier | Qt::ControlModifier, window, true},  // what Shift makes of it
+      {Qt::Key_Period, Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier, window, true},
+      {Qt::Key_Period, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, window, false},
+      {Qt::Key_Period, Qt::ControlModifier, window, false},
+      {Qt::Key_Comma, Qt::ShiftModifier | Qt::ControlModifier, window, false},
+      {Qt::Key_Period, Qt::ShiftModifier | Qt::ControlModifier, &loose, false},
+  };
+  for (const Case& c : cases) {
+    QKeyEvent e(QEvent::KeyPress, c.key, c.mods);
+    EXPECT_EQ(d->keyDown(&e, c.in), c.taken) << c.key << " " << int(c.mods);
+  }
+
+  // In a text field of the window the key goes no further than the monitor.
+  auto* field = new QLineEdit(Group::opened().front()->active()->view());
+  field->show();
+  field->setFocus();
+  int fired = 0;
+  QObject::connect(d->mainMenu()->action("toggleHidden:"), &QAction::triggered, [&] { ++fired; });
+  press(field, Qt::Key_Period, Qt::ShiftModifier | Qt::ControlModifier, ">");
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(fired, 0);
+  press(field, Qt::Key_Period, Qt::NoModifier, ".");
+  EXPECT_EQ(field->text(), ".");
+}
+
+TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
+  auto d = launch({"--open", a});
+  Group* g = Group::opened().front();
+  auto* bar = g->window()->findChild<QMenuBar*>("main menu");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->actions().size(), 6);
+
+  g->window()->activateWindow();
+  QApplication::setActiveWindow(g->window());
+  QAction* right = d->mainMenu()->action("addRight:");
+  ASSERT_TRUE(d->router()->validate(right));
+  right->trigger();
+  EXPECT_EQ(g->browsers().size(), 2u);
+  d->mainMenu()->action("closePane:")->trigger();
+  EXPECT_EQ(g->browsers().size(), 1u);
+  // The stand-in pane answers no file command, so they are disabled; the window's own are not.
+  EXPECT_FALSE(d->router()->validate(d->mainMenu()->action("duplicateSelection:")));
+  EXPECT_TRUE(d->router()->validate(d->mainMenu()->action("performMiniaturize:")));
+  EXPECT_FALSE(d->router()->validate(d->mainMenu()->action("hideOtherApplications:")));
+
+  // The Window menu lists the open windows after its separator.
+  emit d->mainMenu()->windowMenu()->aboutToShow();
+  EXPECT_TRUE(d->mainMenu()->windowsSeparator()->isVisible());
+  EXPECT_EQ(d->mainMenu()->windowMenu()->actions().size(), 4);
+
+  const QString out = QStringLiteral(ZR_BINARY_DIR) + "/grabs";
+  QDir().mkpath(out);
+  EXPECT_TRUE(g->window()->grab().save(out + "/window.png"));
+}
+
+TEST_F(StartupTest, TheApplicationsOwnItemsGoToPlacesAndLooks) {
+  auto d = launch({"--open", a});
+  MainMenu* m = d->mainMenu();
+  QAction* recents = nullptr;
+  QAction* home = nullptr;
+  for (QAction* item : m->actions()) {
+    if (item->text() == "Recents") recents = item;
+    if (item->text() == "Home") home = item;
+  }
+  ASSERT_TRUE(recents && home);
+  QApplication::setActiveWindow(Group::opened().front()->window());
+  // With a window open the current pane goes there.
+  recents->trigger();
+  ASSERT_EQ(Group::opened().size(), 1u);
+  EXPECT_EQ(shown(Group::current()), "recents");
+  // A new window from a pane on Recents opens on the home folder, and keeps no layout.
+  m->action("newWindow:")->trigger();
+  ASSERT_EQ(Group::opened().size(), 2u);
+  EXPECT_EQ(panes(Group::opened().back()), QStringList({QDir::homePath()}));
+  EXPECT_FALSE(Group::opened().back()->keeps());
+
+  // With no window open, a place opens a window of its own.
+  TearDown();
+  home->trigger();
+  ASSERT_EQ(Group::opened().size(), 1u);
+  EXPECT_EQ(panes(Group::opened().front()), QStringList({QDir::homePath()}));
+
+  // The look items tick the stored look and set it.
+  emit m->appearanceMenu()->aboutToShow();
+  QStringList ticked;
+  for (QAction* item : m->appearanceMenu()->actions())
+    if (item->isChecked()) ticked << item->data().toString();
+  EXPECT_EQ(ticked, QStringList({Theme::rawValue(Theme::look())}));
+  m->appearanceMenu()->actions().last()->trigger();
+  EXPECT_EQ(Theme::look(), Theme::Look::dark);
+  Theme::setLook(Theme::Look::light);
+
+  // The stand-in pane makes no sort menu: the submenu stays as it was.
+  emit m->sortMenu()->aboutToShow();
+  EXPECT_TRUE(m->sortMenu()->actions().isEmpty());
+}
