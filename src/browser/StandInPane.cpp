@@ -72,13 +72,13 @@ Browser::Browser(const Place& place, std::optional<bool> info)
 
 Browser::~Browser() {
   closed();
-  delete view_;
+  delete view_.data();
 }
 
 const std::vector<Browser*>& Browser::all() { return live(); }
 
 QWidget* Browser::window() const {
-  if (!view_->parentWidget()) return nullptr;
+  if (!view_ || !view_->parentWidget()) return nullptr;
   return view_->window();
 }
 

@@ -39,7 +39,7 @@ public:
   BarView* bar;
   QPointer<Group> group;
 
-  QWidget* view() const { return view_; }
+  QWidget* view() const { return view_.data(); }
   QWidget* window() const;  // none while the view is in no window
 
   void arm();
@@ -60,7 +60,7 @@ private:
   void layoutView();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  QWidget* view_;
+  QPointer<QWidget> view_;
   QWidget* infoPanel_;
   Gallery galleryArea_;
 };
