@@ -79,13 +79,39 @@ std::vector<std::size_t> order(const std::vector<QString>& names, const std::vec
   for (std::size_t r = 0; r <= runs; ++r) bounds[r] = n * r / runs;
   Queues::apply(runs, [&](std::size_t r) { std::sort(idx.begin() + bounds[r], idx.begin() + bounds[r + 1], less); });
   std::vector<std::size_t> spare(n);
+  // Each merge is cut into pieces of about equal output, so the last merges also run on
+  // several threads: a piece starts where as many of the two runs' smallest entries end.
+  const std::size_t pieces = 16;
   for (std::size_t width = 1; width < runs; width *= 2) {
-    const std::size_t pairs = (runs + 2 * width - 1) / (2 * width);
-    Queues::apply(pairs, [&](std::size_t p) {
+    struct Task {
+      std::size_t lo, mid, hi, from, to;  // runs [lo, mid) and [mid, hi); output [from, to)
+    };
+    std::vector<Task> tasks;
+    for (std::size_t p = 0; p * 2 * width < runs; ++p) {
       const std::size_t lo = bounds[p * 2 * width];
       const std::size_t mid = bounds[std::min(runs, p * 2 * width + width)];
       const std::size_t hi = bounds[std::min(runs, p * 2 * width + 2 * width)];
-      std::merge(idx.begin() + lo, idx.begin() + mid, idx.begin() + mid, idx.begin() + hi, spare.begin() + lo, less);
+      const std::size_t parts = std::max<std::size_t>(1, pieces * (hi - lo) / n);
+      for (std::size_t q = 0; q < parts; ++q)
+        tasks.push_back({lo, mid, hi, lo + (hi - lo) * q / parts, lo + (hi - lo) * (q + 1) / parts});
+    }
+    // How many entries of the first run come before output position k (counted from lo).
+    auto split = [&](const Task& t, std::size_t k) {
+      const std::size_t m = t.mid - t.lo, len = t.hi - t.mid;
+      std::size_t a = k > len ? k - len : 0, b = std::min(k, m);
+      while (a < b) {
+        const std::size_t i = (a + b) / 2, j = k - i;
+        if (less(idx[t.mid + j - 1], idx[t.lo + i])) b = i;
+        else a = i + 1;
+      }
+      return a;
+    };
+    Queues::apply(tasks.size(), [&](std::size_t k) {
+      const Task& t = tasks[k];
+      const std::size_t i0 = split(t, t.from - t.lo), i1 = split(t, t.to - t.lo);
+      const std::size_t j0 = t.from - t.lo - i0, j1 = t.to - t.lo - i1;
+      std::merge(idx.begin() + t.lo + i0, idx.begin() + t.lo + i1, idx.begin() + t.mid + j0,
+                 idx.begin() + t.mid + j1, spare.begin() + t.from, less);
     });
     idx.swap(spare);
   }
