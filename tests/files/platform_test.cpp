@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <numeric>
 #include <set>
 #include <thread>
 
@@ -171,6 +172,13 @@ TEST(Collation, TiesGoByBytesAndLongListsAgreeWithShortOnes) {
   ASSERT_EQ(order.size(), names.size());
   ASSERT_EQ(ranks.size(), names.size());
   EXPECT_EQ(std::set<std::size_t>(order.begin(), order.end()).size(), names.size());
+  std::vector<std::size_t> reference(names.size());
+  std::iota(reference.begin(), reference.end(), std::size_t(0));
+  std::sort(reference.begin(), reference.end(), [&](std::size_t a, std::size_t b) {
+    int c = Collation::compare(names[a], names[b]);
+    return c != 0 ? c < 0 : ties[a] != ties[b] ? ties[a] < ties[b] : a < b;
+  });
+  EXPECT_EQ(order, reference);
   for (std::size_t k = 1; k < order.size(); ++k) {
     int c = Collation::compare(names[order[k - 1]], names[order[k]]);
     ASSERT_LE(c, 0);
