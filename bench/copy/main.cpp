@@ -1,6 +1,7 @@
 // Copy speed of FileActions against cp -a, in one run: a 1 GiB file and a tree of 10,000 small
 // files, within one file system and onto another (a tmpfs mounted for the run when we are root,
-// else /dev/shm). Prints the best of three runs of each and the ratio ours / cp.
+// else /dev/shm). The two take turns, five runs each; prints the best run of each and the ratio
+// ours / cp.
 //
 //   bench_copy [work folder]     (default: the temporary folder)
 #include <spawn.h>
@@ -29,7 +30,7 @@ namespace {
 
 constexpr qint64 bigSize = qint64(1) << 30;
 constexpr int smallFiles = 10000;
-constexpr int runs = 3;
+constexpr int runs = 5;
 
 bool makeBig(const QString& path) {
   QFile f(path);
@@ -70,26 +71,20 @@ bool cpA(const QString& from, const QString& to) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Best wall time in ms of `runs` runs of copy(from, into folder); the copy is removed after
-// each run (not timed), and the page cache is settled with sync first.
-double best(const std::function<bool(const QString&, const QString&)>& copy, const QString& from,
+// One timed copy into folder/copy (settled with sync first, removed afterwards untimed);
+// -1 when it failed.
+double once(const std::function<bool(const QString&, const QString&)>& copy, const QString& from,
             const QString& folder) {
-  double bestMs = 1e18;
-  for (int r = 0; r < runs; ++r) {
-    const QString to = folder + QStringLiteral("/copy");
-    ::sync();
-    QElapsedTimer t;
-    t.start();
-    const bool ok = copy(from, to);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    if (!ok) {
-      std::fprintf(stderr, "copy of %s failed\n", qPrintable(from));
-      return -1;
-    }
-    bestMs = std::min(bestMs, ms);
-    Copy::removeTree(QFile::encodeName(to));
-  }
-  return bestMs;
+  const QString to = folder + QStringLiteral("/copy");
+  ::sync();
+  QElapsedTimer t;
+  t.start();
+  const bool ok = copy(from, to);
+  const double ms = double(t.nsecsElapsed()) / 1e6;
+  Copy::removeTree(QFile::encodeName(to));
+  if (!ok)
+    std::fprintf(stderr, "copy of %s failed\n", qPrintable(from));
+  return ok ? ms : -1;
 }
 
 }  // namespace
@@ -153,10 +148,22 @@ int main(int argc, char** argv) {
   std::printf("\n%-14s %-18s %14s %14s %8s\n", "what", "where", "FileActions ms", "cp -a ms", "ratio");
   bool allWithin = true;
   for (const Row& row : rows) {
-    const double theirs = best(cpA, row.from, row.folder);
-    const double mine = best(ours, row.from, row.folder);
-    if (mine < 0 || theirs < 0)
-      return 1;
+    double theirs = 1e18, mine = 1e18;
+    for (int r = 0; r < runs; ++r) {
+      // Who goes first changes every run, so neither always meets a fresher cache.
+      double a, b;
+      if (r % 2) {
+        b = once(ours, row.from, row.folder);
+        a = once(cpA, row.from, row.folder);
+      } else {
+        a = once(cpA, row.from, row.folder);
+        b = once(ours, row.from, row.folder);
+      }
+      if (a < 0 || b < 0)
+        return 1;
+      theirs = std::min(theirs, a);
+      mine = std::min(mine, b);
+    }
     const double ratio = mine / theirs;
     allWithin = allWithin && ratio <= 1.05;
     std::printf("%-14s %-18s %14.1f %14.1f %8.3f\n", row.what, row.where, mine, theirs, ratio);
