@@ -298,31 +298,38 @@ private:
     Fd dfd(::openat(ddir, dname, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (dfd.get() < 0)
       fail(spath);
-    int listFd = ::dup(sfd);
-    if (listFd < 0)
-      fail(spath);
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-      ::close(listFd);
-      fail(spath);
-    }
-    struct Closer {
-      DIR* d;
-      ~Closer() { ::closedir(d); }
-    } closer{dir};
-    for (;;) {
-      errno = 0;
-      struct dirent* e = ::readdir(dir);
-      if (!e) {
-        if (errno)
-          fail(spath);
-        break;
+    // The names are read first and the listing closed, so that each level of a deep tree
+    // holds two descriptors only.
+    std::vector<std::pair<std::string, unsigned char>> names;
+    {
+      int listFd = ::dup(sfd);
+      if (listFd < 0)
+        fail(spath);
+      DIR* dir = ::fdopendir(listFd);
+      if (!dir) {
+        ::close(listFd);
+        fail(spath);
       }
-      const char* n = e->d_name;
-      if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-        continue;
-      entry(sfd, n, dfd.get(), n, e->d_type, join(spath, n), false);
+      struct Closer {
+        DIR* d;
+        ~Closer() { ::closedir(d); }
+      } closer{dir};
+      for (;;) {
+        errno = 0;
+        struct dirent* e = ::readdir(dir);
+        if (!e) {
+          if (errno)
+            fail(spath);
+          break;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+          continue;
+        names.emplace_back(n, e->d_type);
+      }
     }
+    for (const auto& [n, type] : names)
+      entry(sfd, n.c_str(), dfd.get(), n.c_str(), type, join(spath, n.c_str()), false);
     copyXattrs(sfd, dfd.get(), spath);
     if (::fchmod(dfd.get(), st.st_mode & keptBits) != 0)
       fail(spath);

@@ -198,7 +198,15 @@ TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
   ::setenv("XDG_DATA_HOME", QFile::encodeName(at("home/.local/share")).constData(), 1);
   const QString fullBin = asNobody([&] { return sentence([&] { bin(u(at("open/b.jpg"))); }); });
   const QString rename = asNobody([&] { return sentence([&] { FileActions::rename(u(at("locked/a.jpg")), "c.jpg"); }); });
+  // A folder whose second file cannot be read: the copy fails and leaves nothing behind.
+  write(at("secret/a.txt"), "a");
+  write(at("secret/b.txt"), "b");
+  ::chmod(QFile::encodeName(at("secret/b.txt")).constData(), 0600);
+  ::chmod(QFile::encodeName(at("secret/a.txt")).constData(), 0644);
+  const QString unreadable = asNobody([&] { return sentence([&] { copy(u(at("secret")), u(at("open"))); }); });
   ::setenv("XDG_DATA_HOME", QFile::encodeName(QDir::homePath() + "/.local/share").constData(), 1);
+  EXPECT_EQ(unreadable, "secret could not be copied because you do not have permission.");
+  EXPECT_EQ(names(at("open")), QStringList{"b.jpg"});
   EXPECT_EQ(locked, "macOS does not allow this app to change it.");
   EXPECT_EQ(fullBin, "b.jpg could not be moved to the Bin because you do not have permission.");
   EXPECT_EQ(rename, "macOS does not allow this app to change it.");
