@@ -81,13 +81,17 @@ Outcome duplicate(const QList<QUrl>& items);                 // fills created
 
 // ---- The Bin (the freedesktop Trash) ----
 
-// Moves the item into the Bin and returns where it landed.
+// Moves the item into the Bin and returns where it landed: the home Trash for items on the
+// home folder's disk, else the Trash at the top of the item's disk; its .trashinfo is written
+// so that the desktop's Trash can restore it. A refusal for want of permission is tried once
+// more by hand (binByHand).
 Moved bin(const QUrl& item);
 Outcome bin(const QList<QUrl>& items);  // fills moved
 // The Bin folder a refused item is moved into by hand: the home Trash's "files" folder.
 QUrl handBin();
 // Moves the item into the Bin folder itself after the system refused (refusal), trying the
-// numbered names without reading the Bin. Same file system only.
+// numbered names without reading the Bin. Same file system only; anything else rethrows the
+// refusal.
 Moved binByHand(const QUrl& item, const std::exception_ptr& refusal, const QUrl& binFolder = handBin());
 // Undoes the moves, last first: every item goes back under its former name, or the next
 // free one. Items coming out of the Bin lose their .trashinfo.

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <utility>
 #include <vector>
 
 // One item that changed place or name.

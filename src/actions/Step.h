@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
