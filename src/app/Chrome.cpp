@@ -6,6 +6,41 @@
 
 #include "kit/Theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+
+// The plus buttons, close dots and window buttons are buttons to accessibility; a press runs
+// their press action.
+class ChromeAccessible : public QAccessibleWidget {
+public:
+  ChromeAccessible(QWidget* w, std::function<void()>* press)
+      : QAccessibleWidget(w, QAccessible::Button), press_(press) {}
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == pressAction() && *press_) (*press_)();
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+  std::function<void()>* press_;
+};
+
+QAccessibleInterface* chromeFactory(const QString&, QObject* object) {
+  if (auto* b = dynamic_cast<PlusButton*>(object)) return new ChromeAccessible(b, &b->press);
+  if (auto* b = dynamic_cast<PaneClose*>(object)) return new ChromeAccessible(b, &b->press);
+  if (auto* b = dynamic_cast<WindowButton*>(object)) return new ChromeAccessible(b, &b->press);
+  return nullptr;
+}
+
+void installAccessible() {
+  static const bool installed = (QAccessible::installFactory(chromeFactory), true);
+  (void)installed;
+}
+
+}  // namespace
+
 // --- Ring ---
 
 Ring::Ring(QWidget* parent) : QWidget(parent) {
@@ -40,6 +75,7 @@ void Ring::paintEvent(QPaintEvent*) {
 // --- PlusButton ---
 
 PlusButton::PlusButton(QWidget* parent) : QWidget(parent) {
+  installAccessible();
   setFocusPolicy(Qt::NoFocus);
   setToolTip(QStringLiteral("Add a pane"));
   setAccessibleName(QStringLiteral("Add a pane"));
@@ -85,6 +121,7 @@ void PlusButton::paintEvent(QPaintEvent*) {
 // --- PaneClose ---
 
 PaneClose::PaneClose(QWidget* parent) : QWidget(parent) {
+  installAccessible();
   setFocusPolicy(Qt::NoFocus);
   setToolTip(QStringLiteral("Close this pane"));
   setAccessibleName(QStringLiteral("Close this pane"));
@@ -120,6 +157,7 @@ void PaneClose::paintEvent(QPaintEvent*) {
 // --- WindowButton ---
 
 WindowButton::WindowButton(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind) {
+  installAccessible();
   setFocusPolicy(Qt::NoFocus);
   resize(14, 14);
   static const char* names[] = {"Close window", "Minimise window", "Zoom window"};

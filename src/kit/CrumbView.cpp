@@ -7,9 +7,33 @@
 #include <QPointer>
 
 #include "kit/Pick.h"
+#include "kit/SegView.h"
 #include "kit/Theme.h"
+#include "kit/TypeTabs.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+
+// The path bar reads as static text, the two counted strips as radio groups, each labelled
+// with what it shows.
+QAccessibleInterface* stripFactory(const QString&, QObject* object) {
+  if (auto* w = dynamic_cast<CrumbView*>(object)) return new QAccessibleWidget(w, QAccessible::StaticText);
+  if (auto* w = dynamic_cast<SegView*>(object)) return new QAccessibleWidget(w, QAccessible::Grouping);
+  if (auto* w = dynamic_cast<TypeTabs*>(object)) return new QAccessibleWidget(w, QAccessible::Grouping);
+  return nullptr;
+}
+
+}  // namespace
+
+void installStripAccessibility() {
+  static const bool installed = (QAccessible::installFactory(stripFactory), true);
+  (void)installed;
+}
 
 CrumbView::CrumbView(QWidget* parent) : QWidget(parent) {
+  installStripAccessibility();
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover, false);
   setFocusPolicy(Qt::NoFocus);

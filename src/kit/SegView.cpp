@@ -5,7 +5,11 @@
 
 #include "kit/Theme.h"
 
+// Defined with the path bar: the accessibility of the three strips.
+void installStripAccessibility();
+
 SegView::SegView(QWidget* parent) : QWidget(parent) {
+  installStripAccessibility();
   setFocusPolicy(Qt::NoFocus);
   invalidate();
 }

@@ -8,7 +8,11 @@
 #include "kit/Pick.h"
 #include "kit/Theme.h"
 
+// Defined with the path bar: the accessibility of the three strips.
+void installStripAccessibility();
+
 TypeTabs::TypeTabs(QWidget* parent) : QWidget(parent) {
+  installStripAccessibility();
   setFocusPolicy(Qt::NoFocus);
   fit(0);
 }

@@ -1,5 +1,6 @@
 // The window group: its first frame, adding, closing, swapping, handles, plus buttons and the
 // active pane.
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include "app/GroupWindow.h"
 #include "fixture.h"
 #include "kit/BarView.h"
+#include "kit/CrumbView.h"
 
 namespace {
 
@@ -498,4 +500,26 @@ TEST_F(WindowTest, WindowEdgesResize) {
   w->showFullScreen();
   settle();
   EXPECT_EQ(w->edgesAt(QPointF(2, 500)), Qt::Edges{});
+}
+
+TEST_F(WindowTest, ChromeIsButtonsToAccessibility) {
+  Group* g = Group::open(folder("Work"), false);
+  settle();
+  g->add(folder("Work"), 1, true);
+  settle();
+  PaneClose* dot = g->closers().at(2);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(dot);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  EXPECT_EQ(a->text(QAccessible::Name), "Close this pane");
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(g->panes().count(), 1);
+  QAccessibleInterface* plus = QAccessible::queryAccessibleInterface(g->right());
+  ASSERT_TRUE(plus);
+  EXPECT_EQ(plus->text(QAccessible::Name), "Add a pane");
+  QAccessibleInterface* path =
+      QAccessible::queryAccessibleInterface(g->browsers().at(1)->bar->crumbs);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(path->role(), QAccessible::StaticText);
+  EXPECT_TRUE(path->text(QAccessible::Name).startsWith("Path: "));
 }
