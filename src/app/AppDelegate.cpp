@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
@@ -25,6 +27,10 @@
 #include "files/Prefs.h"
 #include "kit/Theme.h"
 #include "update/Updater.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -184,6 +190,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   menus();
   qApp->installEventFilter(this);
   if (!opened_) start();
+  if (arguments_.contains(QStringLiteral("--timing")) && !Group::opened().empty()) timeFirstPaint(Group::opened().front()->window());
   Updater::start();
   if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty())
     activate(Group::opened().front());
@@ -246,6 +253,52 @@ bool AppDelegate::reopen() {
   first->showWindow();
   activate(first);
   return true;
+}
+
+namespace {
+
+// Writes one timing line when the window first paints, then goes away.
+class FirstPaint : public QObject {
+public:
+  FirstPaint(QWidget* window, qint64 since) : QObject(window), window_(window), since_(since) {
+    qApp->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The window paints through its views: the first of them to paint counts.
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_) {
+      const double ms = double(QDateTime::currentMSecsSinceEpoch() - since_);
+      std::fprintf(stderr, "TIMING %6.0f ms  first window shown\n", ms);
+      std::fflush(stderr);
+      qApp->removeEventFilter(this);
+      deleteLater();
+    }
+    return false;
+  }
+
+private:
+  QWidget* window_;
+  qint64 since_;
+};
+
+// When this process started, from the kernel's record, in milliseconds since the epoch.
+qint64 processStart() {
+  QFile stat(QStringLiteral("/proc/self/stat"));
+  QFile uptime(QStringLiteral("/proc/uptime"));
+  if (!stat.open(QIODevice::ReadOnly) || !uptime.open(QIODevice::ReadOnly)) return QDateTime::currentMSecsSinceEpoch();
+  const QByteArray line = stat.readAll();
+  // Field 22 (start time in clock ticks since boot) counts from after the command's ")".
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  const double ticks = fields.size() > 19 ? fields.at(19).toDouble() : 0;
+  const double up = uptime.readAll().split(' ').value(0).toDouble();
+  const double ageMs = (up - ticks / double(sysconf(_SC_CLK_TCK))) * 1000.0;
+  return QDateTime::currentMSecsSinceEpoch() - qint64(ageMs);
+}
+
+}  // namespace
+
+void AppDelegate::timeFirstPaint(QWidget* window) {
+  if (window) new FirstPaint(window, processStart());
 }
 
 void AppDelegate::activate(Group* group) {

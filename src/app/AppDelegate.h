@@ -66,6 +66,9 @@ private:
   void start();
   void menus();
   void activate(Group* group);
+  // With "--timing": one line on standard error when the window first paints, timed from
+  // the start of the process.
+  void timeFirstPaint(QWidget* window);
   void listWindows();
   bool eventFilter(QObject* watched, QEvent* event) override;
 

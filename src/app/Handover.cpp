@@ -32,9 +32,12 @@ std::optional<uid_t> peer(QLocalSocket* socket) {
 }  // namespace
 
 QString Handover::name(const QStringList& arguments) {
+  return name(arguments, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+QString Handover::name(const QStringList& arguments, const QString& config) {
   QString base = QStringLiteral("com.rediza.zaruruz");
   if (arguments.contains(QStringLiteral("--test"))) {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     base += QStringLiteral(".tests-") +
             QString::fromLatin1(QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
   }

@@ -15,6 +15,8 @@ public:
   // with a name carrying the user id); under "--test" a name of its own for each settings
   // folder, so test runs never reach a real running copy nor each other.
   static QString name(const QStringList& arguments);
+  // The same for a process whose settings folder is `config`.
+  static QString name(const QStringList& arguments, const QString& config);
 
   // Hands the paths to the copy listening on `name` and waits for its answer; true when it
   // took them. An empty list asks it to reopen.

@@ -1,6 +1,7 @@
 // One running copy per user: a later launch hands its paths over and ends.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -116,4 +117,6 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
     p->kill();
     p->waitForFinished(3000);
   }
+  // Killed copies leave their socket files behind.
+  for (const QString& folder : {config.path(), elsewhere.path()}) QFile::remove(Handover::name({"--test"}, folder));
 }
