@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "actions/Convert.h"
+#include "platform/Fs.h"
 #include "actions/FileActions.h"
 #include "files/Item.h"
 #include "files/Names.h"
@@ -70,7 +71,7 @@ VipsInterpretation model(VipsImage* image) { return vips_image_guess_interpretat
 // Only regular files are opened, and without blocking, so a FIFO named like a picture never
 // hangs the caller.
 int openRegular(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -274,7 +275,7 @@ bool saveJpeg(VipsImage* image, const QString& path, double quality) {
 
 // vips writes the profile as an iCCP chunk and nothing else once the header is clean.
 bool saveTarget(VipsImage* image, const QString& path, bool tiff) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = ::open(Fs::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
     vips_error("convert", "cannot create file");
     return false;
@@ -363,7 +364,7 @@ bool saveHeif(VipsImage* input, const QString& path, double quality, bool av1) {
       heif_error_Ok)
     return false;
   heif_image_handle_release(handle);
-  return heif_context_write_to_file(ctx.get(), QFile::encodeName(path).constData()).code ==
+  return heif_context_write_to_file(ctx.get(), Fs::encodeName(path).constData()).code ==
          heif_error_Ok;
 }
 

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include "actions/Convert.h"
+#include "platform/Fs.h"
 #include "actions/FileActions.h"
 #include "files/Item.h"
 #include "files/Names.h"
@@ -81,7 +82,7 @@ QByteArray cleanJpeg(const QByteArray& data, int width, int height) {
 }
 
 QByteArray readRegular(const QString& path) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
   struct stat st {};
   QByteArray data;
@@ -175,7 +176,7 @@ QUrl pdf(const std::vector<Item>& items) {
   Vips::start();
   return FileActions::withTemp([&](const QUrl& scratch) {
     const QString out = QDir(scratch.toLocalFile()).filePath(QStringLiteral("out.pdf"));
-    Surface surface(cairo_pdf_surface_create(QFile::encodeName(out).constData(), 612, 792));
+    Surface surface(cairo_pdf_surface_create(Fs::encodeName(out).constData(), 612, 792));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw FileActions::Problem(notMade);
     Context cr(cairo_create(surface.get()));
     for (const Item& item : items) {

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "actions/Convert.h"
+#include "platform/Fs.h"
 #include "actions/FileActions.h"
 #include "thumbs/Vips.h"
 
@@ -22,11 +23,11 @@ Picture rawPicture(const QString& path) {
   const QString cannotRead = QStringLiteral("macOS cannot read this picture.");
   {
     struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(Fs::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
       throw FileActions::Problem(cannotRead);
   }
   auto raw = std::make_unique<LibRaw>();
-  if (raw->open_file(QFile::encodeName(path).constData()) != LIBRAW_SUCCESS)
+  if (raw->open_file(Fs::encodeName(path).constData()) != LIBRAW_SUCCESS)
     throw FileActions::Problem(cannotRead);
   const qint64 pixels = qint64(raw->imgdata.sizes.width) * raw->imgdata.sizes.height;
   if (pixels < 1) throw FileActions::Problem(cannotRead);

@@ -127,7 +127,7 @@ std::optional<QImage> sharedPreview(const QString& path, double side) {
 std::optional<QImage> Thumbs::quickLook(const QString& path, double side) {
   if (!(side > 0)) return std::nullopt;
   const int waitMs = side == 1200 ? 20000 : 8000;
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = Fs::encodeName(path);
   if (Fs::dataless(name)) return sharedPreview(path, side);
 
   // A regular file only: a thumbnailer handed a FIFO would hang until it is killed.

@@ -305,7 +305,7 @@ std::optional<QImage> Thumbs::frame(const QString& path, double longest) {
 
 void Thumbs::toDisk(const QImage& image, std::optional<Draw::Ground> ground, const QString& file) {
   const QString temp = file + "." + QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const QByteArray tempName = QFile::encodeName(temp);
+  const QByteArray tempName = Fs::encodeName(temp);
   bool ok = false;
   {
     QFile out(temp);
@@ -317,7 +317,7 @@ void Thumbs::toDisk(const QImage& image, std::optional<Draw::Ground> ground, con
     out.close();
     ok = ok && out.error() == QFileDevice::NoError;
   }
-  if (ok && ::rename(tempName.constData(), QFile::encodeName(file).constData()) == 0) return;
+  if (ok && ::rename(tempName.constData(), Fs::encodeName(file).constData()) == 0) return;
   ::unlink(tempName.constData());
 }
 
@@ -327,7 +327,7 @@ void Thumbs::prune(const QString& dir, qint64 limit) {
     std::int64_t used;  // access time, nanoseconds since 1970
     qint64 size;
   };
-  const QByteArray folder = QFile::encodeName(dir);
+  const QByteArray folder = Fs::encodeName(dir);
   DIR* d = ::opendir(folder.constData());
   if (!d) return;
   std::vector<Entry> entries;

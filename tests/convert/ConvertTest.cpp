@@ -10,6 +10,7 @@
 #include "Fixtures.h"
 #include "actions/Convert.h"
 #include "actions/FileActions.h"
+#include "platform/Fs.h"
 
 using Convert::Format;
 
@@ -450,4 +451,22 @@ TEST(ConvertWebP, EncoderCommandLineAndFailure) {
   EXPECT_EQ(problem([&] { Convert::convert(item, Format::webp, 0.8, {}, {}); }), "Could not encode: broken");
   EXPECT_EQ(folder.names(), (QStringList{"args.txt", "cwebp", "p.jpg", "p.webp"}));
   Convert::cwebpPaths() = saved;
+}
+
+// Linux names are bytes: a name that is not UTF-8 converts, and the result sits beside it
+// under the same bytes with the new ending.
+TEST(ConvertWrite, NamesThatAreNotUtf8Convert) {
+  Folder folder;
+  Fixture::picture(folder.path("plain.png"), Fixture::Shape::of(80, 60));
+  const QByteArray dir = QFile::encodeName(folder.path("plain.png")).chopped(9);
+  const QByteArray odd = dir + "caf\xe9.png";
+  ASSERT_EQ(::rename((dir + "plain.png").constData(), odd.constData()), 0);
+  const Item item = Fixture::item(Fs::decodeName(odd));
+  const QUrl made = Convert::convert(item, Format::jpeg, 0.8, 40, {});
+  EXPECT_EQ(Fs::encodeName(made.toLocalFile()), dir + "caf\xe9.jpg");
+  struct stat st {};
+  EXPECT_EQ(::stat((dir + "caf\xe9.jpg").constData(), &st), 0);
+  // QTemporaryDir cannot remove names it cannot decode.
+  ::unlink(odd.constData());
+  ::unlink((dir + "caf\xe9.jpg").constData());
 }
