@@ -72,6 +72,41 @@ void Ring::paintEvent(QPaintEvent*) {
   p.strokePath(path, QPen(accent, filled_ ? 3 : 1.5));
 }
 
+// --- Corners ---
+
+Corners::Corners(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void Corners::setFrames(std::vector<QRectF> frames) {
+  if (frames == frames_) return;
+  frames_ = std::move(frames);
+  update();
+}
+
+void Corners::paintEvent(QPaintEvent* e) {
+  if (frames_.empty()) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor gap = Theme::gap().in(this);
+  const QRectF dirty(e->rect());
+  for (const QRectF& f : frames_) {
+    const QRectF corners[] = {QRectF(f.topLeft(), QSizeF(radius, radius)),
+                              QRectF(f.right() - radius, f.top(), radius, radius),
+                              QRectF(f.left(), f.bottom() - radius, radius, radius),
+                              QRectF(f.right() - radius, f.bottom() - radius, radius, radius)};
+    QPainterPath rounded;
+    rounded.addRoundedRect(f, radius, radius);
+    for (const QRectF& c : corners) {
+      if (!dirty.intersects(c)) continue;
+      QPainterPath square;
+      square.addRect(c);
+      p.fillPath(square.subtracted(rounded), gap);
+    }
+  }
+}
+
 // --- PlusButton ---
 
 PlusButton::PlusButton(QWidget* parent) : QWidget(parent) {

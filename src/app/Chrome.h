@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 // Outlines one rectangle of the board; never takes clicks.
 class Ring : public QWidget {
@@ -25,6 +26,22 @@ private:
   std::optional<QRectF> box_;
   bool filled_ = false;
   int draws_ = 0;
+};
+
+// Rounds the corners of the pane views: paints the board's gap colour outside a rounded
+// rectangle at each corner of every frame, smoothly, over the views. Never takes clicks.
+class Corners : public QWidget {
+public:
+  explicit Corners(QWidget* parent = nullptr);
+  const std::vector<QRectF>& frames() const { return frames_; }
+  void setFrames(std::vector<QRectF> frames);  // none while the window holds one pane
+  static constexpr double radius = 10;
+
+protected:
+  void paintEvent(QPaintEvent*) override;
+
+private:
+  std::vector<QRectF> frames_;
 };
 
 // Adds a pane at the right or the bottom edge of the pane under the pointer.

@@ -83,6 +83,7 @@ Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)
   }
   next_ = ids.empty() ? 1 : *std::max_element(ids.begin(), ids.end()) + 1;
 
+  corners_ = new Corners(board_);
   ring_ = new Ring(board_);
   right_ = new PlusButton(board_);
   below_ = new PlusButton(board_);

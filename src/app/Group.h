@@ -17,6 +17,7 @@
 #include "files/Place.h"
 
 class Board;
+class Corners;
 class Browser;
 class GroupWindow;
 class PaneClose;
@@ -71,6 +72,7 @@ public:
   qint64 next() const { return next_; }
   Browser* active() const;
   bool keeps() const { return keeps_; }
+  Corners* corners() const { return corners_; }
   Ring* ring() const { return ring_; }
   Ring* mark() const { return mark_; }
   PlusButton* right() const { return right_; }
@@ -149,6 +151,7 @@ private:
   qint64 next_ = 1;
   GroupWindow* window_ = nullptr;
   Board* board_ = nullptr;
+  Corners* corners_ = nullptr;
   Ring* ring_ = nullptr;
   PlusButton* right_ = nullptr;
   PlusButton* below_ = nullptr;

@@ -1,7 +1,4 @@
 // Turning the layout tree into frames on the board.
-#include <QPainterPath>
-#include <QRegion>
-
 #include <cmath>
 
 #include "app/Board.h"
@@ -10,17 +7,6 @@
 #include "app/GroupWindow.h"
 #include "browser/StandInPane.h"
 #include "kit/BarView.h"
-
-namespace {
-
-// The shape a pane view is clipped to: its bounds with rounded corners.
-QRegion rounded(const QSize& size, double radius) {
-  QPainterPath path;
-  path.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-  return QRegion(path.toFillPolygon().toPolygon());
-}
-
-}  // namespace
 
 QSizeF Group::least(qint64 id) const {
   auto it = browsers_.find(id);
@@ -49,13 +35,13 @@ void Group::place() {
     if (f == frames.end()) continue;
     const double lead = topLeft && *topLeft == id ? 72 : 34;
     browser->bar->setLead(browser->sideHidden() ? lead : 0);
-    QWidget* view = browser->view();
-    view->setGeometry(f->second.toRect());
-    if (count > 1)
-      view->setMask(rounded(view->size(), 10));
-    else
-      view->clearMask();
+    browser->view()->setGeometry(f->second.toRect());
   }
+  // With two or more panes their corners are rounded off.
+  std::vector<QRectF> rounded;
+  if (count > 1)
+    for (const auto& [id, f] : frames) rounded.push_back(f);
+  corners_->setFrames(std::move(rounded));
 
   for (auto it = closers_.begin(); it != closers_.end();) {
     const bool keep = count > 1 && frames.count(it->first) && !(topLeft && *topLeft == it->first);
@@ -85,7 +71,10 @@ void Group::place() {
 
   for (const auto& [id, browser] : browsers_) browser->bar->showSwap(count > 1);
 
-  // From back to front: pane views, grips, close dots, ring, mark, plus buttons, window buttons.
+  // From back to front: pane views, corners, grips, close dots, ring, mark, plus buttons,
+  // window buttons.
+  corners_->setGeometry(board_->rect());
+  corners_->raise();
   cursorRects();
   for (auto& [id, dot] : closers_) dot->raise();
   ring_->raise();

@@ -34,7 +34,7 @@ TEST_F(WindowTest, OnePaneWindowIsCentredWithNoPaneChrome) {
   Browser* b = g->browsers().at(1);
   EXPECT_EQ(g->active(), b);
   EXPECT_EQ(viewFrame(g, 1), QRectF(0, 0, 1720, 1080));
-  EXPECT_TRUE(b->view()->mask().isEmpty());
+  EXPECT_TRUE(g->corners()->frames().empty());
   EXPECT_TRUE(g->closers().empty());
   EXPECT_FALSE(g->ring()->box());
   EXPECT_TRUE(b->bar->swap->isHidden());
@@ -80,7 +80,7 @@ TEST_F(WindowTest, AddingToTheRightAndBelowGrowsTheWindowWithinTheScreen) {
   EXPECT_EQ(viewFrame(g, 2), QRectF(1284, 0, 1276, 1080));
   // Two panes: rounded views, swap handles, bar leads 72 (top-left) and 34, a close dot only
   // on the right pane, the ring round the active one.
-  EXPECT_FALSE(second->view()->mask().isEmpty());
+  EXPECT_EQ(g->corners()->frames(), (std::vector<QRectF>{viewFrame(g, 1), viewFrame(g, 2)}));
   EXPECT_EQ(g->browsers().at(1)->bar->lead(), 72);
   EXPECT_EQ(second->bar->lead(), 34);
   EXPECT_FALSE(second->bar->swap->isHidden());
