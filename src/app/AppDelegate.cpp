@@ -30,6 +30,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -350,11 +351,7 @@ void AppDelegate::menus() {
   router_->watch(menu_->actions(), menu_->menus());
   connect(menu_->sortMenu(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(menu_->sortMenu()); });
   connect(menu_->windowMenu(), &QMenu::aboutToShow, this, &AppDelegate::listWindows);
-  for (Group* g : Group::opened())
-    if (g->window() && !g->window()->findChild<QMenuBar*>(QStringLiteral("main menu"), Qt::FindDirectChildrenOnly)) {
-      QMenuBar* bar = menu_->bar(g->window());
-      bar->setObjectName(QStringLiteral("main menu"));
-    }
+  for (Group* g : Group::opened()) barOf(g->window());
 }
 
 void AppDelegate::listWindows() {
@@ -430,14 +427,45 @@ void AppDelegate::menuNeedsUpdate(QMenu* menu) {
   delete made;
 }
 
+QMenuBar* AppDelegate::barOf(QWidget* window) {
+  if (!window) return nullptr;
+  if (auto* bar = window->findChild<QMenuBar*>(QStringLiteral("main menu"), Qt::FindDirectChildrenOnly)) return bar;
+  if (!menu_ || !groupOf(window)) return nullptr;
+  QMenuBar* bar = menu_->bar(window);
+  bar->setObjectName(QStringLiteral("main menu"));
+  // The window's top strip is its title bar and toolbar: the menu bar lies over it only while
+  // it is in use.
+  bar->hide();
+  for (QMenu* m : menu_->menus())
+    connect(m, &QMenu::aboutToHide, bar, [bar] {
+      QTimer::singleShot(0, bar, [bar] {
+        if (!bar->activeAction() && !QApplication::activePopupWidget()) bar->hide();
+      });
+    });
+  return bar;
+}
+
+void AppDelegate::revealMenu(QWidget* window) {
+  QMenuBar* bar = barOf(window);
+  if (!bar) return;
+  bar->setGeometry(0, 0, std::min(window->width(), bar->sizeHint().width()), bar->sizeHint().height());
+  bar->show();
+  bar->raise();
+  bar->setActiveAction(bar->actions().value(0));
+}
+
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (!menu_ || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+  auto* w = static_cast<QWidget*>(watched);
   // Every window group gets its own menu bar over the shared menus.
-  if (event->type() == QEvent::Show && menu_ && watched->isWidgetType()) {
-    auto* w = static_cast<QWidget*>(watched);
-    if (w->isWindow() && groupOf(w) &&
-        !w->findChild<QMenuBar*>(QStringLiteral("main menu"), Qt::FindDirectChildrenOnly)) {
-      QMenuBar* bar = menu_->bar(w);
-      bar->setObjectName(QStringLiteral("main menu"));
+  if (event->type() == QEvent::Show && w->isWindow() && groupOf(w)) barOf(w);
+  // F10 opens the menu bar, as on the desktop's own programs.
+  if (event->type() == QEvent::KeyPress) {
+    auto* e = static_cast<QKeyEvent*>(event);
+    if (e->key() == Qt::Key_F10 && !(e->modifiers() & keyMods) && groupOf(w->window()) &&
+        !QApplication::activePopupWidget()) {
+      revealMenu(w->window());
+      return true;
     }
   }
   return QObject::eventFilter(watched, event);

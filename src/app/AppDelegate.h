@@ -13,6 +13,7 @@ class MainMenu;
 class QAction;
 class QKeyEvent;
 class QMenu;
+class QMenuBar;
 class QWidget;
 class Router;
 
@@ -50,6 +51,11 @@ public:
   // The key-down monitor: Shift-Ctrl-period toggles hidden files in the pane of the window
   // that received the key. True when the key was taken.
   bool keyDown(QKeyEvent* event, QWidget* window);
+
+  // The menu bar of a group's window (made on first use), and showing it with its first menu
+  // open.
+  QMenuBar* barOf(QWidget* window);
+  void revealMenu(QWidget* window);
 
   // The group whose window this is.
   static Group* groupOf(const QWidget* window);

@@ -160,6 +160,11 @@ bool Router::key(QKeyEvent* event, QObject* receiver) {
 
 bool Router::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyRelease) {
+    // A press that never came leaves nothing to swallow later.
+    if (swallow_ && static_cast<QKeyEvent*>(event)->key() == swallow_->first) swallow_.reset();
+    return QObject::eventFilter(watched, event);
+  }
   if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   auto* e = static_cast<QKeyEvent*>(event);
   const std::pair<int, int> id{e->key(), int(e->modifiers() & keyMods)};

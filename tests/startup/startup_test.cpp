@@ -17,6 +17,7 @@
 #include "app/MainMenu.h"
 #include "app/Router.h"
 #include "browser/StandInPane.h"
+#include "files/Listing.h"
 #include "files/Prefs.h"
 #include "keys.h"
 #include "kit/Theme.h"
@@ -105,7 +106,10 @@ TEST_F(StartupTest, TheFirstFolderIsTheFirstCandidateThatExists) {
 
 TEST_F(StartupTest, WithoutAKeptLayoutOneKeptPaneOpensOnTheLastFolder) {
   Prefs::store().setValue("last", b);
+  Prefs::store().setValue("hidden", true);
   auto d = launch({});
+  EXPECT_TRUE(Listing::showHidden);
+  Listing::showHidden = false;
   ASSERT_EQ(Group::opened().size(), 1u);
   Group* g = Group::opened().front();
   EXPECT_TRUE(g->keeps());
@@ -267,9 +271,19 @@ TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
   EXPECT_TRUE(d->mainMenu()->windowsSeparator()->isVisible());
   EXPECT_EQ(d->mainMenu()->windowMenu()->actions().size(), 4);
 
+  // The bar lies hidden over the title strip until F10 opens it with its first menu.
+  EXPECT_FALSE(bar->isVisible());
+  press(g->active()->gallery->view, Qt::Key_F10, Qt::NoModifier);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->activeAction(), bar->actions().first());
   const QString out = QStringLiteral(ZR_BINARY_DIR) + "/grabs";
   QDir().mkpath(out);
   EXPECT_TRUE(g->window()->grab().save(out + "/window.png"));
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->title(), "Zaruruz!");
+  EXPECT_TRUE(open->grab().save(out + "/menu.png"));
+  open->close();
 }
 
 TEST_F(StartupTest, TheApplicationsOwnItemsGoToPlacesAndLooks) {
