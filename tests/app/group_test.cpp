@@ -523,3 +523,18 @@ TEST_F(WindowTest, ChromeIsButtonsToAccessibility) {
   EXPECT_EQ(path->role(), QAccessible::StaticText);
   EXPECT_TRUE(path->text(QAccessible::Name).startsWith("Path: "));
 }
+
+TEST_F(WindowTest, AFullScreenWindowKeepsItsFrameWhenAPaneIsAdded) {
+  Group* g = Group::open(folder("Work"), false);
+  settle();
+  g->window()->showFullScreen();
+  settle();
+  if (!g->window()->isFullScreen()) GTEST_SKIP() << "no full screen on this platform";
+  const QRect frame = g->window()->geometry();
+  EXPECT_EQ(g->room(), QSizeF(2560, 1415));
+  g->add(folder("Work"), 1, true);
+  settle();
+  EXPECT_EQ(g->panes().count(), 2);
+  EXPECT_EQ(g->window()->geometry(), frame);
+  EXPECT_EQ(g->window()->minimumWidth(), 390 + 7 + 390);
+}
