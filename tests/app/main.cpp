@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", QFile::encodeName("offscreen:configfile=" + screens));
   std::vector<char*> args(argv, argv + argc);
   static char test[] = "--test";
-  args.push_back(test);
+  // The live-mode tests run in a child without it (see live_test.cpp).
+  if (!qEnvironmentVariableIsSet("ZR_WINDOW_LIVE")) args.push_back(test);
   int count = int(args.size());
   QApplication app(count, args.data());
   return RUN_ALL_TESTS();
