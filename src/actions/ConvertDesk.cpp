@@ -90,7 +90,8 @@ Queues::Serial& ConvertDesk::queue() {
 
 ConvertDesk::ConvertDesk(std::vector<Item> items, QObject* parent)
     : QObject(parent), state_(std::make_shared<State>()) {
-  Q_ASSERT(!items.empty());
+  // The sheet is only ever made for pictures; without one there is nothing to estimate.
+  if (items.empty()) qFatal("ConvertDesk needs at least one picture");
   state_->items = std::move(items);
   box_ = new QWidget;
   box_->setFixedSize(boxW, boxH);
