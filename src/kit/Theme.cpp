@@ -419,7 +419,7 @@ QString iconName(const QString& symbol) {
       {"arrow.up.forward.square", "document-open-symbolic"},
       {"square.and.arrow.up", "send-to-symbolic"},
       {"arrow.right.doc.on.clipboard", "edit-paste-symbolic"},
-      {"hand.raised", "action-unavailable-symbolic"},
+      {"hand.raised", "list-drag-handle-symbolic"},
       {"circle.fill", "media-record-symbolic"},
       {"ellipsis", "view-more-horizontal-symbolic"},
       {"doc", "text-x-generic-symbolic"},
