@@ -436,6 +436,7 @@ QMenuBar* AppDelegate::barOf(QWidget* window) {
   // The window's top strip is its title bar and toolbar: the menu bar lies over it only while
   // it is in use.
   bar->hide();
+  bar->installEventFilter(this);
   for (QMenu* m : menu_->menus())
     connect(m, &QMenu::aboutToHide, bar, [bar] {
       QTimer::singleShot(0, bar, [bar] {
@@ -457,6 +458,11 @@ void AppDelegate::revealMenu(QWidget* window) {
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
   if (!menu_ || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
   auto* w = static_cast<QWidget*>(watched);
+  // Left by the keyboard (Escape) with no menu open, the bar gives the title strip back.
+  if (event->type() == QEvent::FocusOut && watched->objectName() == QLatin1String("main menu"))
+    QTimer::singleShot(0, w, [w] {
+      if (!QApplication::activePopupWidget() && !w->hasFocus()) w->hide();
+    });
   // Every window group gets its own menu bar over the shared menus.
   if (event->type() == QEvent::Show && w->isWindow() && groupOf(w)) barOf(w);
   // F10 opens the menu bar, as on the desktop's own programs.
