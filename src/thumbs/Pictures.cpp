@@ -103,21 +103,28 @@ std::optional<QImage> rawThumbnail(const Fd& fd, int longest) {
   RawPtr raw = openRaw(fd);
   if (!raw) return std::nullopt;
   const int orientation = orientationOfFlip(raw->sizes.flip);
+  // The preview's memory outlives the image: vips reads a buffer lazily, while decoding.
+  std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> thumb(
+      nullptr, [](libraw_processed_image_t* t) { libraw_dcraw_clear_mem(t); });
   VipsPtr image;
   // The camera's own preview first: it is what the camera showed and costs little.
   if (libraw_unpack_thumb(raw.get()) == LIBRAW_SUCCESS) {
     int err = 0;
-    libraw_processed_image_t* thumb = libraw_dcraw_make_mem_thumb(raw.get(), &err);
+    thumb.reset(libraw_dcraw_make_mem_thumb(raw.get(), &err));
     if (thumb) {
       VipsImage* out = nullptr;
       if (thumb->type == LIBRAW_IMAGE_JPEG) {
+        // Turned here, once: by the preview's own orientation, or when it names none by the
+        // raw file's.
         if (vips_thumbnail_buffer(thumb->data, thumb->data_size, &out, longest, "height",
-                                  longest, "size", VIPS_SIZE_DOWN, nullptr) == 0) {
+                                  longest, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
+                                  nullptr) == 0) {
           VipsPtr shrunk(out);
-          // A preview that carries no orientation of its own follows the raw file's.
-          image = vips_image_get_orientation(shrunk.get()) > 1 ? std::move(shrunk)
-                                                                : rotated(std::move(shrunk),
-                                                                          orientation);
+          if (vips_image_get_orientation(shrunk.get()) > 1) {
+            if (vips_autorot(shrunk.get(), &out, nullptr) == 0) image.reset(out);
+          } else {
+            image = rotated(std::move(shrunk), orientation);
+          }
         }
       } else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->bits == 8 &&
                  (thumb->colors == 3 || thumb->colors == 1)) {
@@ -129,7 +136,6 @@ std::optional<QImage> rawThumbnail(const Fd& fd, int longest) {
           image = rotated(VipsPtr(out), orientation);
         if (mem) g_object_unref(mem);
       }
-      libraw_dcraw_clear_mem(thumb);
       vips_error_clear();
     }
   }

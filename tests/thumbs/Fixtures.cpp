@@ -183,7 +183,7 @@ std::optional<QString> video(const QString& name, int w, int h, int rotate, doub
   return p;
 }
 
-QString dng(const QString& name, int orientation) {
+QString dng(const QString& name, int orientation, const QByteArray& preview) {
   // A little-endian TIFF with the DNG tags LibRaw needs, written by hand.
   const int w = 40, h = 30;
   QByteArray pixels;
@@ -203,7 +203,9 @@ QString dng(const QString& name, int orientation) {
     u16(b, quint16(v >> 16));
   };
   const int n = 16;
-  const int extraAt = 8 + 2 + n * 12 + 4;
+  // A preview is a second IFD after the first: a JPEG strip of its own size.
+  const int n1 = 8;
+  const int extraAt = 8 + 2 + n * 12 + 4 + (preview.isEmpty() ? 0 : 2 + n1 * 12 + 4);
   QByteArray extra;
   auto blob = [&](const QByteArray& b) {
     const int at = extraAt + int(extra.size());
@@ -222,6 +224,8 @@ QString dng(const QString& name, int orientation) {
     u32(matrix, 1);
   }
   const quint32 matrixAt = blob(matrix);
+  const quint32 previewAt = preview.isEmpty() ? 0 : blob(preview);
+  const QSize previewSize = QImage::fromData(preview, "JPEG").size();
   const quint32 dataAt = quint32(extraAt + extra.size());
 
   QByteArray out("II*\0", 4);
@@ -254,7 +258,22 @@ QString dng(const QString& name, int orientation) {
   entry(50706, 1, 4, 0x00000401);  // DNG version 1.4.0.0, bytes in place
   entry(50708, 2, 12, modelAt);
   entry(50721, 10, 9, matrixAt);  // identity colour matrix
-  u32(out, 0);
+  if (preview.isEmpty()) {
+    u32(out, 0);
+  } else {
+    u32(out, quint32(8 + 2 + n * 12 + 4));
+    u16(out, n1);
+    entry(254, 4, 1, 1);  // a reduced-size picture
+    entry(256, 4, 1, quint32(previewSize.width()));
+    entry(257, 4, 1, quint32(previewSize.height()));
+    entry(259, 3, 1, 6);  // JPEG
+    entry(262, 3, 1, 6);  // YCbCr
+    entry(273, 4, 1, previewAt);
+    entry(277, 3, 1, 3);
+    entry(279, 4, 1, quint32(preview.size()));
+    u32(out, 0);
+  }
+  if (out.size() != extraAt) qFatal("fixture dng: layout");
   out += extra;
   out += pixels;
   return text(name, out);

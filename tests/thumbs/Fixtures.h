@@ -38,8 +38,8 @@ QString text(const QString& name, const QByteArray& content);
 // nothing when ffmpeg cannot make it.
 std::optional<QString> video(const QString& name, int w, int h, int rotate, double seconds);
 // A linear (demosaiced) DNG of 40 x 30 16-bit pixels, left half red, right half blue, with an
-// orientation and no embedded preview.
-QString dng(const QString& name, int orientation);
+// orientation and, when `preview` holds JPEG bytes, that embedded preview (stored unturned).
+QString dng(const QString& name, int orientation, const QByteArray& preview = {});
 QString fifo(const QString& name);
 // A preview in the desktop's shared thumbnail folder (size "large", "x-large", …) for the
 // file as it is now, with extra text entries.

@@ -4,13 +4,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
+
+#include <random>
 
 #include "Fixtures.h"
 #include "files/Disk.h"
@@ -77,6 +81,55 @@ TEST(Render, CameraRawFilesWithoutAPreviewAreDecodedUpright) {
   EXPECT_EQ(t->image.size(), QSize(30, 40));
   EXPECT_TRUE(isRed(fixtures::average(t->image, {0.2, 0.1, 0.6, 0.3})));
   EXPECT_TRUE(isBlue(fixtures::average(t->image, {0.2, 0.7, 0.6, 0.2})));
+}
+
+TEST(Render, CameraRawPreviewsAreTurnedUprightOnce) {
+  // The camera's JPEG preview, stored unturned (left half red, right half blue) and large
+  // enough to live in its own memory mapping, so reading it after it was freed would fault.
+  QImage stored(600, 400, QImage::Format_RGB888);
+  std::mt19937 noise(7);
+  for (int y = 0; y < stored.height(); ++y)
+    for (int x = 0; x < stored.width(); ++x) {
+      const int n = int(noise() % 40);
+      stored.setPixelColor(x, y, x < 300 ? QColor(215 + n, n, n) : QColor(n, n, 215 + n));
+    }
+  QByteArray preview;
+  QBuffer buffer(&preview);
+  buffer.open(QIODevice::WriteOnly);
+  ASSERT_TRUE(stored.save(&buffer, "JPEG", 100));
+  ASSERT_GT(preview.size(), 64 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+
+  // The same preview with an Exif block of its own that names no orientation: it then
+  // follows the raw file's (without one, LibRaw writes the raw file's into the preview).
+  const QByteArray exif("\xff\xe1\x00\x14"
+                        "Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0",
+                        22);
+  const QByteArray ownExif = preview.left(2) + exif + preview.mid(2);
+
+  Engine e("raw-preview");
+  struct Case {
+    int orientation;
+    bool exif;
+    QSize size;
+  };
+  for (const Case& c : {Case{1, false, {520, 347}}, Case{6, false, {347, 520}},
+                        Case{6, true, {347, 520}}}) {
+    const int orientation = c.orientation;
+    const QString file = fixtures::dng(QString("preview%1%2.dng").arg(orientation).arg(c.exif),
+                                       orientation, c.exif ? ownExif : preview);
+    auto t = e.thumbs->make(item(file), 520);
+    ASSERT_TRUE(t) << orientation << c.exif;
+    EXPECT_EQ(t->image.size(), c.size) << orientation << c.exif;
+    if (orientation == 1) {
+      EXPECT_TRUE(isRed(fixtures::average(t->image, {0.1, 0.2, 0.3, 0.6})));
+      EXPECT_TRUE(isBlue(fixtures::average(t->image, {0.6, 0.2, 0.3, 0.6})));
+    } else {  // a quarter turn clockwise puts the left half on top
+      EXPECT_TRUE(isRed(fixtures::average(t->image, {0.2, 0.1, 0.6, 0.3})));
+      EXPECT_TRUE(isBlue(fixtures::average(t->image, {0.2, 0.7, 0.6, 0.2})));
+    }
+  }
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 TEST(Render, OddColourModelsComeOutAsSrgb) {
