@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "actions/ActionPaths.h"
 #include "actions/FileActions.h"
 #include "files/Names.h"
 #include "files/Tags.h"
@@ -64,7 +65,8 @@ QString plain(const std::exception_ptr& error) {
 }
 
 QString line(const QUrl& url, const std::exception_ptr& error) {
-  return Names::shown(url.fileName(QUrl::FullyDecoded)) + QStringLiteral(": ") + plain(error);
+  // The path's last component: a folder URL ends in "/", and its name comes before that.
+  return Names::shown(paths::lastName(paths::of(url))) + QStringLiteral(": ") + plain(error);
 }
 
 }  // namespace FileActions

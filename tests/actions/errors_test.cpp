@@ -33,6 +33,9 @@ TEST(Plain, WordsEachKindOfError) {
 TEST(Plain, ProblemLineNamesTheItem) {
   EXPECT_EQ(line(QUrl::fromLocalFile("/x/y/a:b.jpg"), std::make_exception_ptr(PosixError(ENOENT))),
             "a:b.jpg: It is no longer there.");
+  // A folder URL ends in "/": its last component is still the folder's name.
+  EXPECT_EQ(line(QUrl::fromLocalFile("/x/Photos/"), std::make_exception_ptr(PosixError(ENOENT))),
+            "Photos: It is no longer there.");
 }
 
 TEST(Plain, BatchesOfNothingDoNothing) {
