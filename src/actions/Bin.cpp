@@ -47,7 +47,8 @@ QString infoFileOf(const QString& inBin) {
 }
 
 QByteArray infoText(const QString& path) {
-  return "[Trash Info]\nPath=" + QUrl::toPercentEncoding(path, "/") + "\nDeletionDate=" +
+  // The name's own bytes: a name that is not UTF-8 must come back under the same bytes.
+  return "[Trash Info]\nPath=" + raw(path).toPercentEncoding("/") + "\nDeletionDate=" +
          QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
 }
 

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -6,6 +7,7 @@
 
 #include "Fixture.h"
 #include "files/Disk.h"
+#include "platform/Fs.h"
 
 using namespace fixture;
 using namespace FileActions;
@@ -36,6 +38,28 @@ TEST_F(Binning, BinAndPutBackRemovesTheTrashInfo) {
   EXPECT_TRUE(QFileInfo(at("f/g")).isDir());
   EXPECT_FALSE(exists(info));
   EXPECT_FALSE(exists(inBin));
+}
+
+TEST_F(Binning, TrashInfoRecordsTheNameAsItsBytes) {
+  // A name that is not UTF-8 is recorded byte for byte, so the desktop's Trash restores it to
+  // the same name.
+  const QByteArray rawName("caf\xe9.jpg");
+  const QByteArray rawPath = QFile::encodeName(dir_.path()) + "/" + rawName;
+  const int fd = ::open(rawPath.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const Moved m = bin(u(Fs::decodeName(rawPath)));
+  const QByteArray inBin = Fs::encodeName(p(m.to));
+  const QByteArray info = QFile::encodeName(binInfo()) + inBin.mid(inBin.lastIndexOf('/')) + ".trashinfo";
+  const int in = ::open(info.constData(), O_RDONLY);
+  ASSERT_GE(in, 0) << info.toStdString();
+  char text[4096];
+  const ssize_t n = ::read(in, text, sizeof text);
+  ::close(in);
+  EXPECT_TRUE(QByteArray(text, n > 0 ? n : 0).contains("Path=" + rawPath.toPercentEncoding("/") + "\n"));
+  EXPECT_TRUE(putBack({m}).problems.isEmpty());
+  struct stat st;
+  EXPECT_EQ(::lstat(rawPath.constData(), &st), 0);
 }
 
 TEST_F(Binning, LinksGoToTheBinThemselves) {
