@@ -110,7 +110,11 @@ void CrumbView::click(const QPointF& point) {
   if (!k) return;
   const auto& crumb = layout_.shown[*k];
   if (crumb.i) {
-    if (*crumb.i < int(parts_.size()) && parts_[*crumb.i].url) go(*parts_[*crumb.i].url);
+    // A copy: going there gives the path bar new parts while `go` still runs.
+    if (*crumb.i < int(parts_.size()) && parts_[*crumb.i].url) {
+      const QUrl url = *parts_[*crumb.i].url;
+      go(url);
+    }
     return;
   }
   QMenu* menu = foldedMenu();
@@ -125,7 +129,8 @@ QMenu* CrumbView::foldedMenu() {
     if (i >= int(parts_.size())) break;
     auto* item = new Pick(parts_[i].title, QString(), false, true, [self, i] {
       if (!self || i >= int(self->parts_.size()) || !self->parts_[i].url) return;
-      self->go(*self->parts_[i].url);
+      const QUrl url = *self->parts_[i].url;
+      self->go(url);
     });
     item->setIcon(Theme::icon(QStringLiteral("folder"), 13));
     item->setParent(menu);

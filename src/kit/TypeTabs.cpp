@@ -52,7 +52,11 @@ void TypeTabs::mousePressEvent(QMouseEvent* e) {
 void TypeTabs::click(const QPointF& point) {
   for (size_t k = 0; k < layout_.xs.size(); ++k) {
     if (!layout_.xs[k].contains(point)) continue;
-    if (k < layout_.shown.size()) return pick(layout_.shown[k].title);
+    // A copy: the owner writes the choice back, which lays the tabs out anew.
+    if (k < layout_.shown.size()) {
+      const QString title = layout_.shown[k].title;
+      return pick(title);
+    }
     QMenu* menu = moreMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(mapToGlobal(QPoint(int(layout_.xs[k].x()), height() + 4)));

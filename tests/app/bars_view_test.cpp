@@ -159,6 +159,47 @@ TEST(SegViewAndTypeTabs, ReportClicksAndListTheRest) {
   EXPECT_EQ(tabs.room(), 200);
 }
 
+TEST(SegViewAndTypeTabs, OwnersMayWriteBackInsideTheirHandlers) {
+  // The owner answers a click by writing the new state back, which lays the strip out anew;
+  // what the handler was handed must outlive that.
+  TypeTabs tabs;
+  tabs.setMeasure(tenPerLetter());
+  tabs.setParts({{"JPG", 40}, {"PNG", 3}});
+  tabs.fit(400);
+  QString chosen;
+  tabs.pick = [&](const QString& t) {
+    tabs.setOn(t);
+    tabs.setParts({});
+    chosen = t;
+  };
+  tabs.click(tabs.xs()[0].center());
+  EXPECT_EQ(chosen, "JPG");
+
+  CrumbView view;
+  view.setMeasure(tenPerLetter());
+  view.resize(600, 32);
+  const QUrl work = QUrl::fromLocalFile("/w"), clients = QUrl::fromLocalFile("/w/c");
+  view.setParts({{"Work", work}, {"Clients", clients}});
+  QUrl went;
+  view.go = [&](const QUrl& u) {
+    const size_t had = view.parts().size();
+    view.setParts({{"Other", QUrl::fromLocalFile("/o")}});
+    // Whatever is made next may take the room the old parts had.
+    const std::vector<CrumbView::Part> next(had, {"Next", QUrl::fromLocalFile("/n")});
+    went = u;
+  };
+  view.click(view.shown()[0].rect.center());
+  EXPECT_EQ(went, work);
+
+  // The same from the menu of folded parts.
+  view.resize(200, 32);
+  view.setParts({{"Alpha", work}, {"Beta", clients}, {"Gamma", std::nullopt}, {"Delta", work},
+                 {"Epsilon", std::nullopt}});
+  std::unique_ptr<QMenu> menu(view.foldedMenu());
+  menu->actions()[1]->trigger();
+  EXPECT_EQ(went, clients);
+}
+
 TEST(ToolsView, AppliesThePlanForItsWidth) {
   ToolsView tools;
   tools.show();
