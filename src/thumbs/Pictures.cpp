@@ -199,6 +199,15 @@ std::optional<QImage> qtRead(const Fd& fd, int longest, Header* header) {
   return image;
 }
 
+// Whether the loader libvips picks for the file is one allowed for its extension.
+bool allowedByVips(const QByteArray& name, const QString& ext) {
+  Vips::start();
+  const char* loader = vips_foreign_find_load(name.constData());
+  if (loader && Vips::allowed(QString::fromLatin1(loader), ext)) return true;
+  vips_error_clear();
+  return false;
+}
+
 }  // namespace
 
 bool isRaw(const QString& ext) {
@@ -230,13 +239,8 @@ std::optional<Header> header(const QString& path, const QString& ext) {
     if (!qtRead(fd, 0, &h)) return std::nullopt;
     return h;
   }
-  Vips::start();
   const QByteArray name = fd.name();
-  const char* loader = vips_foreign_find_load(name.constData());
-  if (!loader || !Vips::allowed(QString::fromLatin1(loader), ext)) {
-    vips_error_clear();
-    return std::nullopt;
-  }
+  if (!allowedByVips(name, ext)) return std::nullopt;
   // Opening is lazy: only the header is read.
   VipsPtr image(vips_image_new_from_file(name.constData(), nullptr));
   if (!image) {
@@ -256,13 +260,8 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
   if (!fd || longest <= 0) return std::nullopt;
   if (isRaw(ext)) return rawThumbnail(fd, longest);
   if (isQtFormat(ext)) return qtRead(fd, longest, nullptr);
-  Vips::start();
   const QByteArray name = fd.name();
-  const char* loader = vips_foreign_find_load(name.constData());
-  if (!loader || !Vips::allowed(QString::fromLatin1(loader), ext)) {
-    vips_error_clear();
-    return std::nullopt;
-  }
+  if (!allowedByVips(name, ext)) return std::nullopt;
   // Shrink-on-load at the wanted size; EXIF orientation applied, CMYK imported to sRGB.
   VipsImage* out = nullptr;
   if (vips_thumbnail(name.constData(), &out, longest, "height", longest, "size",
