@@ -12,10 +12,15 @@
 
 namespace {
 
-QString lastComponent(const QUrl& url) {
+QString pathOf(const QUrl& url) {
   QString p = url.toLocalFile();
   while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
     p.chop(1);
+  return p;
+}
+
+QString lastComponent(const QUrl& url) {
+  const QString p = pathOf(url);
   return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
@@ -179,15 +184,27 @@ QStringList History::inverse(const Step& step, std::optional<Step>& back) {
     if (!r.moved.empty())
       back = Step::ungrouped(binned, s->folder, std::move(r.moved));
   } else if (auto s = step.as<Step::Ungrouped>()) {
+    QUrl folder = s->folder;
+    std::vector<Moved> moves = s->moved;
     if (s->binned) {
-      lines << FileActions::putBack({*s->binned}).problems;
+      const Outcome f = FileActions::putBack({*s->binned});
+      lines << f.problems;
+      // Its old name was taken meanwhile: the folder came back under a new one, and the items
+      // follow it there rather than into whatever now has the old name.
+      if (!f.moved.empty() && f.moved.front().to != folder) {
+        folder = f.moved.front().to;
+        const QString was = pathOf(s->folder), now = pathOf(folder);
+        for (Moved& m : moves)
+          if (const QString from = pathOf(m.from); from.startsWith(was + QLatin1Char('/')))
+            m.from = QUrl::fromLocalFile(now + from.mid(was.size()));
+      }
     } else if (!Disk::exists(s->folder.toLocalFile())) {
       ::mkdir(Fs::encodeName(s->folder.toLocalFile()).constData(), 0755);
     }
-    Outcome r = FileActions::putBack(s->moved);
+    Outcome r = FileActions::putBack(moves);
     lines << r.problems;
     if (!r.moved.empty())
-      back = Step::grouped(s->folder, std::move(r.moved));
+      back = Step::grouped(folder, std::move(r.moved));
   }
   return lines;
 }

@@ -180,6 +180,30 @@ TEST_F(Undo, GroupFolderIsBinnedOnlyWhenNothingElseIsInIt) {
   EXPECT_EQ(st.st_mode & 0777, 0755u);
 }
 
+TEST_F(Undo, RedoOfAGroupFollowsItsFolderOutOfTheBin) {
+  // The group's folder comes back from the Bin under a new name when its old name was taken
+  // meanwhile: the items go into it, never into the other folder that now has the old name.
+  write(at("a.jpg"), "a");
+  {
+    auto [made, o] = group({u(at("a.jpg"))}, u(dir_.path()));
+    history.did("Group", Step::grouped(made, o.moved));
+  }
+  EXPECT_TRUE(history.undo().isEmpty());
+  write(at("New folder with items/mine.txt"), "mine");
+  EXPECT_TRUE(history.redo().isEmpty());
+  EXPECT_EQ(names(at("New folder with items")), QStringList{"mine.txt"});
+  EXPECT_EQ(names(at("New folder with items 2")), QStringList{"a.jpg"});
+  const auto undos = history.undos();
+  ASSERT_EQ(undos.size(), 1u);
+  const auto* g = undos[0].step.as<Step::Grouped>();
+  ASSERT_TRUE(g);
+  EXPECT_EQ(p(g->folder), at("New folder with items 2"));
+  // Undone again, the group empties and bins the folder it really is.
+  EXPECT_TRUE(history.undo().isEmpty());
+  EXPECT_EQ(names(dir_.path()), (QStringList{"New folder with items", "a.jpg"}));
+  EXPECT_EQ(names(at("New folder with items")), QStringList{"mine.txt"});
+}
+
 TEST_F(Undo, TicketUndoesTheStepWhoseTitleWasShown) {
   write(at("a.jpg"), "a");
   write(at("b.jpg"), "b");
