@@ -45,6 +45,19 @@ int utf8Sequence(const unsigned char* p, const unsigned char* end, char32_t& cp)
   return len;
 }
 
+// What is left to read from fd, up to its end or the first error.
+QByteArray readRest(int fd) {
+  QByteArray all;
+  char buf[65536];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    all.append(buf, got);
+  }
+  return all;
+}
+
 }  // namespace
 
 QString decodeName(const QByteArray& bytes) {
@@ -186,14 +199,7 @@ std::shared_ptr<const std::set<QByteArray>> loadHidden(const QByteArray& file) {
     ::close(fd);
     return names;
   }
-  QByteArray text;
-  char buf[65536];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    text.append(buf, got);
-  }
+  const QByteArray text = readRest(fd);
   ::close(fd);
   for (QByteArray line : text.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
@@ -356,14 +362,7 @@ QStringList processArguments() {
   QStringList out;
   int fd = ::open("/proc/self/cmdline", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return out;
-  QByteArray all;
-  char buf[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    all.append(buf, got);
-  }
+  QByteArray all = readRest(fd);
   ::close(fd);
   if (all.endsWith('\0')) all.chop(1);
   for (const QByteArray& a : all.split('\0')) out << decodeName(a);
