@@ -166,26 +166,25 @@ std::optional<QVariant> parse(const QByteArray& bytes) {
   return toVariant(root, 0);
 }
 
-QByteArray binary(const QVariant& value) {
+namespace {
+
+// The value written by one of libplist's writers, or empty when it has no plist form.
+template <typename Write, typename Release>
+QByteArray written(const QVariant& value, Write write, Release release) {
   Node root(fromVariant(value, 0));
   if (!root.p) return {};
   char* out = nullptr;
   uint32_t len = 0;
-  plist_to_bin(root.p, &out, &len);
+  write(root.p, &out, &len);
   QByteArray bytes(out, qsizetype(len));
-  plist_to_bin_free(out);
+  release(out);
   return bytes;
 }
 
-QByteArray xml(const QVariant& value) {
-  Node root(fromVariant(value, 0));
-  if (!root.p) return {};
-  char* out = nullptr;
-  uint32_t len = 0;
-  plist_to_xml(root.p, &out, &len);
-  QByteArray bytes(out, qsizetype(len));
-  plist_to_xml_free(out);
-  return bytes;
-}
+}  // namespace
+
+QByteArray binary(const QVariant& value) { return written(value, plist_to_bin, plist_to_bin_free); }
+
+QByteArray xml(const QVariant& value) { return written(value, plist_to_xml, plist_to_xml_free); }
 
 }  // namespace Plist
