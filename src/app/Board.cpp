@@ -91,28 +91,36 @@ void Board::release() {
   }
   if (!grabbed_) return;
   grabbed_.reset();
-  if (group) group->save();
+  if (!group) return;
+  group->cursorRects();  // drops the grips parked during the drag
+  group->save();
 }
 
 void Board::setGrips(const std::vector<std::pair<QRectF, Qt::CursorShape>>& grips) {
-  // The grips are moved rather than made anew while their number stays, so a running drag
-  // keeps receiving its events from the pressed one.
-  if (grips_.size() == grips.size()) {
-    for (size_t i = 0; i < grips.size(); ++i)
-      static_cast<Grip*>(grips_[i])->set(grips[i].first, grips[i].second);
+  // The grips are moved rather than made anew, so a running drag keeps receiving its events
+  // from the pressed one, also when the drag joins or parts lines and the number of handles
+  // changes. Grips are only ever added at the end, so later ones stay on top.
+  size_t i = 0;
+  for (; i < grips.size() && i < grips_.size(); ++i)
+    static_cast<Grip*>(grips_[i])->set(grips[i].first, grips[i].second);
+  for (; i < grips.size(); ++i) grips_.push_back(new Grip(this, grips[i].first, grips[i].second));
+  if (grips_.size() == grips.size()) return;
+  if (dragging()) {
+    // One of the spare grips may be the pressed one: park them empty until the drag ends.
+    for (; i < grips_.size(); ++i) static_cast<Grip*>(grips_[i])->set(QRectF(), Qt::ArrowCursor);
     return;
   }
-  for (QWidget* g : grips_) {
-    g->hide();
-    g->deleteLater();
+  for (; i < grips_.size(); ++i) {
+    grips_[i]->hide();
+    grips_[i]->deleteLater();
   }
-  grips_.clear();
-  for (const auto& [rect, shape] : grips) grips_.push_back(new Grip(this, rect, shape));
+  grips_.resize(grips.size());
 }
 
 std::vector<std::pair<QRectF, Qt::CursorShape>> Board::grips() const {
   std::vector<std::pair<QRectF, Qt::CursorShape>> out;
-  for (QWidget* g : grips_) out.emplace_back(static_cast<Grip*>(g)->area(), g->cursor().shape());
+  for (QWidget* g : grips_)
+    if (!static_cast<Grip*>(g)->area().isEmpty()) out.emplace_back(static_cast<Grip*>(g)->area(), g->cursor().shape());
   return out;
 }
 

@@ -348,6 +348,45 @@ TEST_F(WindowTest, GripsTakeRealMouseEvents) {
   EXPECT_EQ(g->active(), g->browsers().at(1));  // the press lay inside pane 1's frame
 }
 
+TEST_F(WindowTest, ADragGoesOnWhenItsLineMeetsAnotherAndTheHandlesChange) {
+  // Two columns split at different heights: two crossings. Dragging the left gap down onto
+  // the right one's height merges them into one, and the handles on the board are made anew.
+  Panes layout(Panes::Node::split(
+      true,
+      {Panes::Node::split(false, {Panes::Node::pane(1), Panes::Node::pane(3)}, {0.4, 0.6}),
+       Panes::Node::split(false, {Panes::Node::pane(2), Panes::Node::pane(4)}, {0.5, 0.5})},
+      {0.5, 0.5}));
+  auto* g = new Group({{1, folder("Work")}, {2, folder("Work")}, {3, folder("Work")}, {4, folder("Work")}},
+                      layout, true);
+  g->showWindow();
+  settle();
+  const QRectF b(g->board()->rect());
+  ASSERT_EQ(g->panes().crossings(b).size(), 2u);
+  const auto dividers = g->panes().dividers(b);
+  const QRectF left = dividers[1].rect, right = dividers[2].rect;
+  ASSERT_LT(left.top() + 20, right.top());
+  Prefs::store().setValue(QStringLiteral("panes"), QByteArray("before"));
+
+  QWindow* w = g->window()->windowHandle();
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    at = QPointF(g->board()->mapTo(g->window(), at.toPoint()));
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    QApplication::processEvents();
+  };
+  const double x = left.center().x();
+  send(QEvent::MouseButtonPress, QPointF(x, left.top()), Qt::LeftButton);
+  for (double y = left.top(); y <= right.top() + 40; y += 1) send(QEvent::MouseMove, QPointF(x, y), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, QPointF(x, right.top() + 40), Qt::NoButton);
+  // The gaps joined on the way and went on together to where the pointer was let go.
+  const auto now = g->panes().dividers(b);
+  EXPECT_EQ(now[1].rect.top(), right.top() + 40);
+  EXPECT_EQ(now[2].rect.top(), right.top() + 40);
+  EXPECT_EQ(g->panes().crossings(b).size(), 1u);
+  ASSERT_TRUE(Group::Kept::fromJson(stored()));
+  EXPECT_EQ(Group::Kept::fromJson(stored())->layout, g->panes());
+}
+
 TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
   Group* g = Group::open(folder("Work"), false);
   settle();
