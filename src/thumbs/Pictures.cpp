@@ -270,6 +270,15 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
     return std::nullopt;
   }
   VipsPtr image(out);
+  // A picture with a profile of its own (Adobe RGB, Display P3…) is brought into sRGB from
+  // it; untagged pictures are taken as sRGB already.
+  if (vips_image_get_typeof(image.get(), VIPS_META_ICC_NAME)) {
+    VipsImage* srgb = nullptr;
+    if (vips_icc_transform(image.get(), &srgb, "srgb", "embedded", TRUE, nullptr) == 0)
+      image.reset(srgb);
+    else
+      vips_error_clear();
+  }
   QImage q = Vips::toImage(image.get());
   if (q.isNull()) return std::nullopt;
   return q;

@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "thumbs/Vips.h"
@@ -81,6 +82,62 @@ QString cmykJpeg(const QString& name) {
   Img img = fromBytes(px, w, h, 4, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_CMYK);
   const QString p = path(name);
   check(vips_jpegsave(img.get(), p.toUtf8().constData(), nullptr), p);
+  return p;
+}
+
+QString swappedProfileJpeg(const QString& name) {
+  // A version 2 matrix/curve display profile: header, tag table, then the tags.
+  auto be32 = [](QByteArray& b, quint32 v) {
+    for (int shift : {24, 16, 8, 0}) b += char((v >> shift) & 0xff);
+  };
+  auto fixed = [&](QByteArray& b, double v) { be32(b, quint32(qint32(std::lround(v * 65536)))); };
+  auto xyz = [&](double x, double y, double z) {
+    QByteArray t("XYZ \0\0\0\0", 8);
+    fixed(t, x);
+    fixed(t, y);
+    fixed(t, z);
+    return t;
+  };
+  QByteArray curve("curv\0\0\0\0", 8);
+  be32(curve, 1);
+  curve += QByteArray("\x02\x33\0\0", 4);  // gamma 2.2, padded
+  // sRGB's colorants adapted to D50, red and blue changed round.
+  const std::vector<std::pair<const char*, QByteArray>> tags = {
+      {"rXYZ", xyz(0.1431, 0.0606, 0.7141)}, {"gXYZ", xyz(0.3851, 0.7169, 0.0971)},
+      {"bXYZ", xyz(0.4361, 0.2225, 0.0139)}, {"wtpt", xyz(0.9642, 1.0, 0.8249)},
+      {"rTRC", curve},                       {"gTRC", curve},
+      {"bTRC", curve}};
+  QByteArray table, data;
+  const quint32 dataAt = 128 + 4 + quint32(tags.size()) * 12;
+  be32(table, quint32(tags.size()));
+  for (const auto& [sig, body] : tags) {
+    table += QByteArray(sig, 4);
+    be32(table, dataAt + quint32(data.size()));
+    be32(table, quint32(body.size()));
+    data += body;
+  }
+  QByteArray header(128, '\0');
+  QByteArray fields;
+  be32(fields, quint32(128 + table.size() + data.size()));
+  header.replace(0, 4, fields);
+  header.replace(8, 4, QByteArray("\x02\x10\0\0", 4));
+  header.replace(12, 12, QByteArray("mntrRGB XYZ ", 12));
+  header.replace(36, 4, QByteArray("acsp", 4));
+  QByteArray d50;
+  fixed(d50, 0.9642);
+  fixed(d50, 1.0);
+  fixed(d50, 0.8249);
+  header.replace(68, 12, d50);
+  const QString icc = text(name + ".icc", header + table + data);
+
+  const int w = 40, h = 30;
+  std::vector<uchar> px(size_t(w) * h * 3, 0);
+  for (size_t i = 0; i < px.size(); i += 3) px[i] = 255;
+  Img img = fromBytes(px, w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB);
+  const QString p = path(name);
+  check(vips_jpegsave(img.get(), p.toUtf8().constData(), "profile", icc.toUtf8().constData(),
+                      "Q", 95, nullptr),
+        p);
   return p;
 }
 

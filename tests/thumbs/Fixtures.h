@@ -22,6 +22,9 @@ QString jpeg(const QString& name, int w, int h, int orientation);
 QString png(const QString& name, const QImage& image);
 // A CMYK JPEG filled with pure cyan.
 QString cmykJpeg(const QString& name);
+// A JPEG whose stored pixels are all (255, 0, 0) under an embedded RGB profile with the red
+// and blue primaries of sRGB swapped: shown right, it is pure blue.
+QString swappedProfileJpeg(const QString& name);
 // A 16-bit RGB TIFF filled with pure red.
 QString tiff16(const QString& name);
 // A HEIF file (HEVC or AV1) of a 64 x 48 red picture; nothing when this machine cannot write it.

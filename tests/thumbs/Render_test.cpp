@@ -141,6 +141,12 @@ TEST(Render, OddColourModelsComeOutAsSrgb) {
   EXPECT_GT(c.green(), 120) << c.name().toStdString();
   EXPECT_GT(c.blue(), 180) << c.name().toStdString();
 
+  // Stored red under a profile whose first primary is blue: shown blue.
+  auto tagged = e.thumbs->make(item(fixtures::swappedProfileJpeg("tagged.jpg")), 520);
+  ASSERT_TRUE(tagged);
+  EXPECT_TRUE(isBlue(tagged->image.pixelColor(20, 15)))
+      << tagged->image.pixelColor(20, 15).name().toStdString();
+
   auto deep = e.thumbs->make(item(fixtures::tiff16("deep.tif")), 520);
   ASSERT_TRUE(deep);
   EXPECT_NE(deep->image.format(), QImage::Format_RGBA64);
