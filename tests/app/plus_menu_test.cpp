@@ -109,3 +109,26 @@ TEST_F(WindowTest, PlusButtonMenuForTests) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* m = qobject_cast<QMenu*>(w)) m->close();
 }
+
+TEST_F(WindowTest, PlusMenuOutlivingItsPaneOrWindowDoesNothing) {
+  Group* g = Group::open(folder("Work"), false);
+  settle();
+  g->add(folder("Work"), 1, true);
+  std::unique_ptr<QMenu> m(g->menu(2, false));
+  g->close(2);
+  // The pane the menu was made for is gone: neither adding beside it nor closing it acts.
+  find(m.get(), "Add New Below")->trigger();
+  find(m.get(), "Close this pane")->trigger();
+  find(m.get(), "Work")->trigger();
+  EXPECT_EQ(g->panes(), Panes(1));
+  EXPECT_EQ(g->browsers().size(), 1u);
+
+  // Its window is gone too.
+  m.reset(g->menu(1, true));
+  g->window()->close();
+  settle();
+  ASSERT_TRUE(Group::opened().empty());
+  find(m.get(), "Add New to Right")->trigger();
+  find(m.get(), "Add Desktop Below")->trigger();
+  EXPECT_TRUE(Group::opened().empty());
+}
