@@ -137,7 +137,7 @@ void make(const QString& path, const Shape& s) {
 
 }  // namespace
 
-void picture(const QString& path, const Shape& spec) { make(path, spec); }
+void picture(const QString& path, const Shape& shape) { make(path, shape); }
 
 void pdf(const QString& path, const std::vector<std::pair<double, double>>& pages) {
   cairo_surface_t* surface = cairo_pdf_surface_create(QFile::encodeName(path).constData(), 100, 100);

@@ -38,7 +38,7 @@ struct Shape {
 };
 
 // Writes the picture; the saver follows the extension of path.
-void picture(const QString& path, const Shape& spec);
+void picture(const QString& path, const Shape& shape);
 // A PDF of one page per (width, height) in points, each with the text "Page <n>".
 void pdf(const QString& path, const std::vector<std::pair<double, double>>& pages);
 Item item(const QString& path);

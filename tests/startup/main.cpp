@@ -1,31 +1,14 @@
 // The start-up tests run in a QApplication on the offscreen platform with one 1600 × 1000
 // screen, in test mode, with settings in a scratch folder.
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include "common/OffscreenSession.h"
 
 int main(int argc, char** argv) {
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-    if (!text.contains(QLatin1String("propagateSizeHints")) && !text.contains(QLatin1String("XDG_RUNTIME_DIR")) &&
-        !text.contains(QLatin1String("does not support raise")))
-      fprintf(stderr, "%s\n", qPrintable(text));
-  });
   testing::InitGoogleTest(&argc, argv);
-  static QTemporaryDir scratch;
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
-  const QString screens = scratch.path() + "/screens.json";
-  QFile f(screens);
-  f.open(QIODevice::WriteOnly);
-  f.write(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false,
-    "screens": [{"name": "one", "x": 0, "y": 0, "width": 1600, "height": 1000,
-                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  f.close();
-  qputenv("QT_QPA_PLATFORM", QFile::encodeName("offscreen:configfile=" + screens));
+  OffscreenSession::prepare(1600, 1000, {QStringLiteral("propagateSizeHints"), QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("does not support raise")});
   std::vector<char*> args(argv, argv + argc);
   static char test[] = "--test";
   args.push_back(test);
