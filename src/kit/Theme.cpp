@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QStyle>
@@ -277,6 +278,29 @@ void applyLook() { apply(); }
 
 namespace {
 // Applies the stored look; answers whether it posted coloursChanged.
+// Fusion with the few standard icons that widgets ask for while a window is built (the clear
+// button of a search field, a menu bar's overflow) drawn from our symbols. Qt's own come from
+// files read through QImageReader, which first loads every image-format plugin to sniff them,
+// and that alone was a large share of start-up.
+class FusionLook final : public QProxyStyle {
+public:
+  FusionLook() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override {
+    const char* symbol = nullptr;
+    switch (sp) {
+      case SP_LineEditClearButton: symbol = "edit-clear-symbolic"; break;
+      case SP_ToolBarHorizontalExtensionButton: symbol = "chevron.right"; break;
+      case SP_ToolBarVerticalExtensionButton: symbol = "chevron.down"; break;
+      default: break;
+    }
+    if (symbol) {
+      const QPixmap image = icon(QLatin1String(symbol), 16, mute());
+      if (!image.isNull()) return QIcon(image);
+    }
+    return QProxyStyle::standardIcon(sp, option, widget);
+  }
+};
+
 bool apply() {
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
   if (!app) return false;
@@ -289,7 +313,7 @@ bool apply() {
     case Look::mac: dark = heardDark.value_or(isDark(desktopPalette())); break;
   }
   if (!appliedDark) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    QApplication::setStyle(new FusionLook);
   }
   QApplication::setPalette(makePalette(dark));
   const bool changed = !appliedDark || *appliedDark != dark;

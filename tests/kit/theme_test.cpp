@@ -9,6 +9,7 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include <gtest/gtest.h>
@@ -97,7 +98,11 @@ TEST(Theme, ApplyingALookStoresItAndPostsWhenTheAppearanceChanges) {
   applied(Theme::Look::dark);
   EXPECT_EQ(Prefs::store().value("look").toString(), "dark");
   EXPECT_TRUE(Theme::isDark());
-  EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+  // Fusion, under the proxy that draws the standard icons from our symbols.
+  auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+  ASSERT_NE(proxy, nullptr);
+  EXPECT_EQ(proxy->baseStyle()->name().toLower(), "fusion");
+  EXPECT_FALSE(proxy->standardIcon(QStyle::SP_LineEditClearButton).isNull());
   EXPECT_EQ(posts.count, 1);
   applied(Theme::Look::dark);
   EXPECT_EQ(posts.count, 1) << "nothing changed";
