@@ -4,16 +4,14 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include "Trees.h"
+
 #include <limits>
 
 using Node = Panes::Node;
 
-namespace {
-Node P(qint64 id) { return Node::pane(id); }
-Node S(bool across, std::vector<Node> kids, std::vector<double> sizes) {
-  return Node::split(across, std::move(kids), std::move(sizes));
-}
-}  // namespace
+using Trees::P;
+using Trees::S;
 
 TEST(PanesCoding, WritesTheCompactForm) {
   const Panes t(S(true, {P(1), S(false, {P(2), P(3)}, {0.5, 0.5})}, {0.5, 0.5}));

@@ -3,17 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Trees.h"
+
 using Node = Panes::Node;
+using Trees::P;
+using Trees::S;
+using Trees::all;
 
 namespace {
 
-Node P(qint64 id) { return Node::pane(id); }
-Node S(bool across, std::vector<Node> kids, std::vector<double> sizes) {
-  return Node::split(across, std::move(kids), std::move(sizes));
-}
-Panes::Least all(double w, double h) {
-  return [=](qint64) { return QSizeF(w, h); };
-}
 const QRectF board(0, 0, 1000, 600);
 
 // Top pane over two panes side by side.
