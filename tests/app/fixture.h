@@ -38,6 +38,15 @@ protected:
     return Place::folder(QUrl::fromLocalFile(home.filePath(name)));
   }
 
+  // A window on "Work" with "Desktop" added to its right, settled.
+  Group* twoSideBySide(bool keeps = true) {
+    Group* g = Group::open(folder("Work"), keeps);
+    settle();
+    g->add(folder("Desktop"), 1, true);
+    settle();
+    return g;
+  }
+
   static QByteArray stored() { return Prefs::store().value(QStringLiteral("panes")).toByteArray(); }
 
   QTemporaryDir home;

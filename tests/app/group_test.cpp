@@ -65,10 +65,7 @@ TEST_F(WindowTest, OnePlaceFollowsTheInfoSetting) {
 }
 
 TEST_F(WindowTest, AddingToTheRightAndBelowGrowsTheWindowWithinTheScreen) {
-  Group* g = Group::open(folder("Work"), true);
-  settle();
-  g->add(folder("Desktop"), 1, true);
-  settle();
+  Group* g = twoSideBySide();
   // 1720 + 1720 + 7 asked, capped at the screen's 2560, centred.
   EXPECT_EQ(g->window()->geometry(), QRect(0, 168, 2560, 1080));
   EXPECT_EQ(g->panes().ids(), (std::vector<qint64>{1, 2}));
@@ -172,13 +169,9 @@ TEST_F(WindowTest, ClosingTheLastPaneSavesAndClosesTheWindow) {
 }
 
 TEST_F(WindowTest, SwappingMovesPanesNotTheLayout) {
-  Group* g = Group::open(folder("Work"), true);
-  settle();
-  g->add(folder("Desktop"), 1, true);
-  settle();
+  Group* g = twoSideBySide();
   Browser* one = g->browsers().at(1);
   Browser* two = g->browsers().at(2);
-  g->panes();
   const Panes layout = g->panes();
   g->swap(1, 1);
   g->swap(1, 7);
@@ -388,10 +381,7 @@ TEST_F(WindowTest, ADragGoesOnWhenItsLineMeetsAnotherAndTheHandlesChange) {
 }
 
 TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
-  Group* g = Group::open(folder("Work"), false);
-  settle();
-  g->add(folder("Desktop"), 1, true);
-  settle();
+  Group* g = twoSideBySide(false);
   ASSERT_EQ(g->active(), g->browsers().at(2));
   QWindow* w = g->window()->windowHandle();
   // Pane 1's info button, in window coordinates.
@@ -412,10 +402,7 @@ TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
 }
 
 TEST_F(WindowTest, DraggingASwapHandleOntoAnotherPaneSwapsThem) {
-  Group* g = Group::open(folder("Work"), true);
-  settle();
-  g->add(folder("Desktop"), 1, true);
-  settle();
+  Group* g = twoSideBySide();
   Browser* one = g->browsers().at(1);
   Browser* two = g->browsers().at(2);
   SwapHandle* handle = one->bar->swap;
