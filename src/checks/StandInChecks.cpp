@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "checks/Checks.h"
 
 namespace Checks {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Prefs.h"
 

@@ -16,7 +16,7 @@
 #include "app/Group.h"
 #include "app/MainMenu.h"
 #include "app/Router.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Listing.h"
 #include "files/Prefs.h"
 #include "keys.h"
