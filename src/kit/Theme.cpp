@@ -464,6 +464,11 @@ QString iconName(const QString& symbol) {
       {"film", "camera-video-symbolic"},
       {"network", "network-workgroup-symbolic"},
       {"arrow.down.doc", "folder-download-symbolic"},
+      {"archivebox", "package-x-generic-symbolic"},
+      {"waveform", "audio-x-generic-symbolic"},
+      {"textformat", "font-x-generic-symbolic"},
+      {"tablecells", "x-office-spreadsheet-symbolic"},
+      {"hammer", "applications-engineering-symbolic"},
   };
   const auto it = names.constFind(symbol);
   if (it != names.constEnd()) return it.value();
