@@ -464,6 +464,11 @@ QString iconName(const QString& symbol) {
       {"film", "camera-video-symbolic"},
       {"network", "network-workgroup-symbolic"},
       {"arrow.down.doc", "folder-download-symbolic"},
+      {"archivebox", "package-x-generic-symbolic"},
+      {"eye", "view-reveal-symbolic"},
+      {"link", "insert-link-symbolic"},
+      {"pencil", "document-edit-symbolic"},
+      {"macwindow", "system-file-manager-symbolic"},
   };
   const auto it = names.constFind(symbol);
   if (it != names.constEnd()) return it.value();
