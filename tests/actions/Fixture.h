@@ -20,10 +20,8 @@
 #include <optional>
 
 #include "actions/FileActions.h"
+#include "common/Print.h"
 
-// Readable failure messages for Qt values (gtest would print their bytes).
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QUrl& url, std::ostream* os) { *os << url.toString().toStdString(); }
 
 namespace fixture {
 
