@@ -21,11 +21,9 @@
 #include <optional>
 
 #include "actions/FileActions.h"
+#include "common/Print.h"
 #include "platform/Fs.h"
 
-// Readable failure messages for Qt values (gtest would print their bytes).
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QUrl& url, std::ostream* os) { *os << url.toString().toStdString(); }
 
 namespace fixture {
 
