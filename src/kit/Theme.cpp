@@ -3,6 +3,7 @@
 #include "files/Names.h"
 #include "files/Prefs.h"
 #include "platform/Hub.h"
+#include "platform/Words.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -246,7 +247,7 @@ QString title(Look l) {
   switch (l) {
     case Look::light: return QStringLiteral("Light");
     case Look::dark: return QStringLiteral("Dark");
-    default: return QStringLiteral("Match the Mac");
+    default: return Words::local(QStringLiteral("Match the Mac"));
   }
 }
 
