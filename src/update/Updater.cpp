@@ -20,6 +20,7 @@
 #include "platform/Fs.h"
 #include "platform/Hub.h"
 #include "platform/Plist.h"
+#include "platform/Session.h"
 #include "update/Seal.h"
 
 namespace Updater {
@@ -83,7 +84,7 @@ bool hasBytes(const QString& path) {
 
 QStringList arguments() {
   if (givenArguments) return *givenArguments;
-  return QCoreApplication::arguments();
+  return Session::arguments();
 }
 
 std::optional<QString> test(const QString& name) {

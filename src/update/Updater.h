@@ -9,9 +9,11 @@
 #include <functional>
 #include <optional>
 
+#include "platform/Hub.h"
+
 namespace Updater {
 
-inline constexpr const char* changed = "RedaveRodazaUpdate";
+inline constexpr const char* changed = Hub::update;
 inline constexpr const char* bundleName = "Zaruruz!.app";
 inline constexpr const char* identifier = "com.rediza.zaruruz";
 // A copy whose path holds this runs from a release folder.

@@ -17,6 +17,7 @@
 #include "actions/FileActions.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
+#include "platform/Words.h"
 #include "update/Spawn.h"
 #include "update/Updater.h"
 
@@ -214,7 +215,7 @@ bool install() {
     std::fprintf(stderr, "Zaruruz!: no desktop entry: %s\n", qPrintable(*problem));
 
   if (const auto problem = open(target)) {
-    alert({QStringLiteral("Zaruruz! is in Applications, but the system would not open it"),
+    alert({Words::local(QStringLiteral("Zaruruz! is in Applications, but macOS would not open it")),
            *problem + QStringLiteral("\n\nOpen it from Applications, or send this message to Tobrin."),
            {}});
     return false;

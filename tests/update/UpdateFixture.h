@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Print.h"
+
 namespace UpdateFixture {
 
 inline QString sourceDir() { return QStringLiteral(ZR_SOURCE_DIR); }
@@ -87,6 +89,3 @@ inline QString bundle(const QString& folder, qint64 version, const QString& exe,
 }
 
 }  // namespace UpdateFixture
-
-// Failures show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
