@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "platform/Hub.h"
+
 namespace Updater {
 
 // Called once at launch before anything else; true when this process must quit at once.
@@ -22,6 +24,6 @@ void setWaiting(const std::optional<QUrl>& copy);
 // The update button: looks by hand while nothing waits, else swaps the waiting copy in.
 void pressed();
 
-inline constexpr const char* changed = "RedaveRodazaUpdate";
+inline constexpr const char* changed = Hub::update;
 
 }  // namespace Updater

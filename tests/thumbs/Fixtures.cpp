@@ -2,6 +2,8 @@
 
 #include "Fixtures.h"
 
+#include "common/Wait.h"
+
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
@@ -363,15 +365,7 @@ void markOnline(const QString& p) {
     qFatal("cannot mark %s online-only", qPrintable(p));
 }
 
-bool waitFor(const std::function<bool()>& pred, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!pred()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& pred, int ms) { return Wait::until(pred, ms); }
 
 QColor average(const QImage& image, QRectF part) {
   const QImage img = image.convertToFormat(QImage::Format_RGBA8888);
