@@ -17,6 +17,7 @@
 #include "kit/CrumbView.h"
 #include "kit/Theme.h"
 #include "kit/ToolsView.h"
+#include "views/MoreButton.h"
 #include "platform/Fs.h"
 #include "platform/Hub.h"
 
@@ -178,6 +179,7 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   wireRail();
   wireFiles();
   wireGallery();
+  wirePanel();
 
   live().push_back(this);
 
@@ -187,7 +189,7 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   if (Prefs::store().value(QStringLiteral("sideHidden")).toBool()) showSide(false, false);
 
   const double height = storedHeight();
-  gallery->target = height;
+  gallery->setTarget(height);
   {
     const QSignalBlocker quiet(gallery->tools->slider);
     gallery->tools->setValue(sliderFor(height));
@@ -291,6 +293,53 @@ bool Browser::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-// The gallery reports what the user does through closures of its own; until it has them there
-// is nothing to wire (placeholderWireGallery).
-void Browser::wireGallery() {}
+// The gallery and the info panel reach the pane through their closures, which hold it weakly.
+void Browser::wireGallery() {
+  gallery->browser = this;
+  QPointer<Browser> self(this);
+  Gallery::Pane& p = gallery->pane;
+  p.picked = [self](bool inGallery) {
+    if (self) self->picked(inGallery);
+  };
+  p.chose = [self] {
+    if (self) self->chose();
+  };
+  p.open = [self](const std::vector<Item>& items) {
+    if (self) self->open(items);
+  };
+  p.tileMenu = [self](MoreButton* button) -> QMenu* { return self ? self->tileMenu(button) : nullptr; };
+  p.contextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
+  p.renameSelection = [self] {
+    if (self) self->renameSelection();
+  };
+  p.focusRail = [self] {
+    if (self) self->focusRail();
+  };
+  p.toggleQuickLook = [self] {
+    if (self) self->toggleQuickLook();
+  };
+  p.folder = [self]() -> std::optional<QUrl> { return self ? self->folder() : std::nullopt; };
+  p.take = [self](const DragInfo& info, const QUrl& folder) { return self && self->take(info, folder); };
+}
+
+void Browser::wirePanel() {
+  QPointer<Browser> self(this);
+  panel->open = [self](std::vector<Item> items) {
+    if (self) self->open(items);
+  };
+  panel->openWithMenu = [self](std::vector<Item> items) -> QMenu* { return self ? self->openWithMenu(items) : nullptr; };
+  panel->command = [self](QString selector) {
+    if (!self || (!self->responds(selector) && selector != QLatin1String("downloadSelection:"))) return;
+    selector.chop(1);
+    QMetaObject::invokeMethod(self.data(), selector.toLatin1().constData(), Qt::DirectConnection);
+  };
+  panel->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
+    return self ? self->groundOf(item) : std::nullopt;
+  };
+  panel->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
+  panel->setTag = [self](QString name, bool on, std::vector<Item> items) {
+    if (!self) return;
+    if (items.empty()) self->setTag(name, on, std::nullopt);
+    else self->setTag(name, on, items);
+  };
+}

@@ -40,33 +40,24 @@
 #include "kit/BarView.h"
 #include "kit/IconButton.h"
 #include "kit/Panel.h"
+#include "kit/Toast.h"
+#include "kit/ToolsView.h"
 #include "platform/Queues.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Probe.h"
 
-// The content views. Until a view's own header has landed, a plainly named placeholder of the
-// same name stands in for it (each owner removes its own).
-#if __has_include("views/ListRow.h")
+#include "views/Gallery.h"
+#include "views/GalleryCollection.h"
+#include "views/InfoPanel.h"
 #include "views/ListRow.h"
-#endif
-#if __has_include("views/ListView.h")
-#include "views/ListView.h"
-#endif
-#if __has_include("views/ListScroll.h")
 #include "views/ListScroll.h"
-#endif
+#include "views/ListView.h"
+// The folder column's panel: a plainly named placeholder stands in until its own header lands.
 #if __has_include("browser/RailView.h")
 #include "browser/RailView.h"
-#endif
-#if __has_include("views/Gallery.h")
-#include "views/Gallery.h"
-#endif
-#if __has_include("views/InfoPanel.h")
-#include "views/InfoPanel.h"
-#endif
+#else
 #include "browser/PlaceholdersLists.h"
-#include "browser/PlaceholdersGallery.h"
-#include "browser/PlaceholdersMenus.h"
+#endif
 
 class DragInfo;
 class QAction;
@@ -338,7 +329,8 @@ private:
   void wireSide();     // lists
   void wireRail();     // lists
   void wireFiles();    // lists
-  void wireGallery();  // spine, once the gallery's closures exist
+  void wireGallery();
+  void wirePanel();
 
   // navigation
   void back(const Place& to);

@@ -1,9 +1,9 @@
 // The top bar: back and forward, the path parts and the window title.
-#include <QCoreApplication>
 #include <QDir>
 #include <QStorageInfo>
 
 #include "browser/Browser.h"
+#include "platform/Session.h"
 #include "browser/Crumbs.h"
 #include "files/Disk.h"
 #include "kit/CrumbView.h"
@@ -37,7 +37,7 @@ void Browser::drawBar() {
   m.home = QDir::homePath();
   m.demoHome = Disk::home();
   m.dropbox = Disk::dropbox();
-  m.demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+  m.demo = Session::arguments().contains(QStringLiteral("--demo"));
   m.diskName = diskName();
   m.volumes = volumeFolders();
   std::vector<CrumbView::Part> parts = Crumbs::parts(place, search, m);

@@ -1,16 +1,14 @@
 // Navigation: the one road every move takes, back and forward, up, and new windows.
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 #include "browser/Browser.h"
+#include "platform/Session.h"
 #include "files/Prefs.h"
 
 namespace {
 
 constexpr size_t pastLimit = 200;
-
-bool testMode() { return QCoreApplication::arguments().contains(QStringLiteral("--test")); }
 
 // The folder's URL without its last component.
 QString parentOf(const QString& path) {
@@ -49,7 +47,7 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
   if (place.isFolder()) {
     const QString path = place.url().toLocalFile();
     expanded.insert(path);
-    if (!testMode()) Prefs::store().setValue(QStringLiteral("last"), path);
+    if (!Session::test()) Prefs::store().setValue(QStringLiteral("last"), path);
   }
   if (group) group->save();
   started.restart();

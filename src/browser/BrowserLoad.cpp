@@ -1,18 +1,18 @@
 // Loading in the background by turn, the "Looking…" message, settling what waits for a
 // listing, and the folder watcher.
-#include <QCoreApplication>
 #include <QDir>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "browser/Browser.h"
+#include "platform/Session.h"
 #include "files/Disk.h"
 #include "kit/ToolsView.h"
 
 namespace {
 
-bool timed() { return QCoreApplication::arguments().contains(QStringLiteral("--timing")); }
+bool timed() { return Session::arguments().contains(QStringLiteral("--timing")); }
 
 QString parentOf(const QString& path) {
   if (path == QLatin1String("/")) return path;
@@ -135,7 +135,7 @@ void Browser::settle() {
         afterLoad.clear();
         fileChoice = found;
         chosenInGallery = false;
-        gallery->clearSelection();
+        gallery->select(std::vector<int>{}, false);
         drawFiles();
       }
     }

@@ -8,6 +8,7 @@
 #include "browser/Browser.h"
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
+#include "views/GalleryCollection.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ void Browser::showPictures(QObject*) { setFilter(1, std::nullopt); }
 void Browser::showVideos(QObject*) { setFilter(2, std::nullopt); }
 
 void Browser::larger(QObject*) {
-  const double h = std::clamp(gallery->target * 1.25, lowest, highest);
-  gallery->target = h;
+  const double h = std::clamp(gallery->target() * 1.25, lowest, highest);
+  gallery->setTarget(h);
   Prefs::store().setValue(QStringLiteral("height"), h);
   const QSignalBlocker quiet(gallery->tools->slider);
   gallery->tools->setValue(sliderFor(h));
@@ -73,8 +74,8 @@ void Browser::larger(QObject*) {
 }
 
 void Browser::smaller(QObject*) {
-  const double h = std::clamp(gallery->target / 1.25, lowest, highest);
-  gallery->target = h;
+  const double h = std::clamp(gallery->target() / 1.25, lowest, highest);
+  gallery->setTarget(h);
   Prefs::store().setValue(QStringLiteral("height"), h);
   const QSignalBlocker quiet(gallery->tools->slider);
   gallery->tools->setValue(sliderFor(h));
@@ -89,8 +90,8 @@ void Browser::find(QObject*) {
 
 void Browser::slid() {
   const double h = heightFor(gallery->tools->value());
-  gallery->target = h;
-  Prefs::store().setValue(QStringLiteral("height"), gallery->target);
+  gallery->setTarget(h);
+  Prefs::store().setValue(QStringLiteral("height"), gallery->target());
   gallery->relayout();
 }
 
