@@ -20,6 +20,7 @@
 #include "platform/Hub.h"
 #include "platform/Queues.h"
 #include "views/FactsView.h"
+#include "views/ListView.h"
 #include "views/TagsView.h"
 
 namespace {
@@ -58,7 +59,7 @@ InfoPanel::InfoPanel(QWidget* parent) : Panel(Theme::rail(), parent) {
   tagHead_ = heading(QStringLiteral("Tags"), body_);
   tags_ = new TagsView(body_);
   actHead_ = heading(QStringLiteral("Quick actions"), body_);
-  actions_ = new InfoActionsPlaceholder(body_);
+  actions_ = new ListView(body_);
 
   name_->setReadOnly(true);
   name_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -83,7 +84,7 @@ InfoPanel::InfoPanel(QWidget* parent) : Panel(Theme::rail(), parent) {
 
   actions_->inset = 10;
   QPointer<InfoPanel> self(this);
-  actions_->click = [self](const InfoActionsPlaceholder::Row& row) {
+  actions_->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers>) {
     if (self) self->clicked(row.id);
   };
   tags_->tagMenu = [self]() -> QMenu* { return self && self->tagMenu ? self->tagMenu() : nullptr; };
@@ -192,11 +193,12 @@ void InfoPanel::show(const std::vector<Item>& items, const std::optional<MediaIn
   }
   fillFacts();
   tags_->show(items);
-  std::vector<InfoActionsPlaceholder::Row> rows;
+  std::vector<ListRow> rows;
   for (const Action& a : actionsFor(items)) {
-    InfoActionsPlaceholder::Row row;
+    ListRow row;
     row.id = a.id;
     row.title = a.title;
+    row.style = ListRow::Style::plain;
     row.height = 33;
     row.icon = Theme::icon(a.symbol, 14.5, Theme::mute(), Theme::Weight::regular);
     row.more = a.more;
@@ -242,7 +244,7 @@ void InfoPanel::clicked(const QString& id) {
     QMenu* menu = openWithMenu(items_);
     if (!menu) return;
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-    const QRectF r = actions_->rect(id);
+    const QRectF r = actions_->rect(id).value_or(QRectF());
     menu->popup(actions_->mapToGlobal(QPoint(int(r.left() + 8), int(r.bottom()))));
     return;
   }

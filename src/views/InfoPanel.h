@@ -18,9 +18,10 @@
 #include "kit/Panel.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Probe.h"
-#include "views/InfoActionsPlaceholder.h"
+#include "views/ListRow.h"
 
 class FactsView;
+class ListView;
 class QLabel;
 class QMenu;
 class QScrollArea;
@@ -75,7 +76,7 @@ public:
   QString kindText() const { return kindText_; }
   FactsView* factsView() const { return facts_; }
   TagsView* tagsView() const { return tags_; }
-  InfoActionsPlaceholder* actionsView() const { return actions_; }
+  ListView* actionsView() const { return actions_; }
   QScrollArea* scrollView() const { return scroll_; }
   QWidget* bodyView() const { return body_; }
   QLabel* tagHeadView() const { return tagHead_; }
@@ -114,7 +115,7 @@ private:
   QLabel* tagHead_;
   TagsView* tags_;
   QLabel* actHead_;
-  InfoActionsPlaceholder* actions_;
+  ListView* actions_;
   std::vector<Item> items_;
   std::vector<LineView*> lines_;
 

@@ -1,6 +1,7 @@
 // The info panel: its facts, kind line, quick actions and tag chips, and the panel itself.
 #include "views/FactsView.h"
 #include "views/InfoPanel.h"
+#include "views/ListView.h"
 #include "views/TagsView.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -271,7 +273,7 @@ TEST(InfoPanel, SeveralItems) {
   EXPECT_EQ(panel.kindText(), Say::size(150));
   EXPECT_TRUE(panel.factsView()->rows().empty());
   EXPECT_EQ(panel.tagsView()->names(), QStringList({"Red", "Blue", "Green"}));
-  EXPECT_TRUE(panel.actionsView()->rect("with").isEmpty());
+  EXPECT_FALSE(panel.actionsView()->rect("with"));
   EXPECT_EQ(panel.lines().size(), 3u);
 }
 
@@ -407,4 +409,22 @@ TEST(InfoPanel, DrawnInBothLooks) {
     }
   }
   Theme::setLook(Theme::Look::light);
+}
+
+TEST(InfoPanel, AClickOnAQuickActionRowRunsItsCommand) {
+  InfoPanel panel;
+  panel.resize(300, 800);
+  QStringList ran;
+  panel.command = [&](QString selector) { ran << selector; };
+  panel.show({fake("a.jpg", Kind::picture)});
+  ListView* list = panel.actionsView();
+  const auto zip = list->rect("zip");
+  ASSERT_TRUE(zip);
+  const QPointF at = zip->center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, list->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list, &e);
+  }
+  EXPECT_EQ(ran, QStringList({"compressSelection:"}));
 }
