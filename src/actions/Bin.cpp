@@ -22,6 +22,7 @@
 #include "files/Names.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
+#include "platform/Words.h"
 
 namespace FileActions {
 
@@ -198,8 +199,8 @@ Moved binByHand(const QUrl& itemUrl, const std::exception_ptr& refusal, const QU
   if (::stat(raw(binFolder).constData(), &binSt) != 0 || binSt.st_dev != own.st_dev)
     std::rethrow_exception(refusal);
   if (Disk::holdsOnlineOnly(item))
-    throw Problem(QStringLiteral("It is online only, and macOS does not let this app put it in the "
-                                 "Bin. Right click it, choose Show in Finder and bin it there."));
+    throw Problem(Words::local(QStringLiteral("It is online only, and macOS does not let this app put it in the "
+                                             "Bin. Right click it, choose Show in Finder and bin it there.")));
   const QString name = lastName(item);
   const bool isFolder = Disk::isFolder(item);
   for (int k = 0; k < 500; ++k) {

@@ -20,6 +20,7 @@
 #include "actions/FileActions.h"
 #include "files/Item.h"
 #include "files/Names.h"
+#include "platform/Words.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Vips.h"
 
@@ -27,10 +28,10 @@ namespace Convert {
 
 namespace {
 
-const QString cannotRead = QStringLiteral("macOS cannot read this picture.");
+const QString cannotRead = Words::local(QStringLiteral("macOS cannot read this picture."));
 const QString tooLarge = QStringLiteral("The picture is too large to convert.");
 const QString notSmaller = QStringLiteral("The picture could not be made smaller.");
-const QString cannotWriteType = QStringLiteral("macOS cannot write this type.");
+const QString cannotWriteType = Words::local(QStringLiteral("macOS cannot write this type."));
 const QString notWritten = QStringLiteral("The new picture could not be written.");
 const QString noWebP = QStringLiteral("This Mac has no WebP writer.");
 

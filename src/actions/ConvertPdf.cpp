@@ -19,6 +19,7 @@
 #include "actions/FileActions.h"
 #include "files/Item.h"
 #include "files/Names.h"
+#include "platform/Words.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Vips.h"
 
@@ -26,7 +27,7 @@ namespace Convert {
 
 namespace {
 
-const QString cannotRead = QStringLiteral("macOS cannot read this picture.");
+const QString cannotRead = Words::local(QStringLiteral("macOS cannot read this picture."));
 const QString notMade = QStringLiteral("The PDF could not be made.");
 
 struct SurfaceDeleter {

@@ -15,12 +15,13 @@
 #include "actions/Convert.h"
 #include "platform/Fs.h"
 #include "actions/FileActions.h"
+#include "platform/Words.h"
 #include "thumbs/Vips.h"
 
 namespace Convert {
 
 Picture rawPicture(const QString& path) {
-  const QString cannotRead = QStringLiteral("macOS cannot read this picture.");
+  const QString cannotRead = Words::local(QStringLiteral("macOS cannot read this picture."));
   {
     struct stat st {};
     if (stat(Fs::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))

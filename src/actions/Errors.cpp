@@ -6,6 +6,7 @@
 #include "actions/FileActions.h"
 #include "files/Names.h"
 #include "files/Tags.h"
+#include "platform/Words.h"
 
 #include <system_error>
 
@@ -17,7 +18,7 @@ QString posixSentence(int code) {
   switch (code) {
   case EPERM:
   case EACCES:
-    return QStringLiteral("macOS does not allow this app to change it.");
+    return Words::local(QStringLiteral("macOS does not allow this app to change it."));
   case ENOENT:
     return QStringLiteral("It is no longer there.");
   case EEXIST:

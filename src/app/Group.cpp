@@ -18,6 +18,7 @@
 #include "files/Prefs.h"
 #include "kit/BarView.h"
 #include "platform/Hub.h"
+#include "platform/Session.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void routeSwapHandles() {
 }  // namespace
 
 bool Group::testMode() {
-  return QCoreApplication::arguments().contains(QStringLiteral("--test"));
+  return Session::test();
 }
 
 Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)

@@ -7,6 +7,7 @@
 
 #include "files/Disk.h"
 #include "kit/Theme.h"
+#include "platform/Words.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using M = MainMenu;
 using Item = MainMenu::Item;
 
 Item cmd(const char* title, const char* key, unsigned mods, const char* action) {
-  return {QString::fromUtf8(title), QString::fromUtf8(key), mods, QString::fromLatin1(action), false, {}, false};
+  return {Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, QString::fromLatin1(action), false, {}, false};
 }
 Item own(const char* title, const char* key, unsigned mods, const char* action) {
   Item item = cmd(title, key, mods, action);

@@ -1,6 +1,8 @@
 #include "files/Disk.h"
 
 #include "files/Listing.h"
+#include "platform/Fs.h"
+#include "platform/Session.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +75,7 @@ std::once_flag placesOnce;
 Places& places() {
   static Places p;
   std::call_once(placesOnce, [] {
-    p.home = homeFrom(Fs::processArguments(), systemHome());
+    p.home = homeFrom(Session::arguments(), systemHome());
     p.dropbox = dropboxFrom(systemHome());
   });
   return p;

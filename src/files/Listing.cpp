@@ -3,6 +3,7 @@
 #include "platform/Collation.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
+#include "platform/Words.h"
 #include "platform/Xattr.h"
 
 #include <cerrno>
@@ -96,7 +97,7 @@ Result read(const QString& folder) {
   const OpenFolder open(dir);
   Result result;
   if (!open.d) {
-    result.problem = QString::fromUtf8(errno == EACCES || errno == EPERM ? notAllowed : gone);
+    result.problem = errno == EACCES || errno == EPERM ? Words::local(QString::fromUtf8(notAllowed)) : QString::fromUtf8(gone);
     return result;
   }
   std::vector<Entry> all = names(open);

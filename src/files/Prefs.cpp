@@ -3,6 +3,7 @@
 #include "files/Disk.h"
 #include "platform/Fs.h"
 #include "platform/Hub.h"
+#include "platform/Session.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -143,7 +144,7 @@ bool writeJson(QIODevice& device, const QSettings::SettingsMap& map) {
 
 QString storePath() {
   static const QString path = [] {
-    const bool test = Fs::processArguments().contains(QStringLiteral("--test"));
+    const bool test = Session::test();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                            (test ? QStringLiteral("/com.rediza.zaruruz.tests")
                                  : QStringLiteral("/com.rediza.zaruruz"));

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/Hub.h"
+
 namespace Prefs {
 
 // The one settings store: $XDG_CONFIG_HOME/com.rediza.zaruruz/settings.json, or
@@ -20,7 +22,7 @@ QStringList favourites();
 void setFavourites(const QStringList& paths);
 
 // The notification posted when the favourites change.
-inline constexpr const char* changed = "RedaveRodazaFavourites";
+inline constexpr const char* changed = Hub::favourites;
 
 // The built-in starting list, worked out afresh on each call.
 QStringList starting();

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Hub.h"
+
 class QLineEdit;
 class QPainter;
 class QWidget;
@@ -120,7 +122,7 @@ bool tints();
 void setTints(bool on);
 
 // The notification name posted when colours may have changed.
-inline constexpr const char* coloursChanged = "RedaveRodazaColours";
+inline constexpr const char* coloursChanged = Hub::colours;
 
 // The ten named folder colours, in menu order.
 const std::vector<std::pair<QString, unsigned>>& folderColours();

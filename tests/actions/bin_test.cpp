@@ -108,8 +108,8 @@ TEST_F(Binning, ByHandTakesNumberedNamesWithoutReadingTheBin) {
   write(at("b.jpg"));
   ASSERT_EQ(::setxattr(QFile::encodeName(at("b.jpg")).constData(), "user.dataless", "1", 1, 0), 0);
   EXPECT_EQ(sentence([&] { binByHand(u(at("b.jpg")), refusal, u(binFolder)); }),
-            "It is online only, and macOS does not let this app put it in the Bin. Right click it, choose "
-            "Show in Finder and bin it there.");
+            "It is online only, and the system does not let this app put it in the Bin. Right click it, choose "
+            "Show in Files and bin it there.");
   // The 500th try is the last.
   write(at("d.jpg"));
   const QString full = folder("FullBin");
@@ -231,9 +231,9 @@ TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
   ::setenv("XDG_DATA_HOME", QFile::encodeName(QDir::homePath() + "/.local/share").constData(), 1);
   EXPECT_EQ(unreadable, "secret could not be copied because you do not have permission.");
   EXPECT_EQ(names(at("open")), QStringList{"b.jpg"});
-  EXPECT_EQ(locked, "macOS does not allow this app to change it.");
+  EXPECT_EQ(locked, "The system does not allow this app to change it.");
   EXPECT_EQ(fullBin, "b.jpg could not be moved to the Bin because you do not have permission.");
-  EXPECT_EQ(rename, "macOS does not allow this app to change it.");
+  EXPECT_EQ(rename, "The system does not allow this app to change it.");
   EXPECT_EQ(read(at("locked/a.jpg")), "a");
   EXPECT_EQ(read(at("open/b.jpg")), "b");
 }

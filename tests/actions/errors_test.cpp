@@ -12,8 +12,8 @@ TEST(Plain, WordsEachKindOfError) {
     QString sentence;
   };
   const Case cases[] = {
-      {std::make_exception_ptr(PosixError(EPERM)), "macOS does not allow this app to change it."},
-      {std::make_exception_ptr(PosixError(EACCES)), "macOS does not allow this app to change it."},
+      {std::make_exception_ptr(PosixError(EPERM)), "The system does not allow this app to change it."},
+      {std::make_exception_ptr(PosixError(EACCES)), "The system does not allow this app to change it."},
       {std::make_exception_ptr(PosixError(ENOENT)), "It is no longer there."},
       {std::make_exception_ptr(PosixError(EEXIST)), "Something already has that name."},
       {std::make_exception_ptr(PosixError(ENOSPC)), "The disk is full."},
@@ -23,7 +23,7 @@ TEST(Plain, WordsEachKindOfError) {
       // The copy engine keeps its own wording, even with a full disk underneath.
       {std::make_exception_ptr(SystemError("a.jpg could not be copied because there is not enough space.", ENOSPC)),
        "a.jpg could not be copied because there is not enough space."},
-      {std::make_exception_ptr(Tags::Error(EACCES, "Permission denied")), "macOS does not allow this app to change it."},
+      {std::make_exception_ptr(Tags::Error(EACCES, "Permission denied")), "The system does not allow this app to change it."},
       {std::make_exception_ptr(std::runtime_error("odd")), "odd"},
   };
   for (const Case& c : cases)

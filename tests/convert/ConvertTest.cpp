@@ -347,10 +347,10 @@ TEST(ConvertErrors, BadInputFailsWithASentence) {
 
   const int before = Fixture::scratchFolders();
   const std::pair<const char*, const char*> rows[] = {
-      {"text.jpg", "macOS cannot read this picture."},
-      {"page.psd", "macOS cannot read this picture."},
-      {"cut.jpg", "macOS cannot read this picture."},
-      {"pipe.jpg", "macOS cannot read this picture."},
+      {"text.jpg", "The system cannot read this picture."},
+      {"page.psd", "The system cannot read this picture."},
+      {"cut.jpg", "The system cannot read this picture."},
+      {"pipe.jpg", "The system cannot read this picture."},
       {"huge.jpg", "The picture is too large to convert."},
   };
   for (const auto& [name, sentence] : rows) {
@@ -372,7 +372,7 @@ TEST(ConvertWrite, ImagesAndUnknownTypes) {
   EXPECT_EQ(facts.bands, 4);
   EXPECT_NEAR(Fixture::pixel(folder.path("x.png"), 3, 3)[1], 200, 2);
   EXPECT_EQ(problem([&] { Convert::write(image, "org.webmproject.webp", folder.path("x.webp"), 1); }),
-            "macOS cannot write this type.");
+            "The system cannot write this type.");
   EXPECT_EQ(problem([&] { Convert::write(image, "public.png", folder.path("none/x.png"), 1); }),
             "The new picture could not be written.");
 }

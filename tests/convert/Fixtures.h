@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "common/Print.h"
 #include "files/Item.h"
 
 namespace Fixture {
@@ -71,5 +72,4 @@ int scratchFolders();
 
 }  // namespace Fixture
 
-// Readable test messages for Qt strings.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+

@@ -147,7 +147,7 @@ TEST(ConvertPdf, FreeNamesAndFailures) {
   const int scratch = Fixture::scratchFolders();
   EXPECT_EQ(problem({Fixture::item(dir.filePath("Cover.jpg")), Fixture::item(dir.filePath("bad.png")),
                      Fixture::item(dir.filePath("Cover.jpg"))}),
-            "macOS cannot read this picture.");
+            "The system cannot read this picture.");
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), before);
   EXPECT_EQ(Fixture::scratchFolders(), scratch);
 }

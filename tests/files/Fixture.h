@@ -22,10 +22,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "common/Print.h"
 #include "platform/Fs.h"
 
-// Readable test output for texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fixture {
 

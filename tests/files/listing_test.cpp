@@ -121,7 +121,7 @@ TEST(Listing, FolderTheUserMayNotRead) {
   EXPECT_EQ(fixture::asNobody([&] {
               if (::access(Fs::encodeName(locked).constData(), R_OK) == 0) return 2;  // would pass vacuously
               auto r = Listing::read(locked);
-              if (r.problem != QString("macOS does not let Zaruruz! open this folder.")) return 3;
+              if (r.problem != QString("The system does not let Zaruruz! open this folder.")) return 3;
               if (!r.folders.empty() || !r.media.empty() || !r.files.empty()) return 4;
               return Listing::subfolders(locked).empty() ? 0 : 5;
             }),

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "common/Wait.h"
+
 // The portal's accent colour, three doubles in a structure.
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -54,12 +58,7 @@ public slots:
   }
 };
 
-template <typename F>
-bool waitFor(F done, int ms = 5000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 5000) { return Wait::until(done, ms); }
 
 void change(QDBusConnection& bus, const QString& key, const QVariant& value) {
   QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",

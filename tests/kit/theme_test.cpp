@@ -89,7 +89,7 @@ TEST(Theme, StoredLookReading) {
   EXPECT_EQ(Theme::lookFrom("Dark"), std::nullopt);
   std::vector<QString> titles;
   for (auto l : Theme::allLooks()) titles.push_back(Theme::title(l) + "=" + Theme::rawValue(l));
-  EXPECT_EQ(titles, (std::vector<QString>{"Match the Mac=mac", "Light=light", "Dark=dark"}));
+  EXPECT_EQ(titles, (std::vector<QString>{"Match the desktop=mac", "Light=light", "Dark=dark"}));
 }
 
 TEST(Theme, ApplyingALookStoresItAndPostsWhenTheAppearanceChanges) {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "common/Wait.h"
+
 #include <functional>
 
 #include <fcntl.h>
@@ -36,18 +38,7 @@ inline QString folder(const QString& root, const QString& rel) {
 
 constexpr qint64 day = 86400;
 
-// Runs the event loop until done() or the time is up.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  return done();
-}
-
-inline void spinFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
+inline void spinFor(int ms) { Wait::spin(ms); }
 
 }  // namespace fixture

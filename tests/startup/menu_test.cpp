@@ -40,7 +40,7 @@ TEST(MainMenu, EverySubmenuHoldsItsItemsInOrder) {
   EXPECT_EQ(rows(m.menus()[1]),
             QStringList({"New window|Ctrl+N|newWindow:", "New folder|Ctrl+Shift+N|newFolder:",
                          "New folder with selection|Meta+Ctrl+N|groupSelection:", "-", "Open|Ctrl+O|openSelection:",
-                         "Quick Look|Ctrl+Y|toggleQuickLook:", "Show in Finder|Ctrl+R|showInFinder:", "-",
+                         "Quick Look|Ctrl+Y|toggleQuickLook:", "Show in Files|Ctrl+R|showInFinder:", "-",
                          "Rename||renameSelection:", "Duplicate|Ctrl+D|duplicateSelection:", "Move to…||moveSelection:",
                          "Compress||compressSelection:", "Convert image…||convertSelection:",
                          "Create PDF||pdfSelection:", "-", "Move to Bin|Ctrl+Backspace|binSelection:", "-",
@@ -84,7 +84,7 @@ TEST(MainMenu, AppearanceListsTheLooksWithASeparatorAfterTheFirst) {
   QStringList seen;
   for (QAction* a : m.appearanceMenu()->actions())
     seen << (a->isSeparator() ? QStringLiteral("-") : a->text() + '=' + a->data().toString() + '|' + a->objectName());
-  EXPECT_EQ(seen, QStringList({"Match the Mac=mac|setLook:", "-", "Light=light|setLook:", "Dark=dark|setLook:"}));
+  EXPECT_EQ(seen, QStringList({"Match the desktop=mac|setLook:", "-", "Light=light|setLook:", "Dark=dark|setLook:"}));
   for (QAction* a : m.appearanceMenu()->actions()) {
     EXPECT_TRUE(a->isSeparator() || a->isCheckable());
   }

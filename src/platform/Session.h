@@ -1,0 +1,19 @@
+#pragma once
+// Facts of this run of the program that the command line fixes once.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace Session {
+
+// The process's own arguments: the kernel's copy until the application object exists, then
+// the application's, read once. Main thread only.
+const QStringList& arguments();
+// Whether the program runs in test mode ("--test"): a settings file of its own, no stored
+// window frames, a home folder that "--demohome" may name.
+bool test();
+// The argument after `flag`, if the flag is there with one.
+std::optional<QString> value(const QString& flag);
+
+}  // namespace Session
