@@ -25,6 +25,7 @@
 #include "files/Listing.h"
 #include "files/Place.h"
 #include "files/Prefs.h"
+#include "kit/BarView.h"
 #include "kit/Theme.h"
 #include "update/Updater.h"
 
@@ -125,7 +126,11 @@ Router::Responder applicationResponder() {
 }  // namespace
 
 AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
-    : QObject(parent), arguments_(arguments) {}
+    : QObject(parent), arguments_(arguments) {
+  // The update button of every top bar follows the waiting copy and hands presses over.
+  BarView::updateWaiting = [] { return Updater::waiting().has_value(); };
+  BarView::updatePressed = [] { Updater::pressed(); };
+}
 
 AppDelegate::~AppDelegate() {
   if (qApp) qApp->removeEventFilter(this);

@@ -5,8 +5,16 @@
 
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
+#include "platform/Fs.h"
+#include "update/Updater.h"
 
 int main(int argc, char** argv) {
+  {
+    // The swap script has the installed executable check a new copy, with no window system.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << Fs::decodeName(argv[i]);
+    if (int status = 0; Updater::verifyCommand(raw, status)) return status;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
   // The application keeps running without windows; reopening it opens one again.
@@ -35,6 +43,12 @@ int main(int argc, char** argv) {
     delegate.open(urls);
   };
   handover.listen(name);
+  // A copy that opens another (the installed one) lets it take the socket first.
+  Updater::handover = [&handover, name](bool listen) {
+    if (listen) handover.listen(name);
+    else handover.close();
+  };
+  Updater::socketOf = [](const QStringList& args) { return Handover::name(QStringList{QString()} + args); };
 
   QTimer::singleShot(0, &delegate, [&delegate, paths] {
     // Files named at launch arrive before launching has finished, so they replace the first
