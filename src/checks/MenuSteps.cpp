@@ -8,7 +8,7 @@
 namespace Steps {
 
 void addMenus(Table& table) {
-  add(table, QStringLiteral("closemenu"), 0.15, [](Run&, const QString&) {
+  add(table, QStringLiteral("closemenu"), 0.5, [](Run&, const QString&) {
     QPointer<QMenu>& menu = Checks::openMenu();
     if (menu) menu->close();
     menu = nullptr;

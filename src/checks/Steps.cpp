@@ -19,6 +19,7 @@ const Table& table() {
     addRunner(t);
     addPanes(t);
     addMenus(t);
+    addProbes(t);
     return t;
   }();
   return rows;

@@ -30,5 +30,6 @@ const Table& table();
 void addRunner(Table& table);  // wait, quit, stress, shot, screen
 void addPanes(Table& table);   // the window's panes, dividers and plus buttons
 void addMenus(Table& table);   // popped menus
+void addProbes(Table& table);  // the file system round the pane
 
 }  // namespace Steps
