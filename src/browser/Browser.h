@@ -56,10 +56,9 @@
 #if __has_include("browser/RailView.h")
 #include "browser/RailView.h"
 #else
-#include "browser/PlaceholdersLists.h"
 #endif
 
-class DragInfo;
+struct DragInfo;
 class QAction;
 class QEvent;
 class QKeyEvent;
@@ -242,7 +241,7 @@ public:
 
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
   void drawFiles();
-  void fileClick(const ListRow& row, QMouseEvent* event);
+  void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   bool fileKey(QKeyEvent* event);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
