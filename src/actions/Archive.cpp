@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "actions/FileActions.h"
 #include "files/Disk.h"
 #include "files/Names.h"
+#include "platform/Fs.h"
 
 namespace FileActions {
 
@@ -31,7 +33,7 @@ class Zip {
 public:
   explicit Zip(const QString& out) : a_(archive_write_new()) {
     if (!a_ || archive_write_set_format_zip(a_) != ARCHIVE_OK ||
-        archive_write_set_options(a_, "zip:compression=deflate,zip:hdrcharset=UTF-8") != ARCHIVE_OK ||
+        archive_write_set_options(a_, "zip:compression=deflate") != ARCHIVE_OK ||
         archive_write_open_filename(a_, raw(out).constData()) != ARCHIVE_OK)
       failed();
   }
@@ -46,13 +48,15 @@ public:
     if (::lstat(raw(path).constData(), &st) != 0)
       unreadable(path, errno);
     std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
-    const QByteArray utf8 = name.toUtf8();
-    archive_entry_set_pathname_utf8(e.get(), utf8.constData());
+    // The entry is named by the name's own bytes, so two names that differ only in bytes
+    // that are not UTF-8 stay two entries and extract to the names they had.
+    archive_entry_copy_pathname(e.get(), Fs::encodeName(name).constData());
+    const bool utf8 = !Fs::hasRawBytes(name);
     archive_entry_set_perm(e.get(), st.st_mode & 07777);
     archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     if (S_ISDIR(st.st_mode)) {
       archive_entry_set_filetype(e.get(), AE_IFDIR);
-      header(e.get());
+      header(e.get(), utf8);
       for (const QString& child : children(path))
         add(join(path, child), name + QLatin1Char('/') + child);
     } else if (S_ISLNK(st.st_mode)) {
@@ -63,7 +67,7 @@ public:
       target[std::size_t(n)] = 0;
       archive_entry_set_filetype(e.get(), AE_IFLNK);
       archive_entry_set_symlink(e.get(), target.data());
-      header(e.get());
+      header(e.get(), utf8);
     } else if (S_ISREG(st.st_mode)) {
       const int fd = ::open(raw(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0)
@@ -74,7 +78,7 @@ public:
       } closer{fd};
       archive_entry_set_filetype(e.get(), AE_IFREG);
       archive_entry_set_size(e.get(), st.st_size);
-      header(e.get());
+      header(e.get(), utf8);
       std::vector<char> buffer(std::size_t(1) << 20);
       std::int64_t left = st.st_size;
       while (left > 0) {
@@ -101,8 +105,18 @@ public:
 private:
   archive* a_;
 
-  void header(archive_entry* e) {
-    if (archive_write_header(a_, e) != ARCHIVE_OK)
+  // libarchive writes the name's bytes unconverted and flags them as UTF-8 exactly when the
+  // thread's character set is UTF-8; the thread's locale is switched for the one call so the
+  // flag tells the truth for each entry, whatever the process locale is.
+  void header(archive_entry* e, bool utf8) {
+    static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    static const locale_t plainLocale = newlocale(LC_CTYPE_MASK, "C", locale_t(0));
+    const locale_t wanted = utf8 ? utf8Locale : plainLocale;
+    const locale_t was = wanted ? uselocale(wanted) : locale_t(0);
+    const int result = archive_write_header(a_, e);
+    if (wanted)
+      uselocale(was);
+    if (result != ARCHIVE_OK)
       failed();
   }
 

@@ -19,12 +19,12 @@
 #include "app/MainMenu.h"
 #include "app/MenuImages.h"
 #include "app/Router.h"
-#include "browser/StandInPane.h"
-#include "checks/Checks.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Listing.h"
 #include "files/Place.h"
 #include "files/Prefs.h"
+#include "kit/BarView.h"
 #include "kit/Theme.h"
 #include "update/Updater.h"
 
@@ -125,7 +125,11 @@ Router::Responder applicationResponder() {
 }  // namespace
 
 AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
-    : QObject(parent), arguments_(arguments) {}
+    : QObject(parent), arguments_(arguments) {
+  // The update button of every top bar follows the waiting copy and hands presses over.
+  BarView::updateWaiting = [] { return Updater::waiting().has_value(); };
+  BarView::updatePressed = [] { Updater::pressed(); };
+}
 
 AppDelegate::~AppDelegate() {
   if (qApp) qApp->removeEventFilter(this);
@@ -214,8 +218,8 @@ void AppDelegate::start() {
     group = Group::restored(place);
     if (!group) group = Group::open(place, true);
   }
-  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active())
-    Checks::run(group->active(), *script);
+  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active() && runChecks)
+    runChecks(group->active(), *script);
 }
 
 void AppDelegate::open(const QList<QUrl>& urls) {

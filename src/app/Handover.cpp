@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QStandardPaths>
 
+#include "platform/Fs.h"
+
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -39,7 +41,7 @@ QString Handover::name(const QStringList& arguments, const QString& config) {
   QString base = QStringLiteral("com.rediza.zaruruz");
   if (arguments.contains(QStringLiteral("--test"))) {
     base += QStringLiteral(".tests-") +
-            QString::fromLatin1(QCryptographicHash::hash(config.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
+            QString::fromLatin1(QCryptographicHash::hash(Fs::encodeName(config), QCryptographicHash::Sha1).toHex().left(12));
   }
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const QFileInfo dir(runtime);

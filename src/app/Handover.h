@@ -26,6 +26,8 @@ public:
   ~Handover() override;
   // Starts listening; false when another live copy holds the name.
   bool listen(const QString& name);
+  // Stops listening, so that another copy can take the name.
+  void close() { server_.close(); }
   QString serverName() const { return server_.fullServerName(); }
 
   // Called on the main thread with each request taken (an empty list: reopen).

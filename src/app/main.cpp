@@ -5,8 +5,17 @@
 
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
+#include "checks/Checks.h"
+#include "platform/Fs.h"
+#include "update/Updater.h"
 
 int main(int argc, char** argv) {
+  {
+    // The swap script has the installed executable check a new copy, with no window system.
+    QStringList raw;
+    for (int i = 0; i < argc; ++i) raw << Fs::decodeName(argv[i]);
+    if (int status = 0; Updater::verifyCommand(raw, status)) return status;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
   // The application keeps running without windows; reopening it opens one again.
@@ -23,6 +32,7 @@ int main(int argc, char** argv) {
     if (Handover::send(name, handed, 1500)) return 0;
   }
 
+  AppDelegate::runChecks = &Checks::run;
   AppDelegate delegate(arguments);
   Handover handover;
   handover.received = [&delegate](const QStringList& handed) {
@@ -35,6 +45,12 @@ int main(int argc, char** argv) {
     delegate.open(urls);
   };
   handover.listen(name);
+  // A copy that opens another (the installed one) lets it take the socket first.
+  Updater::handover = [&handover, name](bool listen) {
+    if (listen) handover.listen(name);
+    else handover.close();
+  };
+  Updater::socketOf = [](const QStringList& args) { return Handover::name(QStringList{QString()} + args); };
 
   QTimer::singleShot(0, &delegate, [&delegate, paths] {
     // Files named at launch arrive before launching has finished, so they replace the first

@@ -465,6 +465,15 @@ QString iconName(const QString& symbol) {
       {"film", "camera-video-symbolic"},
       {"network", "network-workgroup-symbolic"},
       {"arrow.down.doc", "folder-download-symbolic"},
+      {"archivebox", "package-x-generic-symbolic"},
+      {"waveform", "audio-x-generic-symbolic"},
+      {"textformat", "font-x-generic-symbolic"},
+      {"tablecells", "x-office-spreadsheet-symbolic"},
+      {"hammer", "applications-engineering-symbolic"},
+      {"eye", "view-reveal-symbolic"},
+      {"link", "insert-link-symbolic"},
+      {"pencil", "document-edit-symbolic"},
+      {"macwindow", "system-file-manager-symbolic"},
   };
   const auto it = names.constFind(symbol);
   if (it != names.constEnd()) return it.value();

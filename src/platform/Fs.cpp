@@ -1,6 +1,7 @@
 #include "platform/Fs.h"
 
 #include <QHash>
+#include <QUrl>
 
 #include <atomic>
 #include <cerrno>
@@ -139,6 +140,32 @@ bool hasRawBytes(const QString& name) {
     if (c >= 0xDC80 && c <= 0xDCFF) return true;
   }
   return false;
+}
+
+QByteArray fileUri(const QString& path) {
+  if (!hasRawBytes(path)) return QUrl::fromLocalFile(path).toEncoded();
+  // The raw bytes go in already percent-encoded (and a real "%" with them), so the URL keeps
+  // them as they are and escapes everything else as it always does.
+  QString escaped;
+  escaped.reserve(path.size() + 16);
+  for (qsizetype i = 0; i < path.size(); ++i) {
+    const char16_t u = path.at(i).unicode();
+    if (QChar::isHighSurrogate(u) && i + 1 < path.size() && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
+      escaped += path.mid(i, 2);  // a real pair
+      ++i;
+    } else if (u >= 0xDC80 && u <= 0xDCFF) {
+      escaped += QString::asprintf("%%%02X", unsigned(u - 0xDC00));
+    } else if (u == u'%') {
+      escaped += QStringLiteral("%25");
+    } else {
+      escaped += path.at(i);
+    }
+  }
+  QUrl url;
+  url.setScheme(QStringLiteral("file"));
+  url.setHost(QString());
+  url.setPath(escaped, QUrl::TolerantMode);
+  return url.toEncoded();
 }
 
 bool Stat::isDir() const { return S_ISDIR(mode); }

@@ -19,6 +19,9 @@ QString decodeName(const QByteArray& bytes);
 QByteArray encodeName(const QString& name);
 // True when the text holds a byte that is not UTF-8 (an escaped one).
 bool hasRawBytes(const QString& name);
+// The file URI of an absolute path, encoded: a byte that is not UTF-8 is written as itself,
+// percent-encoded, the way other programs (the desktop's thumbnail folders) spell it.
+QByteArray fileUri(const QString& path);
 
 // Bits of the flags word.
 inline constexpr std::uint32_t hiddenFlag = 0x8000;        // listed in the folder's .hidden

@@ -135,19 +135,29 @@ std::optional<QImage> Thumbs::quickLook(const QString& path, double side) {
   if (fd < 0) return std::nullopt;
   ::close(fd);
 
+  QTemporaryDir scratch(QDir::tempPath() + "/redave-rodaza-XXXXXX");
+  if (!scratch.isValid()) return std::nullopt;
+  const QString out = scratch.filePath("thumb.png");
+  // A child's arguments are text in the locale's encoding, which cannot carry a name that is
+  // not UTF-8; such a file is handed over through a link of a plain name to its own bytes.
+  QString input = path;
+  if (Fs::hasRawBytes(path)) {
+    const QString suffix = QFileInfo(path).suffix();
+    input = scratch.filePath(suffix.isEmpty() || Fs::hasRawBytes(suffix) ? QStringLiteral("input")
+                                                                         : "input." + suffix);
+    if (::symlink(name.constData(), Fs::encodeName(input).constData()) != 0) return std::nullopt;
+  }
+
   static QMimeDatabase mimes;
   static std::mutex mimeLock;  // the database is shared; keep lookups apart
   QMimeType mime;
   {
     std::lock_guard guard(mimeLock);
-    mime = mimes.mimeTypeForFile(path);
+    mime = mimes.mimeTypeForFile(input);
   }
   const Thumbnailer* t = thumbnailerFor(mime);
   if (!t) return std::nullopt;
 
-  QTemporaryDir scratch(QDir::tempPath() + "/redave-rodaza-XXXXXX");
-  if (!scratch.isValid()) return std::nullopt;
-  const QString out = scratch.filePath("thumb.png");
   QStringList args;
   for (QString a : t->args) {
     QString filled;
@@ -158,8 +168,8 @@ std::optional<QImage> Thumbs::quickLook(const QString& path, double side) {
       }
       const QChar c = a[++i];
       if (c == 's') filled += QString::number(int(side));
-      else if (c == 'u') filled += QString::fromUtf8(QUrl::fromLocalFile(path).toEncoded());
-      else if (c == 'i') filled += path;  // absolute, so never taken for an option
+      else if (c == 'u') filled += QString::fromLatin1(Fs::fileUri(input));
+      else if (c == 'i') filled += input;  // absolute, so never taken for an option
       else if (c == 'o') filled += out;
       else if (c == '%') filled += '%';
     }

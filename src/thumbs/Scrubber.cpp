@@ -77,14 +77,20 @@ int Scrubber::stepOf(double fraction) {
 
 void Scrubber::show(double fraction, std::function<void(const QImage&)> done) {
   const int k = stepOf(fraction);
-  auto it = frames.constFind(k);
-  if (it != frames.constEnd()) {
+  auto it = frames_.constFind(k);
+  if (it != frames_.constEnd()) {
     want.reset();
     if (done) done(*it);
     return;
   }
   want = k;
   next(std::move(done));
+}
+
+std::optional<QImage> Scrubber::frame(int step) const {
+  auto it = frames_.constFind(step);
+  if (it == frames_.constEnd()) return std::nullopt;
+  return *it;
 }
 
 void Scrubber::next(std::function<void(const QImage&)> done) {
@@ -103,7 +109,7 @@ void Scrubber::next(std::function<void(const QImage&)> done) {
       if (!self) return;
       self->busy_ = false;
       if (image && !image->isNull() && g->epoch.load() == epoch) {
-        self->frames.insert(k, *image);
+        self->frames_.insert(k, *image);
         if (done) done(*image);
       }
       self->next(done);

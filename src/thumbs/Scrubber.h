@@ -36,14 +36,20 @@ public:
 
   bool busy() const { return busy_; }
   std::optional<int> wanted() const { return want; }
+  void setWanted(std::optional<int> step) { want = step; }
+  // The frame made for a step, while this scrubber lives.
+  std::optional<QImage> frame(int step) const;
+  const QHash<int, QImage>& frames() const { return frames_; }
+  // When idle and a step is wanted: takes the wanted step and asks for its frame; the answer
+  // is kept, handed to `done` on the main thread, and then the next wanted step is asked for.
+  void next(std::function<void(const QImage&)> done);
 
 private:
-  void next(std::function<void(const QImage&)> done);
 
   struct Gen;
   std::shared_ptr<Gen> gen;
   double length;
-  QHash<int, QImage> frames;
+  QHash<int, QImage> frames_;
   std::optional<int> want;
   bool busy_ = false;
 };

@@ -35,7 +35,7 @@ QHash<QByteArray, QByteArray> texts(const QString& png) {
 std::optional<QString> thumbnail(const QString& path, double side) {
   const auto st = Fs::lstat(path, false);
   if (!st) return std::nullopt;
-  const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
+  const QByteArray uri = Fs::fileUri(path);
   const QString name =
       QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
   const QString root =

@@ -203,7 +203,7 @@ Thumbs::Op Thumbs::load(const Item& item, int want,
 
 QString Thumbs::cacheFile(const Item& item, int bucket) const {
   const QByteArray digest =
-      QCryptographicHash::hash(key(item, bucket).toUtf8(), QCryptographicHash::Sha256).toHex();
+      QCryptographicHash::hash(Fs::encodeName(key(item, bucket)), QCryptographicHash::Sha256).toHex();
   return dir_ + "/" + QString::fromLatin1(digest) + ".img";
 }
 

@@ -1,29 +1,120 @@
 #pragma once
 // Self-install and update: what the shell calls at launch, from the main menu and from the
-// update button of the top bars.
+// update button of the top bars, and the facts about application copies both use.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 #include "platform/Hub.h"
 
 namespace Updater {
 
+inline constexpr const char* changed = Hub::update;
+inline constexpr const char* bundleName = "Zaruruz!.app";
+inline constexpr const char* identifier = "com.rediza.zaruruz";
+// A copy whose path holds this runs from a release folder.
+inline constexpr const char* releaseMark = "/02 Apps/";
+
+// ---- Self-install ----
+
 // Called once at launch before anything else; true when this process must quit at once.
 bool install();
+
+// The running application's bundle: the folder three levels above an executable that sits in
+// "Contents/MacOS", else the executable's own folder.
+QUrl own();
+// The copy's "CFBundleVersion" as a whole number; 0 when it cannot be read.
+qint64 version(const QUrl& app);
+// The version text read as the number it must be: digits with an optional sign, nothing else,
+// within 64 bits.
+std::optional<qint64> versionFrom(const QString& text);
+// Whether every file the copy's manifest requires is there and not empty (a copy that is
+// still being downloaded is not).
+bool whole(const QUrl& app);
+// The value after a test-mode switch: only under "--test".
+std::optional<QString> test(const QString& name);
+// The folder installed copies go to when "--into" does not say: ~/Applications.
+QString appsFolder();
+// Where the copy's desktop entry goes, and its text for an executable.
+QString entryPath();
+QString entryText(const QString& executable);
+
+// ---- The update check and the swap ----
+
 // Starts the periodic checks for a new version (nothing in test mode without "--released").
 void start();
 // Starts a check for a newer release copy and returns at once; with byHand the user also
-// hears when there is nothing new.
+// hears when there is nothing new, and a version already offered is offered again.
 void look(bool byHand);
 // The release copy that is ready to be swapped in, if any. Main thread only.
 const std::optional<QUrl>& waiting();
 // Sets it; a different value posts `changed`.
 void setWaiting(const std::optional<QUrl>& copy);
+// The version last offered.
+qint64 asked();
 // The update button: looks by hand while nothing waits, else swaps the waiting copy in.
 void pressed();
+// Starts the swap of the waiting copy and quits.
+void update();
+// The release copy's place, if there is a release folder.
+std::optional<QUrl> released();
+// A release copy newer than this one, whole and signed by the trusted key.
+std::optional<QUrl> newer();
+// Whether the copy carries a good seal from the trusted key and is ours.
+bool ours(const QUrl& app);
+// Why the copy is refused; none when it is accepted.
+std::optional<QString> refusal(const QUrl& app);
+// The running build's date, for the alert that says there is nothing new.
+QString made();
+QString madeFrom(qint64 version);
 
-inline constexpr const char* changed = Hub::update;
+// The swap script: a fixed text for "/bin/sh -c" that takes every path as a positional
+// parameter (own, stage, old, new, tail, note), and those parameters for a swap of `fresh` in
+// for `ownPath`. tail "open" reopens the swapped copy; "done" (test mode) writes "updated" to
+// own + ".done" instead. A swap that fails leaves its reason in the note for the next start.
+QString swapScript();
+QStringList swapArguments(const QString& ownPath, const QString& fresh, bool testMode);
+QString notePath(const QString& ownPath);
+
+// The trusted Ed25519 public key (32 raw bytes), a setting of the build; empty when unset.
+QByteArray trustedKey();
+
+// The executable's own command that checks a staged new copy before the swap script puts it
+// in place: "<exe> --verify-update <new copy> <installed copy>" exits 0 only when the new copy
+// is whole, sealed by this executable's key and newer than the installed one. Handled before
+// any window system is touched; true when `arguments` asked for it, with the exit status.
+bool verifyCommand(const QStringList& arguments, int& status);
+
+// ---- What the application fills in ----
+
+// Gives up (false) or takes back (true) the single-copy socket, so that the copy this one
+// opens can take it.
+inline std::function<void(bool listen)> handover;
+// The socket a copy started with these arguments listens on: answering is its sign of life.
+inline std::function<QString(const QStringList& arguments)> socketOf;
+// Whether any pane is running file actions.
+inline std::function<bool()> busy;
+
+// A modal alert: the message, the informative text and the buttons (the first is the default);
+// answers the index of the button chosen. The application shows a message box; tests replace it.
+struct Alert {
+  QString message;
+  QString informative;
+  QStringList buttons;
+};
+int alert(const Alert& a);
+inline std::function<int(const Alert&)> shown;
+
+// Ends the process after the swap script has started (the application quits).
+inline std::function<void()> quit;
+
+// For tests: stands in for the process's arguments and its bundle.
+inline std::optional<QStringList> givenArguments;
+inline std::optional<QUrl> givenOwn;
+QStringList arguments();
 
 }  // namespace Updater

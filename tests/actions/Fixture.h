@@ -3,6 +3,7 @@
 // and a small tmpfs for moves across file systems.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -21,6 +22,7 @@
 
 #include "actions/FileActions.h"
 #include "common/Print.h"
+#include "platform/Fs.h"
 
 
 namespace fixture {
@@ -28,21 +30,29 @@ namespace fixture {
 inline QUrl u(const QString& path) { return QUrl::fromLocalFile(path); }
 inline QString p(const QUrl& url) { return url.toLocalFile(); }
 
+// By the names' own bytes, so names that are not UTF-8 make files of their own.
 inline void write(const QString& path, const QByteArray& data = "x") {
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(data);
+  const int fd = ::open(Fs::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path.toStdString();
+  ASSERT_EQ(::write(fd, data.constData(), size_t(data.size())), data.size());
+  ::close(fd);
 }
 
 inline QByteArray read(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return QByteArray("<missing>");
+  QByteArray out;
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, n);
+  ::close(fd);
+  return out;
 }
 
 inline bool exists(const QString& path) {
   struct stat st;
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+  return ::lstat(Fs::encodeName(path).constData(), &st) == 0;
 }
 
 // Sorted entry names (hidden ones included).

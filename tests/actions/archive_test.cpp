@@ -1,7 +1,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <map>
+
 #include "Fixture.h"
+#include "platform/Fs.h"
 
 using namespace fixture;
 using namespace FileActions;
@@ -84,4 +87,45 @@ TEST_F(Compressing, FailuresMakeNoArchive) {
   EXPECT_EQ(sentence([&] { compress({u(at("a.jpg")), u(at("gone.jpg"))}, u(at("out"))); }), "It is no longer there.");
   EXPECT_EQ(names(at("out")), QStringList{});
   EXPECT_EQ(names(QDir::tempPath()).filter("redave-rodaza-"), QStringList{});
+}
+
+// Names that are not UTF-8 (two Latin-1 names that differ in one byte) keep their own bytes,
+// so both entries survive and extract to the names they had.
+TEST_F(Compressing, NamesThatAreNotUtf8KeepTheirBytes) {
+  const QString e9 = Fs::decodeName("caf\xe9.txt"), e8 = Fs::decodeName("caf\xe8.txt");
+  write(at("Raw/" + e9), "acute");
+  write(at("Raw/" + e8), "grave");
+  write(at("Raw/Été.txt"), "utf8");
+  const QUrl zip = compress({u(at("Raw"))}, u(folder("out")));
+  std::vector<std::pair<QByteArray, QByteArray>> got;
+  archive* a = archive_read_new();
+  archive_read_support_format_zip(a);
+  ASSERT_EQ(archive_read_open_filename(a, Fs::encodeName(p(zip)).constData(), 65536), ARCHIVE_OK);
+  archive_entry* e;
+  while (archive_read_next_header(a, &e) == ARCHIVE_OK) {
+    const bool utf8 = !QByteArray(archive_entry_pathname(e)).startsWith("Raw/caf");
+    QByteArray name = utf8 ? QByteArray(archive_entry_pathname_utf8(e)) : QByteArray(archive_entry_pathname(e));
+    QByteArray data;
+    char buf[256];
+    la_ssize_t n;
+    while ((n = archive_read_data(a, buf, sizeof buf)) > 0) data.append(buf, n);
+    got.emplace_back(name, data);
+  }
+  archive_read_free(a);
+  std::sort(got.begin(), got.end());
+  const std::vector<std::pair<QByteArray, QByteArray>> want = {
+      {"Raw/", ""}, {"Raw/caf\xe8.txt", "grave"}, {"Raw/caf\xe9.txt", "acute"}, {"Raw/\xc3\x89t\xc3\xa9.txt", "utf8"}};
+  EXPECT_EQ(got, want);
+  // The central directory flags a name as UTF-8 (bit 11) only when it is.
+  const QByteArray bytes = read(p(zip));
+  std::map<QByteArray, bool> flagged;
+  for (qsizetype i = bytes.indexOf("PK\1\2"); i >= 0 && i + 46 <= bytes.size(); i = bytes.indexOf("PK\1\2", i + 4)) {
+    auto le16 = [&](qsizetype at) { return int(uchar(bytes[at])) | int(uchar(bytes[at + 1])) << 8; };
+    flagged[bytes.mid(i + 46, le16(i + 28))] = le16(i + 8) & 0x800;
+  }
+  EXPECT_EQ(flagged, (std::map<QByteArray, bool>{{"Raw/", false},
+                                                 {"Raw/caf\xe8.txt", false},
+                                                 {"Raw/caf\xe9.txt", false},
+                                                 {"Raw/\xc3\x89t\xc3\xa9.txt", true}}));
+  EXPECT_EQ(p(compress({u(at("Raw/" + e9))}, u(at("out")))), at("out/" + e9).chopped(4) + ".zip");
 }

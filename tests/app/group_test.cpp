@@ -11,6 +11,7 @@
 #include "app/Chrome.h"
 #include "app/GroupWindow.h"
 #include "fixture.h"
+#include "kit/BarLayout.h"
 #include "kit/BarView.h"
 #include "kit/CrumbView.h"
 
@@ -481,7 +482,12 @@ TEST_F(WindowTest, GroupAnswersItsOwnCommands) {
   settle();
   EXPECT_TRUE(Group::answers("addRight:"));
   EXPECT_FALSE(Group::answers("copy:"));
-  EXPECT_EQ(g->supplementalTarget("copy:"), nullptr);  // the stand-in pane answers nothing
+  // The pane answers the file and view commands, never the text-editing ones.
+  EXPECT_EQ(g->supplementalTarget("copy:"), g->active());
+  EXPECT_EQ(g->supplementalTarget("goUp:"), g->active());
+  EXPECT_EQ(g->supplementalTarget("cut:"), nullptr);
+  EXPECT_EQ(g->supplementalTarget("selectAll:"), nullptr);
+  EXPECT_EQ(g->supplementalTarget("addRight:"), nullptr);
   g->addRight();
   g->addBelow();
   EXPECT_EQ(g->panes().ids(), (std::vector<qint64>{1, 2, 3}));
@@ -563,4 +569,45 @@ TEST_F(WindowTest, AFullScreenWindowKeepsItsFrameWhenAPaneIsAdded) {
   EXPECT_EQ(g->panes().count(), 2);
   EXPECT_EQ(g->window()->geometry(), frame);
   EXPECT_EQ(g->window()->minimumWidth(), 390 + 7 + 390);
+}
+
+// Three panes side by side, in a 1480-wide window and then at their least width: every bar
+// is laid out for its own width and inset after each resize (none keeps an older layout).
+TEST_F(WindowTest, EveryTopBarFollowsItsPaneWidthWhenThreePanesNarrow) {
+  Group* g = Group::open(folder("Work"), true);
+  settle();
+  g->add(folder("Desktop"), 1, true);
+  settle();
+  g->add(folder("Downloads"), 2, true);
+  settle();
+  const QSize least = g->window()->minimumSize();
+  for (const QSize size : {QSize(1480, 970), least}) {
+    SCOPED_TRACE(size.width());
+    g->window()->resize(size);
+    settle();
+    ASSERT_EQ(g->browsers().size(), 3u);
+    for (const auto& [id, browser] : g->browsers()) {
+      SCOPED_TRACE(id);
+      BarView* bar = browser->bar;
+      EXPECT_EQ(bar->width(), browser->view()->width());
+      EXPECT_EQ(bar->lead(), id == 1 ? 72 : 34);
+      BarLayout::BarIn in;
+      in.width = bar->width();
+      in.height = bar->height();
+      in.lead = bar->lead();
+      in.swapShown = true;
+      const auto out = BarLayout::bar(in);
+      EXPECT_FALSE(bar->swap->isHidden());
+      EXPECT_EQ(bar->back->geometry(), out.back.toRect());
+      EXPECT_EQ(bar->forward->geometry(), out.forward.toRect());
+      EXPECT_EQ(bar->crumbs->geometry(), out.crumbs.toRect());
+      EXPECT_EQ(bar->search->geometry(), out.search.toRect());
+      EXPECT_EQ(bar->swap->geometry(), out.swap.toRect());
+      EXPECT_EQ(bar->update->geometry(), out.update.toRect());
+      EXPECT_EQ(bar->info->geometry(), out.info.toRect());
+      EXPECT_GE(bar->crumbs->width(), 40);
+      EXPECT_EQ(bar->search->width(), 150);
+    }
+  }
+  EXPECT_EQ(g->browsers().at(2)->view()->width(), 390);
 }

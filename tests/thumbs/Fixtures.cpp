@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/Fs.h"
 #include "thumbs/Vips.h"
 
 namespace fixtures {
@@ -349,19 +350,24 @@ QString fifo(const QString& name) {
 void sharedThumbnail(const QString& file, const QString& size, const QImage& image,
                      const QHash<QString, QString>& texts) {
   const QString real = QFileInfo(file).canonicalFilePath();
-  const QByteArray uri = QUrl::fromLocalFile(real).toEncoded();
+  sharedThumbnailOf(QUrl::fromLocalFile(real).toEncoded(),
+                    QFileInfo(real).lastModified().toSecsSinceEpoch(), size, image, texts);
+}
+
+void sharedThumbnailOf(const QByteArray& uri, qint64 mtime, const QString& size, const QImage& image,
+                       const QHash<QString, QString>& texts) {
   const QString folder = qEnvironmentVariable("XDG_CACHE_HOME") + "/thumbnails/" + size;
   QDir().mkpath(folder);
   QImage copy = image;
   copy.setText("Thumb::URI", QString::fromUtf8(uri));
-  copy.setText("Thumb::MTime", QString::number(QFileInfo(real).lastModified().toSecsSinceEpoch()));
+  copy.setText("Thumb::MTime", QString::number(mtime));
   for (auto it = texts.begin(); it != texts.end(); ++it) copy.setText(it.key(), it.value());
   const QString name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
-  if (!copy.save(folder + "/" + name, "PNG")) qFatal("shared thumbnail for %s", qPrintable(file));
+  if (!copy.save(folder + "/" + name, "PNG")) qFatal("shared thumbnail for %s", uri.constData());
 }
 
 void markOnline(const QString& p) {
-  if (::setxattr(QFile::encodeName(p).constData(), "user.dataless", "1", 1, 0) != 0)
+  if (::setxattr(Fs::encodeName(p).constData(), "user.dataless", "1", 1, 0) != 0)
     qFatal("cannot mark %s online-only", qPrintable(p));
 }
 

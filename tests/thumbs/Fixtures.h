@@ -48,6 +48,9 @@ QString fifo(const QString& name);
 // file as it is now, with extra text entries.
 void sharedThumbnail(const QString& file, const QString& size, const QImage& image,
                      const QHash<QString, QString>& texts = {});
+// The same under a URI spelled by the test, for a file of that modification time.
+void sharedThumbnailOf(const QByteArray& uri, qint64 mtime, const QString& size, const QImage& image,
+                       const QHash<QString, QString>& texts = {});
 // Marks a file online-only.
 void markOnline(const QString& path);
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -7,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "Fixtures.h"
+#include "platform/Fs.h"
 #include "files/Item.h"
 #include "thumbs/Probe.h"
 
@@ -177,6 +181,19 @@ TEST(Probe, OnlineOnlyFilesAreAnsweredFromTheDesktopsSharedThumbnails) {
   ::utimensat(AT_FDCWD, QFile::encodeName(changed).constData(), times, 0);
   fixtures::markOnline(changed);
   EXPECT_EQ(Probe::info(item(changed)), MediaInfo());
+
+  // A name that is not UTF-8 is found under the URI of its own bytes ("caf%E9").
+  const QString made = fixtures::jpeg("cloud-plain.jpg", 40, 30, 1);
+  const QString folder = QFileInfo(made).canonicalPath();
+  const QByteArray raw = Fs::encodeName(folder) + "/cloud-caf\xe9.jpg";
+  ASSERT_EQ(::rename(Fs::encodeName(made).constData(), raw.constData()), 0);
+  const QString latin = Fs::decodeName(raw);
+  fixtures::sharedThumbnailOf(QUrl::fromLocalFile(folder).toEncoded() + "/cloud-caf%E9.jpg",
+                              Fs::lstat(raw)->mtimeSec, "large", preview,
+                              {{"Thumb::Image::Width", "640"}, {"Thumb::Image::Height", "480"}});
+  fixtures::markOnline(latin);
+  EXPECT_EQ(Probe::info(item(latin)),
+            MediaInfo(640, 480, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt));
 }
 
 TEST(Probe, FactsAreCachedByKey) {

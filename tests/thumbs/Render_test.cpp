@@ -18,6 +18,7 @@
 
 #include "Fixtures.h"
 #include "files/Disk.h"
+#include "platform/Fs.h"
 #include "thumbs/Pictures.h"
 #include "thumbs/Thumbs.h"
 #include "thumbs/Video.h"
@@ -364,6 +365,13 @@ TEST(Render, DocumentsNoReaderHandlesGoToTheDesktopThumbnailers) {
   EXPECT_EQ(std::max(t->image.width(), t->image.height()), 520);  // asked at the bucket size
   EXPECT_FALSE(t->ground);  // not media
 
+  // The thumbnailer reads a file whose name is not UTF-8 too.
+  const QByteArray raw = Fs::encodeName(fixtures::dir()) + "/dat\xe9.bin";
+  ASSERT_EQ(::link(Fs::encodeName(data).constData(), raw.constData()), 0);
+  auto latin = e.thumbs->make(item(Fs::decodeName(raw)), 520);
+  ASSERT_TRUE(latin);
+  EXPECT_EQ(latin->image.size(), t->image.size());
+
   EXPECT_FALSE(e.thumbs->make(item(fixtures::text("notes.txt", "hello")), 520));
 }
 
@@ -465,4 +473,29 @@ TEST(Render, ApplicationBundlesShowTheDesktopsApplicationIcon) {
   ASSERT_TRUE(t);
   EXPECT_EQ(t->image.size(), QSize(512, 512));
   EXPECT_FALSE(t->ground);
+}
+
+// Two pictures whose names differ only in a byte that is not UTF-8, of one size and one
+// modification time: each keeps a cache file of its own and shows its own picture.
+TEST(Render, NamesThatAreNotUtf8HaveCacheFilesOfTheirOwn) {
+  Engine e("raw-names");
+  std::vector<Item> items;
+  for (const auto& [byte, colour] : {std::pair{'\xe9', Qt::red}, std::pair{'\xe8', Qt::blue}}) {
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(colour);
+    const QString made = fixtures::path(QStringLiteral("plain-%1.bmp").arg(int(uchar(byte))));
+    ASSERT_TRUE(image.save(made, "BMP"));
+    const QByteArray raw = Fs::encodeName(fixtures::dir()) + "/caf" + byte + ".bmp";
+    ASSERT_EQ(::rename(Fs::encodeName(made).constData(), raw.constData()), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, raw.constData(), times, 0), 0);
+    items.push_back(item(Fs::decodeName(raw)));
+  }
+  ASSERT_EQ(items[0].size, items[1].size);
+  EXPECT_NE(e.thumbs->cacheFile(items[0], 520), e.thumbs->cacheFile(items[1], 520));
+  ASSERT_TRUE(e.thumbs->make(items[0], 520));
+  const auto second = e.thumbs->make(items[1], 520);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(isBlue(second->image.pixelColor(10, 10)));
+  EXPECT_EQ(e.files().size(), 2);
 }

@@ -1,0 +1,29 @@
+#include "update/Spawn.h"
+
+#include <spawn.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace Spawn {
+
+Started start(const QByteArray& program, const QList<QByteArray>& arguments) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.constData()));
+  for (const QByteArray& a : arguments) argv.push_back(const_cast<char*>(a.constData()));
+  argv.push_back(nullptr);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // Its own session: it goes on when this process and its terminal are gone.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  Started s;
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, program.constData(), nullptr, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) s.error = rc;
+  else s.pid = pid;
+  return s;
+}
+
+}  // namespace Spawn

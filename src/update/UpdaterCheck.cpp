@@ -1,0 +1,133 @@
+// The update check: a newer, whole and signed copy in the release folder is published as the
+// waiting copy and offered, automatically once per version.
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "files/Disk.h"
+#include "platform/Copy.h"
+#include "platform/Fs.h"
+#include "platform/Queues.h"
+#include "update/Updater.h"
+
+namespace Updater {
+
+namespace {
+
+qint64 lastAsked = 0;
+
+QTimer*& timer() {
+  static QTimer* t = nullptr;
+  return t;
+}
+
+bool exists(const QString& path) { return Fs::lstat(path, false).has_value(); }
+
+void tellFailure() {
+  // What the last swap script left when it could not swap: one sentence.
+  QFile note(notePath(own().toLocalFile()));
+  if (!note.open(QIODevice::ReadOnly)) return;
+  const QString why = QString::fromUtf8(note.read(4096)).trimmed();
+  note.close();
+  note.remove();
+  alert({QStringLiteral("Zaruruz! could not update itself"),
+         why + QStringLiteral("\n\nThis is still the previous version. The Update button offers the new one again."),
+         {}});
+}
+
+void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) {
+  setWaiting(found);
+  if (!found) {
+    if (byHand)
+      alert({QStringLiteral("Zaruruz! is up to date"),
+             QStringLiteral("Your version was made on ") + made() +
+                 QStringLiteral(". It also checks by itself when it opens and every 15 minutes."),
+             {}});
+    return;
+  }
+  if (!byHand) {
+    if (foundVersion <= lastAsked) return;
+    // Offered at the next check instead, when it does not have to wait behind another dialog.
+    if (QApplication::activeModalWidget()) return;
+  }
+  lastAsked = foundVersion;
+  const QStringList args = arguments();
+  if (args.contains(QStringLiteral("--test"))) {
+    std::printf("UPDATE offered\n");
+    std::fflush(stdout);
+    if (!args.contains(QStringLiteral("--leave"))) update();
+    return;
+  }
+  const int answer = alert({QStringLiteral("A new version of Zaruruz! is ready"),
+                            QStringLiteral("Update now? It takes a few seconds and opens again by itself. If you "
+                                           "choose No, the Update button stays at the top right."),
+                            {QStringLiteral("Yes"), QStringLiteral("No")}});
+  if (answer == 0) update();
+}
+
+}  // namespace
+
+qint64 asked() { return lastAsked; }
+
+std::optional<QUrl> released() {
+  if (const auto given = test(QStringLiteral("--released"))) return QUrl::fromLocalFile(*given);
+  const auto& dropbox = Disk::dropbox();
+  if (!dropbox) return std::nullopt;
+  const QString first = *dropbox + QStringLiteral("/Rediza Finder/02 Apps/") + QLatin1String(bundleName);
+  const QString second = *dropbox + QStringLiteral("/02 Apps/") + QLatin1String(bundleName);
+  if (exists(first)) return QUrl::fromLocalFile(first);
+  if (exists(second)) return QUrl::fromLocalFile(second);
+  return QUrl::fromLocalFile(first);
+}
+
+std::optional<QUrl> newer() {
+  const auto copy = released();
+  if (!copy) return std::nullopt;
+  const QUrl self = own();
+  if (QDir::cleanPath(copy->toLocalFile()) == self.toLocalFile()) return std::nullopt;
+  if (!self.toLocalFile().endsWith(QLatin1String(".app"))) return std::nullopt;
+  if (version(self) >= version(*copy)) return std::nullopt;
+  if (whole(*copy) && ours(*copy)) return copy;
+  return std::nullopt;
+}
+
+QString madeFrom(qint64 v) {
+  const QString text = QString::number(v);
+  const QDateTime when = QDateTime::fromString(text, QStringLiteral("yyyyMMddHHmm"));
+  if (when.isValid()) return QLocale(QStringLiteral("en_GB")).toString(when, QStringLiteral("d MMMM yyyy, HH:mm"));
+  return text;
+}
+
+QString made() { return madeFrom(version(own())); }
+
+void look(bool byHand) {
+  Queues::async(Queues::utility(), [byHand] {
+    const auto found = newer();
+    const qint64 v = found ? version(*found) : 0;
+    Queues::onMain(nullptr, [found, v, byHand] { settle(found, v, byHand); });
+  });
+}
+
+void start() {
+  if (arguments().contains(QStringLiteral("--test")) && !test(QStringLiteral("--released"))) return;
+  tellFailure();
+  look(false);
+  if (!timer()) {
+    timer() = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer(), &QTimer::timeout, [] { look(false); });
+  }
+  timer()->start(900 * 1000);
+}
+
+void pressed() {
+  if (!waiting()) look(true);
+  else update();
+}
+
+}  // namespace Updater

@@ -1,0 +1,582 @@
+#include "views/Gallery.h"
+
+#include <QAbstractScrollArea>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "kit/Theme.h"
+#include "kit/Toast.h"
+#include "kit/ToolsView.h"
+#include "platform/Queues.h"
+#include "views/GalleryCollection.h"
+#include "views/MoreButton.h"
+#include "views/TileView.h"
+
+namespace {
+
+// The drop border over the tool strip and the tiles; it never takes the mouse.
+class Border : public QWidget {
+public:
+  explicit Border(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+  }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QPen(Theme::accent(), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+  }
+};
+
+// The ground of the gallery, painted in its own appearance.
+class Ground : public QWidget {
+public:
+  explicit Ground(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::bg().in(this));
+  }
+};
+
+// Accents and case folded away, for typing to select.
+QString folded(const QString& text) {
+  QString d = text.normalized(QString::NormalizationForm_D);
+  QString out;
+  out.reserve(d.size());
+  for (QChar c : d)
+    if (c.category() != QChar::Mark_NonSpacing) out.append(c);
+  return out.toCaseFolded();
+}
+
+// The key as a character code, with the platform's codes for the special keys.
+std::optional<char32_t> scalarOf(const QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up: return 0xF700;
+    case Qt::Key_Down: return 0xF701;
+    case Qt::Key_Left: return 0xF702;
+    case Qt::Key_Right: return 0xF703;
+    case Qt::Key_Home: return 0xF729;
+    case Qt::Key_End: return 0xF72B;
+    case Qt::Key_PageUp: return 0xF72C;
+    case Qt::Key_PageDown: return 0xF72D;
+    case Qt::Key_Delete: return 0xF728;
+    case Qt::Key_Return: return 13;
+    case Qt::Key_Enter: return 3;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backtab: return 25;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Backspace: return 127;
+    default: break;
+  }
+  if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35)
+    return char32_t(0xF704 + (event->key() - Qt::Key_F1));
+  const QList<uint> text = event->text().toUcs4();
+  if (text.isEmpty()) return std::nullopt;
+  return char32_t(text.front());
+}
+
+}  // namespace
+
+struct Gallery::Fill {
+  int generation = 0;
+  std::vector<Item> items;
+  std::optional<QString> title;
+  bool labelled = false;
+  std::function<std::optional<QString>(const Item&)> folder;
+  std::function<void()> done;
+  bool published = false;  // main thread only
+  std::mutex lock;
+  QHash<QString, MediaInfo> found;  // under lock
+};
+
+Gallery::Gallery(QWidget* parent)
+    : QWidget(parent), live_(std::make_shared<std::atomic<int>>(0)) {
+  auto* ground = new Ground(this);
+  ground->setObjectName(QStringLiteral("ground"));
+  view = new GalleryCollection(this);
+  view->gallery = this;
+  view->setAccessibleName(QStringLiteral("Pictures and videos"));
+  scroll = view;
+  tools = new ToolsView();
+  tools->setParent(this);
+  empty = new QLabel(this);
+  empty->setAlignment(Qt::AlignCenter);
+  empty->setWordWrap(true);
+  empty->setFont(Theme::font(16));
+  empty->setTextInteractionFlags(Qt::NoTextInteraction);
+  empty->hide();
+  emptyButton = new QPushButton(this);
+  emptyButton->hide();
+  QObject::connect(emptyButton, &QPushButton::clicked, this, [this] {
+    if (emptyAction_) emptyAction_();
+  });
+  headline = new QLabel(view->viewport());
+  headline->setFont(Theme::font(14));
+  headline->hide();
+  toast = new Toast(this);
+  border_ = new Border(this);
+  // Back to front: ground, tools, scroll, empty text and button, toast, border.
+  ground->lower();
+  tools->raise();
+  view->raise();
+  empty->raise();
+  emptyButton->raise();
+  toast->raise();
+  border_->raise();
+  auto colours = [this] {
+    QPalette pal = empty->palette();
+    pal.setColor(QPalette::WindowText, Theme::mute().in(this));
+    empty->setPalette(pal);
+    headline->setPalette(pal);
+  };
+  colours();
+  place();
+}
+
+Gallery::~Gallery() {
+  // Outstanding probes stop at their next chunk.
+  live_->store(-1);
+}
+
+void Gallery::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    QPalette pal = empty->palette();
+    pal.setColor(QPalette::WindowText, Theme::mute().in(this));
+    empty->setPalette(pal);
+    headline->setPalette(pal);
+  }
+  QWidget::changeEvent(event);
+}
+
+// --- filling ---
+
+void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
+                   std::function<std::optional<QString>(const Item&)> folder, bool keep,
+                   std::function<void()> done) {
+  auto f = std::make_shared<Fill>();
+  f->generation = ++generation;
+  live_->store(generation);
+  f->items = std::move(newItems);
+  f->title = std::move(title);
+  f->labelled = newLabelled;
+  f->folder = folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); };
+  f->done = std::move(done);
+
+  std::vector<Item> first, second;  // pictures and online-only items, then the rest
+  for (const Item& item : f->items) {
+    if (!item.isMedia() || infos.contains(item.key())) continue;
+    (item.kind == Kind::picture || item.online ? first : second).push_back(item);
+  }
+  if (first.empty() && second.empty()) {
+    f->published = true;
+    publish(f, keep);
+    return;
+  }
+  QPointer<Gallery> self(this);
+  QTimer::singleShot(publishAfterMs, this, [self, f, keep] {
+    if (self && !f->published) self->merge(f, keep);
+  });
+  auto read = probe ? probe : [](const Item& item) { return Probe::info(item); };
+  Queues::async(Queues::userInitiated(), [self, f, keep, live = live_, read, first = std::move(first),
+                                          second = std::move(second)] {
+    auto stale = [&] { return live->load() != f->generation; };
+    auto pass = [&](const std::vector<Item>& list) {
+      const size_t chunks = (list.size() + 7) / 8;
+      Queues::apply(chunks, [&](size_t k) {
+        // An overtaken fill gives up at its next chunk: nobody will use its results.
+        if (stale()) return;
+        for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
+          MediaInfo facts = read(list[j]);
+          std::lock_guard guard(f->lock);
+          f->found.insert(list[j].key(), facts);
+        }
+      });
+    };
+    auto hand = [&] {
+      Queues::onMain(nullptr, [self, f, keep] {
+        if (self) self->merge(f, keep);
+      });
+    };
+    if (!first.empty()) {
+      pass(first);
+      if (stale()) return;
+      if (second.empty()) hand();
+    }
+    if (!second.empty()) {
+      pass(second);
+      if (stale()) return;
+      hand();
+    }
+  });
+}
+
+void Gallery::merge(const std::shared_ptr<Fill>& f, bool keep) {
+  QHash<QString, MediaInfo> batch;
+  {
+    std::lock_guard guard(f->lock);
+    batch.swap(f->found);
+  }
+  if (generation != f->generation) return;
+  for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
+  if (!f->published) {
+    f->published = true;
+    publish(f, keep);
+  } else if (!batch.isEmpty()) {
+    relayoutKeeping();
+    view->redress();
+  }
+}
+
+void Gallery::publish(const std::shared_ptr<Fill>& f, bool keep) {
+  if (generation != f->generation) return;
+  QSet<QString> kept;
+  Anchor mark;
+  if (keep) {
+    for (const Item& item : selectedItems()) kept.insert(item.path());
+    mark = anchor();
+  }
+  bool same = keep && f->items.size() == items.size();
+  if (same)
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].path() != f->items[i].path()) {
+        same = false;
+        break;
+      }
+
+  headline->setText(f->title.value_or(QString()));
+  headline->setHidden(!f->title || f->items.empty());
+  items = f->items;
+  labelled = f->labelled;
+  folderOf = f->folder;
+  grid.caption = labelled ? TileView::captionWithFolder : TileView::caption;
+  compute();
+
+  if (same) {
+    view->invalidateLayout();
+    view->redress();
+  } else {
+    view->reloadData();
+    if (!keep) scrollTo(0);
+  }
+  if (keep) {
+    restore(mark);
+    std::vector<int> chosen;
+    for (int i = 0; i < int(items.size()); ++i)
+      if (kept.contains(items[size_t(i)].path())) chosen.push_back(i);
+    view->setSelection(chosen);
+  }
+  if (timing) timing(QStringLiteral("rows laid out (%1 items)").arg(items.size()));
+  if (f->done) f->done();
+}
+
+std::optional<MediaInfo> Gallery::info(const Item& item) const {
+  auto it = infos.constFind(item.key());
+  if (it == infos.constEnd()) return std::nullopt;
+  return *it;
+}
+
+// --- layout ---
+
+void Gallery::compute() {
+  lastWidth = view->width() - 2 * view->frameWidth();
+  std::vector<double> ratios;
+  ratios.reserve(items.size());
+  for (const Item& item : items) {
+    double ratio;
+    auto facts = infos.constFind(item.key());
+    auto shape = shapes.constFind(item.path());
+    if (facts != infos.constEnd() && facts->ratio()) {
+      ratio = *facts->ratio();
+    } else if (shape != shapes.constEnd()) {
+      ratio = *shape;
+    } else {
+      switch (item.kind) {
+        case Kind::video: ratio = 16.0 / 9.0; break;
+        case Kind::design: ratio = 0.75; break;
+        case Kind::other: ratio = 0.8; break;
+        default: ratio = 1.0; break;
+      }
+    }
+    ratios.push_back(ratio);
+  }
+  grid.rows = RowLayout::make(ratios, lastWidth - 40, target_, 14, grid.caption, 20,
+                              headline->isHidden() ? 8 : 36);
+}
+
+void Gallery::relayoutKeeping() {
+  const Anchor mark = anchor();
+  compute();
+  view->invalidateLayout();
+  restore(mark);
+}
+
+void Gallery::relayout() { relayoutKeeping(); }
+
+void Gallery::setTarget(double height) {
+  if (height == target_) return;
+  target_ = height;
+  relayoutKeeping();
+}
+
+double Gallery::visibleTop() const { return view->verticalScrollBar()->value(); }
+double Gallery::visibleHeight() const { return view->height() - 2 * view->frameWidth(); }
+
+void Gallery::scrollTo(double y) { view->scrollTo(y); }
+
+Gallery::Anchor Gallery::anchor() const {
+  const double top = visibleTop();
+  if (top <= 8) return std::nullopt;
+  const double vh = visibleHeight();
+  const auto& frames = grid.rows.frames;
+  for (int i : selected()) {
+    if (i >= int(frames.size())) continue;
+    const QRectF& f = frames[size_t(i)];
+    if (f.bottom() > top && f.top() < top + vh)
+      return std::make_pair(items[size_t(i)].path(), f.top() - top);
+  }
+  const RowLayout::Range range = grid.rows.items(top, top + 1, grid.caption);
+  if (range.empty()) return std::nullopt;
+  return std::make_pair(items[size_t(range.from)].path(), frames[size_t(range.from)].top() - top);
+}
+
+void Gallery::restore(const Anchor& mark) {
+  if (!mark) return;
+  int found = -1;
+  for (int i = 0; i < int(items.size()); ++i)
+    if (items[size_t(i)].path() == mark->first) {
+      found = i;
+      break;
+    }
+  if (found < 0 || found >= grid.count()) return;
+  const double vh = visibleHeight();
+  const double h = grid.rows.height;
+  const double y = std::min(std::max(0.0, grid.rows.frames[size_t(found)].top() - mark->second),
+                            std::max(0.0, h - vh));
+  scrollTo(y);
+}
+
+void Gallery::resizeEvent(QResizeEvent*) { place(); }
+
+void Gallery::place() {
+  const double W = width(), H = height();
+  const double th = tools->heightFor(W);
+  findChild<QWidget*>(QStringLiteral("ground"), Qt::FindDirectChildrenOnly)->setGeometry(rect());
+  tools->setGeometry(QRectF(0, 0, W, th).toAlignedRect());
+  view->setGeometry(QRectF(0, th, W, std::max(H - th, 0.0)).toAlignedRect());
+  const double midX = W / 2, midY = H / 2;
+  empty->setGeometry(QRectF(40, midY - 60, std::max(W - 80, 0.0), 70).toAlignedRect());
+  emptyButton->adjustSize();
+  emptyButton->move(int(std::round(midX - emptyButton->width() * 0.5)), int(std::round(midY + 18)));
+  const double wide = toast->wide;
+  toast->setGeometry(QRectF(midX - wide * 0.5, H - 60, std::min(W - 20, wide), 38).toAlignedRect());
+  border_->setGeometry(rect());
+  if (view->width() - 2 * view->frameWidth() != lastWidth) relayoutKeeping();
+}
+
+void Gallery::say(const QString& text, const std::optional<QString>& button,
+                  std::function<void()> action) {
+  empty->setText(text);
+  empty->setHidden(text.isEmpty());
+  emptyButton->setText(button.value_or(QString()));
+  emptyButton->setHidden(!button);
+  emptyAction_ = std::move(action);
+  place();
+}
+
+void Gallery::setLit(bool on) {
+  border_->setVisible(on);
+  border_->raise();
+  border_->update();
+}
+
+bool Gallery::lit() const { return border_->isVisible(); }
+
+// --- tiles ---
+
+void Gallery::dress(TileView* tile, int i) {
+  QPointer<Gallery> self(this);
+  tile->gotShape = [self](const Item& item, double ratio) {
+    if (!self || !item.isMedia() || self->shapes.contains(item.path())) return;
+    self->shapes.insert(item.path(), ratio);
+    if (self->relayoutSoon) return;
+    self->relayoutSoon = true;
+    QTimer::singleShot(reshapeAfterMs, self, [self] {
+      self->relayoutSoon = false;
+      self->relayoutKeeping();
+    });
+  };
+  tile->drawn = [self] {
+    if (!self || !self->timing || self->items.empty()) return;
+    int n = 0;
+    for (const auto& [index, shown] : self->view->visible()) {
+      if (!shown->image()) return;
+      ++n;
+    }
+    if (n > 0) self->timing(QStringLiteral("every visible picture drawn (%1 on screen)").arg(n));
+  };
+  tile->more()->press = [self, i](MoreButton* button) {
+    if (self) self->more(i, button);
+  };
+  const Item& item = items[size_t(i)];
+  tile->show(item, info(item), labelled ? folderOf(item) : std::nullopt);
+}
+
+TileView* Gallery::tile(int i) const { return view->tile(i); }
+
+// --- selection ---
+
+std::vector<int> Gallery::selected() const {
+  std::vector<int> out = view->selection();
+  while (!out.empty() && out.back() >= int(items.size())) out.pop_back();
+  return out;
+}
+
+std::vector<Item> Gallery::selectedItems() const {
+  std::vector<Item> out;
+  for (int i : selected()) out.push_back(items[size_t(i)]);
+  return out;
+}
+
+void Gallery::select(const std::vector<int>& indexes, bool show) {
+  view->setSelection(indexes);
+  if (show && !indexes.empty()) reveal(indexes.front());
+  if (paneAlive() && pane.picked) pane.picked(true);
+}
+
+bool Gallery::select(const QSet<QString>& paths) {
+  std::vector<int> found;
+  for (int i = 0; i < int(items.size()); ++i)
+    if (paths.contains(items[size_t(i)].path())) found.push_back(i);
+  if (found.empty()) return false;
+  select(found, true);
+  return true;
+}
+
+void Gallery::reveal(int i) {
+  if (i < 0 || i >= grid.count()) return;
+  const double vy = visibleTop(), vh = visibleHeight();
+  const QRectF& f = grid.rows.frames[size_t(i)];
+  const double top = f.top() - 10;
+  const double bottom = f.bottom() + grid.caption + 12;
+  double y = vy;
+  if (vy > top || bottom - top > vh)
+    y = top;
+  else if (vy + vh < bottom)
+    y = bottom - vh;
+  y = std::max(0.0, std::min(std::max(0.0, grid.rows.height - vh), y));
+  if (int(std::round(y)) != int(std::round(vy))) scrollTo(y);
+}
+
+void Gallery::open(int i) {
+  if (i < 0 || i >= int(items.size()) || !paneAlive() || !pane.open) return;
+  pane.open({items[size_t(i)]});
+}
+
+void Gallery::more(int i, MoreButton* button) {
+  if (i < 0 || i >= int(items.size()) || !paneAlive()) return;
+  view->setFocus(Qt::MouseFocusReason);
+  if (!view->isSelected(i)) select({i}, false);
+  if (!pane.tileMenu) return;
+  QMenu* menu = pane.tileMenu(button);
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(button->mapToGlobal(QPoint(button->width() - 4, button->height() + 4)));
+}
+
+// --- keys ---
+
+bool Gallery::key(QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
+  const auto scalar = scalarOf(event);
+  if (!scalar) return false;
+  if (paneAlive() && pane.chose) pane.chose();
+  const char32_t k = *scalar;
+  switch (k) {
+    case 3:
+    case 13:
+      if (paneAlive() && pane.renameSelection) pane.renameSelection();
+      return true;
+    case 9:
+    case 25:
+      if (paneAlive() && pane.focusRail) pane.focusRail();
+      return true;
+    case 27:
+      select({}, false);
+      return true;
+    case 32:
+      if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
+      return true;
+    default: break;
+  }
+  const bool up = k == 0xF700, down = k == 0xF701, left = k == 0xF702, right = k == 0xF703;
+  const bool home = k == 0xF729, end = k == 0xF72B;
+  const bool navigation = up || down || left || right || home || end;
+  const int n = int(items.size());
+  if (n == 0) return navigation;
+  const bool shift = event->modifiers() & Qt::ShiftModifier;
+
+  if (navigation) {
+    const std::vector<int> s = selected();
+    if (s.empty()) {
+      from.reset();
+      lead = end || up ? n - 1 : 0;
+      select({lead}, true);
+      return true;
+    }
+    if (!std::binary_search(s.begin(), s.end(), lead)) lead = up || left ? s.front() : s.back();
+    if (!(shift && from && std::binary_search(s.begin(), s.end(), *from))) from = lead;
+    std::optional<int> next;
+    if (home) next = 0;
+    else if (end) next = n - 1;
+    else if (left) next = lead - 1;
+    else if (right) next = lead + 1;
+    else next = grid.rows.neighbour(lead, down);
+    if (next && *next >= 0 && *next < n) {
+      lead = *next;
+      std::vector<int> chosen;
+      if (shift) {
+        for (int i = std::min(*from, lead); i <= std::max(*from, lead); ++i) chosen.push_back(i);
+      } else {
+        chosen.push_back(lead);
+      }
+      select(chosen, false);
+      reveal(lead);
+    } else if (!shift && s.size() >= 2) {
+      select({lead}, true);
+    }
+    return true;
+  }
+
+  if (k == 0xF72C || k == 0xF72D) return false;
+  const QList<uint> text = event->text().toUcs4();
+  if (text.isEmpty() || text.front() < 33 || text.front() > 0xF6FF || text.front() == 127)
+    return false;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  if (typedAt.msecsTo(now) > typingPauseMs) typed.clear();
+  typed += event->text();
+  typedAt = now;
+  const QString wanted = folded(typed);
+  for (int i = 0; i < n; ++i) {
+    if (folded(items[size_t(i)].name).startsWith(wanted)) {
+      lead = i;
+      select({i}, true);
+      break;
+    }
+  }
+  return true;
+}

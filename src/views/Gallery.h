@@ -1,0 +1,163 @@
+#pragma once
+// The picture gallery of one pane: the tool strip, the scrolling tiles in justified rows, a
+// headline, an empty-state text with an optional button, the pane's status pill and the drop
+// border. The pane hands it items with fill(); the gallery probes missing media facts in the
+// background, lays the rows out, dresses the visible tiles, keeps the selection and scroll
+// position across refills when asked, and answers keys, clicks, menus and drops by telling
+// its pane through the closures in `pane`.
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "files/Item.h"
+#include "thumbs/Probe.h"
+#include "views/DragInfo.h"
+#include "views/RowsLayout.h"
+
+class GalleryCollection;
+class MoreButton;
+class QAbstractScrollArea;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+class TileView;
+class Toast;
+class ToolsView;
+
+class Gallery : public QWidget {
+public:
+  explicit Gallery(QWidget* parent = nullptr);
+  ~Gallery() override;
+
+  // The owning pane, held weakly: once it is gone, nothing in `pane` is called.
+  QPointer<QObject> browser;
+  // What the gallery asks of its pane. Each is set by the pane; unset ones are skipped.
+  struct Pane {
+    std::function<void(bool gallery)> picked;        // the user changed the selection
+    std::function<void()> chose;                     // the user chose in the gallery
+    std::function<void(const std::vector<Item>&)> open;
+    // The menus: new menus that the gallery pops up and deletes once they close.
+    std::function<QMenu*(MoreButton* button)> tileMenu;
+    std::function<QMenu*()> contextMenu;             // for the selection, or the empty area
+    std::function<void()> renameSelection;
+    std::function<void()> focusRail;
+    std::function<void()> toggleQuickLook;
+    std::function<std::optional<QUrl>()> folder;     // the shown folder; none for searches
+    std::function<bool(const DragInfo& info, const QUrl& folder)> take;  // lands a drop
+  } pane;
+
+  // The tiles; it is also the scroll area (`scroll` is the same object).
+  GalleryCollection* view;
+  QAbstractScrollArea* scroll;
+  RowsLayout grid;
+  ToolsView* tools;
+  Toast* toast;
+  QLabel* headline;
+  QLabel* empty;
+  QPushButton* emptyButton;
+
+  std::vector<Item> items;  // in display order
+  std::function<std::optional<QString>(const Item&)> folderOf = [](const Item&) {
+    return std::optional<QString>();
+  };
+  bool labelled = false;
+  // Ratios that tiles reported from their thumbnails, by path; facts probed, by Item::key.
+  // Neither is ever emptied.
+  QHash<QString, double> shapes;
+  QHash<QString, MediaInfo> infos;
+  int generation = 0;
+  double lastWidth = 0;
+  bool relayoutSoon = false;
+  // Receives timing texts (the pane sets it under --timing).
+  std::function<void(const QString&)> timing;
+  // Keyboard anchor, Shift range anchor, type-to-select text and the time of its last key.
+  int lead = 0;
+  std::optional<int> from;
+  QString typed;
+  QDateTime typedAt = Item::distantPast();
+
+  // How media facts are read (Probe::info unless set, for tests). Called on worker threads.
+  static inline std::function<MediaInfo(const Item&)> probe;
+  // How long a fill waits for probing before it publishes with what it has.
+  static constexpr int publishAfterMs = 350;
+  static constexpr int reshapeAfterMs = 120;
+  static constexpr int typingPauseMs = 900;
+
+  // Shows the items (also an empty list, to clear). keep: keep the selection (by path) and
+  // the scroll anchor. done runs once this fill is published, never for an overtaken fill.
+  void fill(std::vector<Item> items, std::optional<QString> title, bool labelled,
+            std::function<std::optional<QString>(const Item&)> folder, bool keep,
+            std::function<void()> done = {});
+  // The empty-state text (hidden when empty) and an optional button with its action.
+  void say(const QString& text, const std::optional<QString>& button = std::nullopt,
+           std::function<void()> action = {});
+  // The probed facts of an item, none when not probed.
+  std::optional<MediaInfo> info(const Item& item) const;
+
+  // Wanted row height; setting another value lays out again keeping the scroll anchor.
+  double target() const { return target_; }
+  void setTarget(double height);
+  // Recomputes the rows, keeping the scroll anchor.
+  void relayout();
+
+  // Selection (item indexes, ascending) and the items at them.
+  std::vector<int> selected() const;
+  std::vector<Item> selectedItems() const;
+  // Exactly these indexes; show reveals the first of the list. Tells the pane.
+  void select(const std::vector<int>& indexes, bool show);
+  // The items with these paths; false when none matched.
+  bool select(const QSet<QString>& paths);
+  // Scrolls so that the item with its caption is visible.
+  void reveal(int i);
+  // The tile on screen for an index.
+  TileView* tile(int i) const;
+  void open(int i);
+  void more(int i, MoreButton* button);
+  // Handles a key; false means not handled and the caller passes it on.
+  bool key(QKeyEvent* event);
+
+  // The item at the visible top and its distance from it, to keep across a relayout.
+  using Anchor = std::optional<std::pair<QString, double>>;
+  Anchor anchor() const;
+  void restore(const Anchor& anchor);
+
+  // Used by the collection view.
+  void dress(TileView* tile, int i);
+  bool paneAlive() const { return !browser.isNull(); }
+  // The border shown while a drop is possible.
+  void setLit(bool lit);
+  bool lit() const;
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  struct Fill;
+  void publish(const std::shared_ptr<Fill>& fill, bool keep);
+  void merge(const std::shared_ptr<Fill>& fill, bool keep);
+  void compute();
+  void place();
+  void relayoutKeeping();
+  void scrollTo(double y);
+  double visibleTop() const;
+  double visibleHeight() const;
+
+  double target_ = 262;
+  std::function<void()> emptyAction_;
+  QWidget* border_;
+  // The generation probes compare with, so an overtaken probe stops early.
+  std::shared_ptr<std::atomic<int>> live_;
+};

@@ -1,0 +1,474 @@
+#include "views/GalleryCollection.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRubberBand>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "kit/Theme.h"
+#include "views/Drops.h"
+#include "views/Gallery.h"
+#include "views/TileView.h"
+
+GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::StrongFocus);
+  // The scroller floats over the tiles, so the rows never change width when it appears.
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setAutoFillBackground(false);
+  viewport()->setAcceptDrops(true);
+  overlay_ = new QScrollBar(Qt::Vertical, this);
+  overlay_->hide();
+  QScrollBar* model = verticalScrollBar();
+  QObject::connect(model, &QScrollBar::rangeChanged, overlay_, [this](int lo, int hi) {
+    overlay_->setRange(lo, hi);
+    overlay_->setVisible(hi > lo);
+  });
+  QObject::connect(model, &QScrollBar::valueChanged, overlay_, &QScrollBar::setValue);
+  QObject::connect(overlay_, &QScrollBar::valueChanged, model, &QScrollBar::setValue);
+  rubber_ = new QRubberBand(QRubberBand::Rectangle, viewport());
+  rubber_->hide();
+}
+
+GalleryCollection::~GalleryCollection() = default;
+
+// --- tiles ---
+
+QRectF GalleryCollection::visibleRect() const {
+  const QSize s = viewport()->size();
+  return QRectF(0, verticalScrollBar()->value(), s.width(), s.height());
+}
+
+void GalleryCollection::updateRange() {
+  if (!gallery) return;
+  const int h = viewport()->height();
+  const int most = std::max(0, int(std::ceil(gallery->grid.rows.height)) - h);
+  verticalScrollBar()->setRange(0, most);
+  verticalScrollBar()->setPageStep(std::max(h, 1));
+  verticalScrollBar()->setSingleStep(40);
+}
+
+void GalleryCollection::placeBar() {
+  const int w = overlay_->sizeHint().width();
+  overlay_->setGeometry(width() - w, 0, w, height());
+  overlay_->raise();
+}
+
+void GalleryCollection::layoutTiles() {
+  if (!gallery) return;
+  const RowsLayout& grid = gallery->grid;
+  const int count = std::min(int(gallery->items.size()), grid.count());
+  const int vy = verticalScrollBar()->value();
+  const QRectF band = visibleRect();
+  RowLayout::Range range = grid.elements(band);
+  range.to = std::min(range.to, count);
+
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    if (!range.contains(it->first)) {
+      TileView* t = it->second;
+      t->prepareForReuse();
+      t->hide();
+      spare_.push_back(t);
+      it = shown_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (int i = range.from; i < range.to; ++i) {
+    const auto frame = grid.attr(i);
+    if (!frame) continue;
+    const QRect at = frame->translated(0, -vy);
+    auto it = shown_.find(i);
+    if (it != shown_.end()) {
+      it->second->setFrame(at);
+      continue;
+    }
+    TileView* t;
+    if (spare_.empty()) {
+      t = new TileView(viewport());
+    } else {
+      t = spare_.back();
+      spare_.pop_back();
+    }
+    t->setFrame(at);
+    t->setSelected(isSelected(i));
+    shown_.emplace(i, t);
+    gallery->dress(t, i);
+    t->setVisible(true);
+  }
+  if (QLabel* head = gallery->headline) head->setGeometry(18, 4 - vy, 700, 20);
+  rubber_->raise();
+}
+
+void GalleryCollection::reloadData() {
+  for (auto& [i, t] : shown_) {
+    t->prepareForReuse();
+    t->hide();
+    spare_.push_back(t);
+  }
+  shown_.clear();
+  flags_.assign(gallery ? gallery->items.size() : 0, 0);
+  selectedCount_ = 0;
+  updateRange();
+  layoutTiles();
+}
+
+void GalleryCollection::invalidateLayout() {
+  const size_t n = gallery ? gallery->items.size() : 0;
+  if (flags_.size() != n) {
+    flags_.resize(n, 0);
+    selectedCount_ = int(std::count(flags_.begin(), flags_.end(), 1));
+  }
+  updateRange();
+  layoutTiles();
+}
+
+void GalleryCollection::redress() {
+  if (!gallery) return;
+  for (auto& [i, t] : shown_)
+    if (i < int(gallery->items.size())) gallery->dress(t, i);
+}
+
+TileView* GalleryCollection::tile(int i) const {
+  auto it = shown_.find(i);
+  return it == shown_.end() ? nullptr : it->second;
+}
+
+std::optional<int> GalleryCollection::itemAt(const QPoint& p) const {
+  if (!gallery) return std::nullopt;
+  auto i = gallery->grid.itemAt(QPointF(p.x(), p.y() + verticalScrollBar()->value()));
+  if (i && *i >= int(gallery->items.size())) return std::nullopt;
+  return i;
+}
+
+void GalleryCollection::scrollTo(double y) {
+  verticalScrollBar()->setValue(int(std::round(y)));
+}
+
+void GalleryCollection::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  placeBar();
+  updateRange();
+  layoutTiles();
+}
+
+void GalleryCollection::scrollContentsBy(int, int) { layoutTiles(); }
+
+bool GalleryCollection::viewportEvent(QEvent* event) {
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
+// --- selection ---
+
+std::vector<int> GalleryCollection::selection() const {
+  std::vector<int> out;
+  if (selectedCount_ == 0) return out;
+  out.reserve(size_t(selectedCount_));
+  for (int i = 0; i < int(flags_.size()); ++i)
+    if (flags_[size_t(i)]) out.push_back(i);
+  return out;
+}
+
+bool GalleryCollection::isSelected(int i) const {
+  return i >= 0 && i < int(flags_.size()) && flags_[size_t(i)];
+}
+
+void GalleryCollection::setSelection(const std::vector<int>& indexes) {
+  std::fill(flags_.begin(), flags_.end(), 0);
+  selectedCount_ = 0;
+  for (int i : indexes) {
+    if (i < 0 || i >= int(flags_.size()) || flags_[size_t(i)]) continue;
+    flags_[size_t(i)] = 1;
+    ++selectedCount_;
+  }
+  for (auto& [i, t] : shown_) t->setSelected(isSelected(i));
+}
+
+void GalleryCollection::selectAll() {
+  std::fill(flags_.begin(), flags_.end(), 1);
+  selectedCount_ = int(flags_.size());
+  for (auto& [i, t] : shown_) t->setSelected(true);
+}
+
+void GalleryCollection::userSelect(const std::vector<int>& indexes) {
+  if (indexes == selection()) return;
+  setSelection(indexes);
+  if (gallery && gallery->paneAlive() && gallery->pane.picked) gallery->pane.picked(true);
+}
+
+// --- keys and pointer ---
+
+void GalleryCollection::keyPressEvent(QKeyEvent* event) {
+  if (gallery && gallery->key(event)) {
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void GalleryCollection::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (gallery && gallery->paneAlive() && gallery->pane.chose) gallery->pane.chose();
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  const auto i = itemAt(at);
+  const bool toggle = event->modifiers() & Qt::ControlModifier;
+  const bool extend = event->modifiers() & Qt::ShiftModifier;
+  pressAt_ = at;
+  pressTop_ = verticalScrollBar()->value();
+  deferred_ = false;
+  pressed_ = i;
+  if (i) {
+    press_ = Press::item;
+    std::vector<int> now = selection();
+    if (toggle) {
+      auto it = std::lower_bound(now.begin(), now.end(), *i);
+      if (it != now.end() && *it == *i) now.erase(it);
+      else now.insert(it, *i);
+      userSelect(now);
+      // A tile taken out of the selection is no anchor for Shift clicks.
+      if (isSelected(*i)) shiftFrom_ = *i;
+      else shiftFrom_.reset();
+      press_ = isSelected(*i) ? Press::item : Press::none;
+    } else if (extend) {
+      const int start = shiftFrom_ && *shiftFrom_ < int(flags_.size()) ? *shiftFrom_
+                        : now.empty()                                  ? *i
+                                                                       : now.front();
+      for (int k = std::min(start, *i); k <= std::max(start, *i); ++k) now.push_back(k);
+      std::sort(now.begin(), now.end());
+      now.erase(std::unique(now.begin(), now.end()), now.end());
+      userSelect(now);
+    } else if (!isSelected(*i)) {
+      userSelect({*i});
+      shiftFrom_ = *i;
+    } else {
+      // Several selected tiles can be dragged together; a click without a drag picks one.
+      deferred_ = true;
+      shiftFrom_ = *i;
+    }
+    return;
+  }
+  if (!toggle && !extend) userSelect({});
+  bandBase_ = selection();
+  press_ = Press::band;
+}
+
+void GalleryCollection::band(const QPoint& to) {
+  if (!gallery) return;
+  const double vy = verticalScrollBar()->value();
+  const QRectF content = QRectF(QPointF(pressAt_.x(), pressAt_.y() + pressTop_),
+                                QPointF(to.x(), to.y() + vy))
+                             .normalized();
+  rubber_->setGeometry(content.translated(0, -vy).toAlignedRect());
+  rubber_->show();
+  rubber_->raise();
+  std::vector<int> chosen = bandBase_;
+  const RowLayout::Range range = gallery->grid.elements(content);
+  for (int i = range.from; i < std::min(range.to, int(gallery->items.size())); ++i)
+    if (auto f = gallery->grid.attr(i); f && QRectF(*f).intersects(content)) chosen.push_back(i);
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  userSelect(chosen);
+}
+
+void GalleryCollection::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint at = event->position().toPoint();
+  if (press_ == Press::item) {
+    if ((at - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+      press_ = Press::none;
+      deferred_ = false;
+      startDrag();
+    }
+  } else if (press_ == Press::band) {
+    // Dragging beyond the edges scrolls along.
+    if (at.y() < 0) scrollTo(verticalScrollBar()->value() + at.y());
+    else if (at.y() > viewport()->height())
+      scrollTo(verticalScrollBar()->value() + (at.y() - viewport()->height()));
+    band(at);
+  }
+}
+
+void GalleryCollection::mouseReleaseEvent(QMouseEvent*) {
+  if (deferred_ && pressed_) userSelect({*pressed_});
+  deferred_ = false;
+  press_ = Press::none;
+  rubber_->hide();
+}
+
+void GalleryCollection::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && gallery) {
+    if (auto i = itemAt(event->position().toPoint())) {
+      setFocus(Qt::MouseFocusReason);
+      if (gallery->paneAlive() && gallery->pane.chose) gallery->pane.chose();
+      gallery->open(*i);
+      return;
+    }
+  }
+  mousePressEvent(event);
+}
+
+QMenu* GalleryCollection::menuFor(const QPoint& p) {
+  setFocus(Qt::MouseFocusReason);
+  if (!gallery) return nullptr;
+  if (auto i = itemAt(p)) {
+    if (!isSelected(*i)) gallery->select({*i}, true);
+  } else {
+    gallery->select({}, true);
+  }
+  if (!gallery->paneAlive() || !gallery->pane.contextMenu) return nullptr;
+  return gallery->pane.contextMenu();
+}
+
+void GalleryCollection::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu* menu = menuFor(event->pos());
+  if (!menu) return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+}
+
+// --- dragging out ---
+
+QPixmap GalleryCollection::dragImage(const std::vector<int>& indexes) const {
+  std::optional<QImage> picture;
+  for (int i : indexes)
+    if (TileView* t = tile(i))
+      if (auto image = t->image()) {
+        picture = image;
+        break;
+      }
+  QSizeF size(80, 80);
+  if (picture && !picture->isNull()) {
+    const double scale = 120.0 / std::max(picture->width(), picture->height());
+    size = QSizeF(picture->width() * scale, picture->height() * scale);
+  } else {
+    picture.reset();
+  }
+  const QSizeF whole(size.width() + 16, size.height() + 16);
+  const double dpr = 2;
+  QPixmap out((whole * dpr).toSize());
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  if (picture) {
+    p.setOpacity(0.85);
+    p.drawImage(QRectF(QPointF(8, 8), size), *picture);
+    p.setOpacity(1);
+  } else {
+    Theme::pill(p, QRectF(8, 8, 80, 80), 4, Theme::grey().in(this));
+  }
+  if (indexes.size() > 1) {
+    const QString text = QString::number(indexes.size());
+    const QFont font = Theme::digits(13, Theme::Weight::semibold);
+    const double tw = Theme::width(text, font);
+    const double bw = std::max(tw + 12, 22.0);
+    const QRectF badge(whole.width() - bw, 0, bw, 22);  // the top right corner
+    Theme::pill(p, badge, 11, Theme::accent());
+    Theme::draw(p, text, badge.center().x() - tw * 0.5, badge.center().y(), font, Qt::white);
+  }
+  return out;
+}
+
+void GalleryCollection::startDrag() {
+  if (!gallery) return;
+  const std::vector<int> indexes = selection();
+  if (indexes.empty()) return;
+  QList<QUrl> urls;
+  for (int i : indexes)
+    if (i < int(gallery->items.size())) urls << gallery->items[size_t(i)].url;
+  auto* data = new QMimeData;
+  data->setData(QStringLiteral("text/uri-list"), DragInfo::uriList(urls));
+  // Targets inside this program learn the whole mask (copy, link, generic and move).
+  data->setData(DragInfo::maskType(), QByteArray::number(DragInfo::every));
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->setPixmap(dragImage(indexes));
+  drag->setHotSpot(QPoint(0, 0));
+  drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+}
+
+// --- drops ---
+
+unsigned GalleryCollection::draggingUpdated(const DragInfo& info) {
+  unsigned op = DragInfo::none;
+  if (gallery && gallery->paneAlive() && gallery->pane.folder)
+    if (const auto folder = gallery->pane.folder()) op = Drops::operation(info, *folder);
+  const bool droppable = op != DragInfo::none;
+  if (droppable != lit && gallery) {
+    lit = droppable;
+    gallery->setLit(lit);
+  }
+  return op;
+}
+
+void GalleryCollection::draggingExited() {
+  if (!lit || !gallery) return;
+  lit = false;
+  gallery->setLit(false);
+}
+
+bool GalleryCollection::performDragOperation(const DragInfo& info) {
+  draggingExited();
+  if (!gallery || !gallery->paneAlive() || !gallery->pane.folder || !gallery->pane.take) return false;
+  const auto folder = gallery->pane.folder();
+  if (!folder) return false;
+  return gallery->pane.take(info, *folder);
+}
+
+void GalleryCollection::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Drops::accepts(*event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  // Accepted, so the moves that follow decide; the border tells whether it would land.
+  const unsigned op = draggingUpdated(DragInfo::from(*event));
+  if (op != DragInfo::none) event->setDropAction(DragInfo::action(op, event->possibleActions()));
+  event->accept();
+}
+
+void GalleryCollection::dragMoveEvent(QDragMoveEvent* event) {
+  if (!Drops::accepts(*event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  const unsigned op = draggingUpdated(DragInfo::from(*event));
+  if (op == DragInfo::none) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(DragInfo::action(op, event->possibleActions()));
+  event->accept();
+}
+
+void GalleryCollection::dragLeaveEvent(QDragLeaveEvent* event) {
+  draggingExited();
+  event->accept();
+}
+
+void GalleryCollection::dropEvent(QDropEvent* event) {
+  if (!Drops::accepts(*event->mimeData())) {
+    draggingExited();
+    event->ignore();
+    return;
+  }
+  if (performDragOperation(DragInfo::from(*event))) {
+    // The drop side does any moving itself: the source is never told to delete anything.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The scrolling tiles of the gallery. It keeps widgets only for the tiles on screen and
+// reuses them, holds the selection, and is where the pointer and the keyboard meet the
+// gallery: clicks, Ctrl and Shift clicks, the rubber band, double clicks, the context menu,
+// dragging tiles out and taking drops in.
+#include <QAbstractScrollArea>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "views/DragInfo.h"
+
+class Gallery;
+class QRubberBand;
+class QScrollBar;
+class TileView;
+
+class GalleryCollection : public QAbstractScrollArea {
+public:
+  explicit GalleryCollection(QWidget* parent = nullptr);
+  ~GalleryCollection() override;
+
+  QPointer<Gallery> gallery;
+  bool lit = false;
+
+  // Forgets every tile and shows the items afresh; the selection is cleared.
+  void reloadData();
+  // The frames changed: the content height and every tile's place follow.
+  void invalidateLayout();
+  // Dresses every tile on screen again in place.
+  void redress();
+  // Places tiles for what is on screen now, reusing those that left it.
+  void layoutTiles();
+
+  // The selection, ascending; setting it never tells the pane.
+  std::vector<int> selection() const;
+  void setSelection(const std::vector<int>& indexes);
+  bool isSelected(int i) const;
+  int selectedCount() const { return selectedCount_; }
+  void selectAll();
+
+  // Tiles on screen, by item index.
+  const std::unordered_map<int, TileView*>& visible() const { return shown_; }
+  TileView* tile(int i) const;
+  // The item under a point of the viewport.
+  std::optional<int> itemAt(const QPoint& viewportPoint) const;
+  // The visible band in content coordinates.
+  QRectF visibleRect() const;
+  void scrollTo(double y);
+
+  // Drops (the harness calls these with its simulated drags too): the operation a drag
+  // hovering now gets, with the border lit while it is not none; putting the border out;
+  // landing the drop through the pane.
+  unsigned draggingUpdated(const DragInfo& info);
+  void draggingExited();
+  bool performDragOperation(const DragInfo& info);
+  // The drag image for these items (ascending): the first shown thumbnail with its longest
+  // side 120, or a grey square, with a count badge when more than one is dragged.
+  QPixmap dragImage(const std::vector<int>& indexes) const;
+  // The context menu for a point of the viewport, after adjusting the selection.
+  QMenu* menuFor(const QPoint& viewportPoint);
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+private:
+  void userSelect(const std::vector<int>& indexes);
+  void setFlag(int i, bool on);
+  void startDrag();
+  void updateRange();
+  void placeBar();
+  void band(const QPoint& to);
+
+  std::vector<char> flags_;
+  int selectedCount_ = 0;
+  std::unordered_map<int, TileView*> shown_;
+  std::vector<TileView*> spare_;
+  QScrollBar* overlay_;
+  QRubberBand* rubber_;
+
+  // The press being followed.
+  enum class Press { none, item, band };
+  Press press_ = Press::none;
+  QPoint pressAt_;            // viewport coordinates
+  double pressTop_ = 0;       // content offset at the press
+  std::optional<int> pressed_;
+  bool deferred_ = false;     // a plain click on a selected item selects it alone on release
+  std::vector<int> bandBase_;
+  std::optional<int> shiftFrom_;
+};

@@ -1,0 +1,127 @@
+#pragma once
+// The info panel at the right edge of a pane: for nothing, one item or several it shows a name
+// line, a kind line, facts, the Finder tags as chips and quick actions that run the pane's
+// commands. It reads nothing from disk itself except a folder's entry count, which it asks for
+// on a background queue. The pane is reached only through the closures below, which take
+// values; any closure left unset does nothing.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "files/Item.h"
+#include "kit/Panel.h"
+#include "thumbs/Draw.h"
+#include "thumbs/Probe.h"
+#include "views/ListRow.h"
+
+class FactsView;
+class ListView;
+class QLabel;
+class QMenu;
+class QScrollArea;
+class QTextEdit;
+class TagsView;
+
+class InfoPanel : public Panel {
+public:
+  // The content, in flipped coordinates like every Qt widget.
+  using Flipped = QWidget;
+  // A separator: fills its bounds with the line colour.
+  class LineView : public QWidget {
+  public:
+    explicit LineView(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+  };
+
+  // One quick action: its id, title and symbol; `more` when it opens a menu.
+  struct Action {
+    QString id;
+    QString title;
+    QString symbol;
+    bool more = false;
+    friend bool operator==(const Action&, const Action&) = default;
+  };
+
+  explicit InfoPanel(QWidget* parent = nullptr);
+  ~InfoPanel() override;
+
+  // What the panel asks of its pane.
+  std::function<void(std::vector<Item>)> open;
+  // The open-with menu of the items (the panel takes it and deletes it once it closes).
+  std::function<QMenu*(std::vector<Item>)> openWithMenu;
+  // Runs a pane command on the pane's selection, by selector ("compressSelection:").
+  std::function<void(QString selector)> command;
+  // The backdrop the pane's thumbnail of the item has, if any.
+  std::function<std::optional<Draw::Ground>(Item)> groundOf;
+  // The pane's tag menu (the panel takes it).
+  std::function<QMenu*()> tagMenu;
+  // Sets or clears a tag; no items means the pane's selection.
+  std::function<void(QString name, bool on, std::vector<Item> items)> setTag;
+
+  // Fills the panel for the chosen items; `facts` are the media facts of a single item when
+  // the pane has them.
+  void show(const std::vector<Item>& items, const std::optional<MediaInfo>& facts = std::nullopt);
+  void layout();
+
+  const std::vector<Item>& items() const { return items_; }
+  QString nameText() const;
+  QString kindText() const { return kindText_; }
+  FactsView* factsView() const { return facts_; }
+  TagsView* tagsView() const { return tags_; }
+  ListView* actionsView() const { return actions_; }
+  QScrollArea* scrollView() const { return scroll_; }
+  QWidget* bodyView() const { return body_; }
+  QLabel* tagHeadView() const { return tagHead_; }
+  QLabel* actHeadView() const { return actHead_; }
+  const std::vector<LineView*>& lines() const { return lines_; }
+
+  // What a click on a quick action does (the actions list's click); unknown ids do nothing.
+  void clicked(const QString& id);
+
+  // The kind line of the items.
+  static QString kindOf(const std::vector<Item>& items);
+  // The facts of one item, given its media facts, its backdrop and the entry count of a folder.
+  static std::vector<std::pair<QString, QString>> factsOf(const Item& item,
+                                                          const std::optional<MediaInfo>& facts,
+                                                          std::optional<Draw::Ground> ground,
+                                                          std::optional<int> count);
+  // The quick actions offered for the items.
+  static std::vector<Action> actionsFor(const std::vector<Item>& items);
+  // The label of the online-only fact.
+  static QString onlineLabel() { return QStringLiteral("On this computer"); }
+
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+private:
+  void recolour();
+  void fillFacts();
+  void countLater(const QString& path);
+
+  QScrollArea* scroll_;
+  Flipped* body_;
+  QTextEdit* name_;
+  QLabel* kind_;
+  FactsView* facts_;
+  QLabel* tagHead_;
+  TagsView* tags_;
+  QLabel* actHead_;
+  ListView* actions_;
+  std::vector<Item> items_;
+  std::vector<LineView*> lines_;
+
+  QString kindText_;
+  std::optional<MediaInfo> media_;
+  std::optional<Draw::Ground> ground_;
+  std::optional<int> count_;
+  std::uint64_t turn_ = 0;  // a late count for earlier items is dropped
+};

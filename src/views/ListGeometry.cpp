@@ -1,0 +1,64 @@
+#include "views/ListGeometry.h"
+
+#include <QString>
+
+using Style = ListRow::Style;
+using Mark = ListRow::Mark;
+
+QFont ListGeometry::titleFontOf(const ListRow& row, double textSize) {
+  if (row.style == Style::header) return Theme::font(13, Theme::Weight::medium);
+  if (row.style == Style::bold || row.style == Style::accent) return Theme::font(textSize, Theme::Weight::semibold);
+  return Theme::font(textSize, Theme::Weight::regular);
+}
+
+QFont ListGeometry::countFont(const ListRow& row, double textSize) {
+  return Theme::digits(textSize, row.style == Style::accent ? Theme::Weight::semibold : Theme::Weight::regular);
+}
+
+double ListGeometry::countRoom(const ListRow& row, double textSize) {
+  if (!row.count) return 0;
+  return Theme::width(QString::number(*row.count), Theme::digits(textSize, Theme::Weight::regular));
+}
+
+ListGeometry ListGeometry::of(const ListRow& row, const QRectF& r, double textSize) {
+  ListGeometry g;
+  g.midY = row.style == Style::header ? r.bottom() - 13 : r.center().y();
+  g.x0 = r.left() + (row.hasMark ? 6 : 10) + row.indent;
+  if (row.hasMark) {
+    g.markCentre = QPointF(g.x0 + 7, g.midY);
+    g.x1 = g.x0 + 19;
+  } else {
+    g.x1 = g.x0;
+  }
+  g.imageCentre = QPointF(g.x1 + 9, g.midY);
+  g.dotRect = QRectF(g.x1 + 3.5, g.midY - 5.5, 11, 11);
+  g.aliasCentre = QPointF(g.x1 + 9, g.midY + 1.5);
+  g.tx = g.x1;
+  if (row.dot || !row.icon.isNull()) g.tx += row.hasMark ? 25 : 28;
+  double room = r.right() - 10 - g.tx;
+  if (row.count) room -= countRoom(row, textSize) + 8;
+  if (row.cloud) room -= 22;
+  if (row.more) room -= 18;
+  room -= row.keepRight;
+  g.room = room;
+  g.titleFont = titleFontOf(row, textSize);
+  return g;
+}
+
+bool ListGeometry::inToggleZone(const ListRow& row, const QRectF& r, double x) {
+  // The zone does not depend on hasMark: a row without the column still toggles near its edge.
+  if (row.mark != Mark::closed && row.mark != Mark::open) return false;
+  return x < r.left() + 6 + row.indent + 20;
+}
+
+double ListGeometry::needed(const ListRow& row, int chars, double inset, double textSize) {
+  // Measured from a row whose left edge is at the inset; the right end adds back what the
+  // title room leaves out.
+  const QRectF r(inset, 0, 0, row.height);
+  const ListGeometry g = of(row, r, textSize);
+  double w = g.tx + Theme::width(row.title.left(std::max(chars, 0)), g.titleFont) + 4 + 10 + row.keepRight + inset;
+  if (row.count) w += Theme::width(QString::number(*row.count), countFont(row, textSize)) + 8;
+  if (row.cloud) w += 22;
+  if (row.more) w += 18;
+  return w;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Where the parts of one list row go: the mark, the leading image, the title and its room.
+// Drawing, measuring, tool tips and inline rename all place a row by this one rule.
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
+
+#include "views/ListRow.h"
+
+struct ListGeometry {
+  double midY = 0;         // the line everything is centred on
+  double x0 = 0;           // start of the row's content
+  QPointF markCentre;      // centre of the mark column (only with hasMark)
+  double x1 = 0;           // start of the leading image
+  QPointF imageCentre;     // centre of the leading image
+  QRectF dotRect;          // the swatch
+  QPointF aliasCentre;     // centre of the link badge
+  double tx = 0;           // start of the title
+  double room = 0;         // width the title may take
+  QFont titleFont;
+
+  // The geometry of the row in rectangle r of a list with that text size.
+  static ListGeometry of(const ListRow& row, const QRectF& r, double textSize);
+  // The font the row's title is drawn in.
+  static QFont titleFontOf(const ListRow& row, double textSize);
+  // The font and width of the row's count text (accent rows draw it semibold).
+  static QFont countFont(const ListRow& row, double textSize);
+  // The width of the row's count text as the title room reserves it (regular weight).
+  static double countRoom(const ListRow& row, double textSize);
+  // Whether a press at x on the row hits its disclosure zone (closed or open rows only).
+  static bool inToggleZone(const ListRow& row, const QRectF& r, double x);
+  // The width the row needs to show the first `chars` characters of its title, in a list
+  // with that inset and text size.
+  static double needed(const ListRow& row, int chars, double inset, double textSize);
+};

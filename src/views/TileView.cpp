@@ -1,0 +1,513 @@
+#include "views/TileView.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+#include "files/Disk.h"
+#include "files/Listing.h"
+#include "files/Names.h"
+#include "files/Tags.h"
+#include "kit/NameField.h"
+#include "kit/Say.h"
+#include "kit/Theme.h"
+#include "views/Badge.h"
+#include "views/MoreButton.h"
+#include "views/ScrubBar.h"
+
+namespace {
+
+Thumbs& thumbs() { return TileView::engine ? *TileView::engine : Thumbs::shared(); }
+
+// The desktop's icon for the type of a file name, drawn at 256 x 256.
+QImage typeIcon(const Item& item) {
+  static QHash<QString, QImage> cache;
+  const QString ext = item.ext();
+  auto it = cache.constFind(ext);
+  if (it != cache.constEnd()) return *it;
+  // The symbol images set up the icon theme search on bare platforms.
+  (void)Theme::icon(QStringLiteral("doc"), 16);
+  QMimeDatabase mimes;
+  const QMimeType type = ext.isEmpty()
+                             ? mimes.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                             : mimes.mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
+  QIcon icon = QIcon::fromTheme(type.iconName());
+  if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-x-generic"));
+  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
+  QImage out;
+  if (!icon.isNull()) out = icon.pixmap(QSize(256, 256), 1.0).toImage();
+  if (out.isNull()) {
+    // No theme at all: a plain page, so the tile still says "no picture".
+    out = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 150, 155), 8));
+    p.setBrush(QColor(235, 235, 240));
+    p.drawRoundedRect(QRectF(48, 16, 160, 224), 12, 12);
+  }
+  cache.insert(ext, out);
+  return out;
+}
+
+bool isVideo(const std::optional<Item>& item) { return item && item->kind == Kind::video; }
+
+}  // namespace
+
+// --- the name line ---
+
+TileView::NameView::NameView(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TileView::NameView::place(const QRect& frame) {
+  if (frame == geometry()) return;
+  const bool resized = frame.size() != size();
+  setGeometry(frame);
+  if (resized) update();
+}
+
+void TileView::NameView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(alpha);
+  const int n = int(tags.size());
+  const int k = std::min(n, 3);
+  const QFont font = Theme::font(13.5, on ? Theme::Weight::medium : Theme::Weight::regular);
+  const double dots = 7.0 * k + (n > 0 ? 8 : 0);
+  const QString shown = Theme::middle(name, width() - 20 - dots, font);
+  const double t = Theme::width(shown, font);
+  double x, mid;
+  if (on) {
+    Theme::pill(p, QRectF(4, 10, dots + 14 + t, 18), 4, Theme::accent());
+    x = 11;
+    mid = 19;
+    Theme::draw(p, shown, x, mid, font, Qt::white);
+  } else {
+    x = 8;
+    mid = 15;
+    Theme::draw(p, shown, x, mid, font, Theme::soft().in(this));
+  }
+  const double x0 = x + t + 6;
+  const QColor edge = on ? QColor(Qt::white) : Theme::bg().in(this);
+  for (int i = 0; i < k; ++i) {
+    p.setPen(QPen(edge, 1));
+    p.setBrush(tags[size_t(i)]);
+    p.drawEllipse(QRectF(x0 + 7 * i, mid - 4.5, 9, 9));
+  }
+  if (folder) {
+    const QFont small = Theme::font(13);
+    Theme::draw(p, Theme::middle(*folder, width() - 18, small), x, on ? 37 : 33, small,
+                Theme::mute().in(this));
+  }
+}
+
+// --- the tile ---
+
+TileView::TileView(QWidget* parent) : QWidget(parent) {
+  setMouseTracking(true);
+  setAccessibleDescription(QStringLiteral("image"));
+  names_ = new NameView(this);
+  bar_ = new ScrubBar(this);
+  badge_ = new Badge(this);
+  cloud_ = new Badge(this);
+  cloud_->symbol = QStringLiteral("cloud");
+  more_ = new MoreButton(this);
+}
+
+TileView::~TileView() {
+  if (job_) job_->cancel();
+  if (scrub_) scrub_->stop();
+}
+
+double TileView::scale() const {
+  if (const QWidget* w = window(); w && w->windowHandle()) return w->windowHandle()->devicePixelRatio();
+  return 2;
+}
+
+void TileView::setFrame(const QRect& frame) {
+  const bool resized = frame.size() != frame_.size();
+  frame_ = frame;
+  setGeometry(frame.marginsAdded(margins));
+  if (resized) {
+    place();
+    if (item_) fetch();
+  }
+}
+
+void TileView::show(const Item& item, const std::optional<MediaInfo>& info,
+                    const std::optional<QString>& folder) {
+  if (!item_ || item_->key() != item.key() || item_->online != item.online) {
+    if (job_) job_->cancel();
+    job_.reset();
+    endScrub();
+    finishEdit(std::nullopt);
+    thumb_.reset();
+    failed_ = false;
+    step_ = 0;
+    setContents(QImage());
+  }
+  item_ = item;
+  info_ = info;
+  folder_ = folder;
+
+  names_->name = item.name;
+  names_->folder = folder;
+  names_->tags.clear();
+  for (const QString& tag : item.tags)
+    if (auto c = Tags::colour(tag)) names_->tags.push_back(*c);
+  names_->update();
+
+  QStringList label{item.name};
+  if (info && info->duration)
+    label << QStringLiteral("video, ") + Say::time(*info->duration);
+  else if (item.kind == Kind::video)
+    label << QStringLiteral("video");
+  if (item.online) label << QStringLiteral("online only");
+  setAccessibleName(label.join(QStringLiteral(", ")));
+  setToolTip(item.name);
+
+  const double alpha = Listing::showHidden.load() && item.hidden() ? 0.55 : 1;
+  if (alpha != alpha_) {
+    alpha_ = alpha;
+    names_->alpha = alpha;
+    names_->update();
+    update();
+  }
+  place();
+  fetch();
+  look();
+}
+
+void TileView::place() {
+  const double W = frame_.width();
+  const int cap = folder_ ? captionWithFolder : caption;
+  const double H = std::max(double(frame_.height() - cap), 1.0);
+  const QPointF o = offset();
+  box_ = QRectF(0, 0, W, H);
+  names_->place(QRectF(-8, H, W + 16, cap + 8).translated(o).toAlignedRect());
+
+  QRectF r = box_;
+  QColor colour = Theme::box().in(this);
+  if (thumb_ && thumb_->ground) {
+    const double d = std::min({0.06 * W, 0.06 * H, 10.0});
+    r = box_.adjusted(d, d, -d, -d);
+    colour = *thumb_->ground == Draw::Ground::light ? Theme::lightGround() : Theme::darkGround();
+  }
+  if (item_ && !item_->isMedia()) {
+    const double dx = std::min(0.1 * W, 22.0), dy = std::min(0.1 * H, 22.0);
+    r = box_.adjusted(dx, dy, -dx, -dy);
+  }
+  if (thumb_ && !(item_ && item_->online) && !(info_ && info_->vector) && !isVideo(item_) &&
+      !failed_) {
+    const double nw = std::max(info_ ? info_->width : 0.0, double(thumb_->image.width()));
+    const double nh = std::max(info_ ? info_->height : 0.0, double(thumb_->image.height()));
+    if (nw > 0 && nh > 0 && std::min(r.height() / nh, r.width() / nw) > 1) {
+      const QPointF c = box_.center();
+      r = QRectF(std::round(c.x() - nw / 2), std::round(c.y() - nh / 2), nw, nh);
+    }
+  }
+  if (failed_) {
+    const double s = std::clamp(0.45 * std::min(W, H), 32.0, 112.0);
+    const QPointF c = box_.center();
+    r = QRectF(c.x() - s / 2, c.y() - s / 2, s, s);
+  }
+  if (r != pic_) drawnPic_ = QPixmap();
+  pic_ = r;
+  boxColour_ = colour;
+
+  // Play badge.
+  QString length;
+  if (isVideo(item_) && info_ && info_->duration) length = Say::time(*info_->duration);
+  badge_->text = length;
+  const double bw = length.isEmpty()
+                        ? 28
+                        : Theme::width(length, Theme::digits(13, Theme::Weight::medium)) + 25 + 8;
+  badge_->setGeometry(QRectF(8, H - 32, bw, 24).translated(o).toAlignedRect());
+  badge_->setVisible(isVideo(item_) && bar_->isHidden());
+  badge_->update();
+  cloud_->setVisible(item_ && item_->online);
+  cloud_->setGeometry(QRectF(std::max(W - 36, 0.0), H - 32, 28, 24).translated(o).toAlignedRect());
+  more_->setGeometry(QRectF(std::max(W - 38, 0.0), 8, 30, 26).translated(o).toAlignedRect());
+  bar_->setGeometry(QRectF(0, std::max(H - 68, 0.0), W, std::min(H, 68.0)).translated(o).toAlignedRect());
+  if (editor_) {
+    editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
+  }
+  update();
+}
+
+void TileView::fetch() {
+  if (!item_ || frame_.width() <= 4) return;
+  const double side = std::max(frame_.width(), frame_.height()) * scale();
+  const int want = Thumbs::step(side);
+  if (!(step_ < want || (!thumb_ && !failed_ && !job_))) return;
+  step_ = want;
+  if (auto ready = thumbs().ready(*item_, want)) {
+    put(ready->first);
+    if (ready->second) {
+      drawn();
+      return;
+    }
+  }
+  if (job_) job_->cancel();
+  QPointer<TileView> self(this);
+  const Item asked = *item_;
+  job_ = thumbs().load(asked, want, [self, asked](std::optional<Thumb> thumb) {
+    if (!self || !self->item_ || self->item_->key() != asked.key()) return;
+    self->job_.reset();
+    if (thumb) {
+      self->put(*thumb);
+      if (!self->info_ || !self->info_->ratio())
+        self->gotShape(asked, double(thumb->image.width()) / std::max(thumb->image.height(), 1));
+    } else if (!self->thumb_) {
+      self->failed_ = true;
+      self->setContents(typeIcon(asked));
+      self->place();
+    }
+    self->drawn();
+  });
+}
+
+void TileView::put(const Thumb& thumb) {
+  thumb_ = thumb;
+  failed_ = false;
+  if (!(scrub_ && bar_->isVisible())) setContents(thumb.image);
+  place();
+}
+
+void TileView::setContents(const QImage& image) {
+  contents_ = image;
+  drawnPic_ = QPixmap();
+  update();
+}
+
+std::optional<QImage> TileView::image() const {
+  if (!thumb_) return std::nullopt;
+  return thumb_->image;
+}
+
+void TileView::setSelected(bool on) {
+  if (on == selected_) return;
+  selected_ = on;
+  look();
+}
+
+void TileView::look() {
+  names_->on = selected_;
+  names_->update();
+  setAccessibleDescription(selected_ ? QStringLiteral("image, selected") : QStringLiteral("image"));
+  // A selected tile's ring lies above its neighbours.
+  if (selected_ || editor_) raise();
+  update();
+}
+
+void TileView::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    look();
+    place();
+  }
+  QWidget::changeEvent(event);
+}
+
+void TileView::prepareForReuse() {
+  if (job_) job_->cancel();
+  job_.reset();
+  endScrub();
+  finishEdit(std::nullopt);
+  item_.reset();
+  thumb_.reset();
+  setContents(QImage());
+  setSelected(false);
+  more_->hide();
+}
+
+void TileView::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(alpha_);
+  p.translate(offset());
+  if (selected_) {
+    // A 3-point border inside the ring's rectangle, as a layer border is drawn.
+    const QRectF ring = box_.adjusted(-6, -6, 6, 6).adjusted(1.5, 1.5, -1.5, -1.5);
+    p.setPen(QPen(Theme::accent(), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
+  }
+  QPainterPath clip;
+  clip.addRoundedRect(box_, 4, 4);
+  p.fillPath(clip, boxColour_);
+  if (contents_.isNull() || pic_.isEmpty()) return;
+  p.setClipPath(clip);
+  // The picture fits the rectangle keeping its shape, centred.
+  QSizeF fitted = QSizeF(contents_.size()).scaled(pic_.size(), Qt::KeepAspectRatio);
+  const QRectF target(pic_.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+  const double dpr = p.device()->devicePixelRatioF();
+  const QSize pixels = (fitted * dpr).toSize();
+  if (drawnPic_.isNull() || drawnFor_ != QSizeF(pixels)) {
+    // Scaled once per size, smoothly, so repaints while scrolling only copy pixels.
+    QImage scaled = contents_.size() == pixels
+                        ? contents_
+                        : contents_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    drawnPic_ = QPixmap::fromImage(scaled);
+    drawnPic_.setDevicePixelRatio(dpr);
+    drawnFor_ = QSizeF(pixels);
+  }
+  p.drawPixmap(target, drawnPic_, QRectF(QPointF(0, 0), QSizeF(drawnPic_.size())));
+}
+
+// --- pointer ---
+
+void TileView::move(const QPointF& at) {
+  if (!box_.contains(at)) {
+    endScrub();
+    more_->hide();
+    return;
+  }
+  more_->setVisible(!editor_ && item_);
+  const QRectF near = QRectF(more_->geometry()).translated(-offset()).adjusted(-6, -6, 6, 6);
+  if (isVideo(item_) && !near.contains(at)) {
+    scrub(at.x() / std::max(double(frame_.width()), 1.0));
+    return;
+  }
+  endScrub();
+}
+
+void TileView::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() == Qt::NoButton) move(event->position() - offset());
+  event->ignore();
+}
+
+void TileView::enterEvent(QEnterEvent* event) { move(event->position() - offset()); }
+
+void TileView::leaveEvent(QEvent*) {
+  endScrub();
+  more_->hide();
+}
+
+void TileView::mousePressEvent(QMouseEvent* event) { event->ignore(); }
+void TileView::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
+void TileView::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
+
+// --- scrubbing ---
+
+void TileView::scrub(double fraction) {
+  if (!item_ || item_->kind != Kind::video || item_->online || Disk::isOnlineOnly(item_->path()))
+    return;
+  if (!info_ || !info_->duration || !(*info_->duration > 0)) return;
+  const double length = *info_->duration;
+  if (!scrub_) {
+    const double longest = std::min(2 * std::max<double>(frame_.width(), frame_.height()), 1200.0);
+    scrub_ = scrubbers ? scrubbers(*item_, length, longest)
+                       : std::make_unique<Scrubber>(item_->path(), length, longest);
+    if (!scrub_) return;
+  }
+  // A fraction that is not a number counts as the start.
+  if (!std::isfinite(fraction)) fraction = std::isnan(fraction) ? 0 : (fraction > 0 ? 1 : 0);
+  fraction = std::clamp(fraction, 0.0, 1.0);
+  bar_->part = fraction;
+  bar_->length = length;
+  bar_->update();
+  if (bar_->isHidden()) {
+    bar_->show();
+    badge_->hide();
+  }
+  QPointer<TileView> self(this);
+  const QString key = item_->key();
+  auto deliver = [self, key](const QImage& frame) {
+    if (!self || self->bar_->isHidden() || !self->item_ || self->item_->key() != key) return;
+    self->setContents(frame);
+  };
+  const int step = Scrubber::stepOf(fraction);
+  if (auto made = scrub_->frame(step)) {
+    scrub_->setWanted(std::nullopt);
+    deliver(*made);
+  } else {
+    scrub_->setWanted(step);
+    scrub_->next(deliver);
+  }
+}
+
+void TileView::endScrub() {
+  if (scrub_) {
+    scrub_->stop();
+  } else if (bar_->isHidden()) {
+    return;
+  }
+  scrub_.reset();
+  bar_->hide();
+  badge_->setVisible(isVideo(item_));
+  setContents(thumb_ ? thumb_->image : QImage());
+}
+
+// --- renaming ---
+
+void TileView::edit(std::function<void(std::optional<QString>)> done) {
+  if (!item_) return;
+  finishEdit(std::nullopt);
+  const QString name = item_->name;
+  auto* field = new NameField(name, this);
+  field->setFont(Theme::font(13.5));
+  Theme::dress(field);
+  const double H = std::max(double(frame_.height() - (folder_ ? captionWithFolder : caption)), 1.0);
+  field->setGeometry(QRectF(0, H + 8, std::max(180.0, double(frame_.width())), 23)
+                         .translated(offset())
+                         .toAlignedRect());
+  names_->hide();
+  editor_ = field;
+  editDone_ = std::move(done);
+  field->installEventFilter(this);
+  field->show();
+  raise();
+  field->setFocus(Qt::OtherFocusReason);
+  const bool folder = item_->kind == Kind::folder && !item_->alias;
+  const QString base = folder ? name : Names::split(name, false).first;
+  field->setSelection(0, int(base.size()));
+}
+
+bool TileView::eventFilter(QObject* watched, QEvent* event) {
+  if (editor_ && watched == editor_) {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        finishEdit(editor_->text());
+        return true;
+      }
+      if (key->key() == Qt::Key_Escape) {
+        finishEdit(std::nullopt);
+        return true;
+      }
+    } else if (event->type() == QEvent::FocusOut) {
+      // Clicking elsewhere keeps what was typed.
+      QMetaObject::invokeMethod(this, [self = QPointer<TileView>(this), field = QPointer<NameField>(editor_)] {
+        if (self && field && self->editor_ == field) self->finishEdit(field->text());
+      }, Qt::QueuedConnection);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TileView::finishEdit(std::optional<QString> text) {
+  if (!editor_ || !editDone_) return;
+  NameField* field = editor_;
+  auto done = std::move(editDone_);
+  editor_ = nullptr;
+  editDone_ = nullptr;
+  field->removeEventFilter(this);
+  field->hide();
+  field->deleteLater();
+  names_->show();
+  look();
+  done(std::move(text));
+}

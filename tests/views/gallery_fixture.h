@@ -1,0 +1,138 @@
+#pragma once
+// What the gallery and tile tests share: files made in a scratch folder, a thumbnail engine
+// that draws plain coloured pictures (or holds them back), and media facts given by name.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+
+#include "files/Item.h"
+#include "thumbs/Probe.h"
+#include "thumbs/Thumbs.h"
+#include "views/Gallery.h"
+#include "views/TileView.h"
+
+namespace gallery_fixture {
+
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+// Lets the event loop run for a while (timers that must not fire yet, or must have fired).
+inline void spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+}
+
+// Files in a scratch folder, made on demand (contents do not matter: facts and thumbnails
+// come from the fixture).
+struct Folder {
+  QTemporaryDir dir;
+  Item item(const QString& name) {
+    const QString path = dir.path() + "/" + name;
+    if (!QFile::exists(path)) {
+      QFile f(path);
+      f.open(QIODevice::WriteOnly);
+      f.write("x");
+    }
+    return *Item::init(path);
+  }
+  std::vector<Item> items(const QStringList& names) {
+    std::vector<Item> out;
+    for (const QString& n : names) out.push_back(item(n));
+    return out;
+  }
+};
+
+// A thumbnail engine whose pictures are plain colours of a chosen pixel size; names listed in
+// `failing` have none; with `hold` on, every render waits until released.
+struct Engine {
+  QTemporaryDir cache;
+  std::mutex mutex;
+  QHash<QString, QSize> sizes;  // by file name; 450 x 300 otherwise
+  QSet<QString> failing;
+  std::atomic<bool> hold{false};
+  std::counting_semaphore<1000> go{0};
+  std::atomic<int> renders{0};
+  std::unique_ptr<Thumbs> thumbs;
+
+  Engine() {
+    Thumbs::Options o;
+    o.dir = cache.path();
+    o.pruneDelayMs = 1 << 30;
+    o.diskAfter = 1e9;
+    o.render = [this](const Item& item, int) -> std::optional<Thumb> {
+      ++renders;
+      if (hold) go.acquire();
+      QSize size(450, 300);
+      {
+        std::lock_guard g(mutex);
+        if (failing.contains(item.name)) return std::nullopt;
+        size = sizes.value(item.name, size);
+      }
+      QImage image(size, QImage::Format_RGB32);
+      image.fill(QColor::fromHsv(int(qHash(item.name) % 360), 160, 220));
+      Thumb t;
+      t.image = image;
+      t.longest = 520;
+      return t;
+    };
+    thumbs = std::make_unique<Thumbs>(o);
+    TileView::engine = thumbs.get();
+  }
+  ~Engine() {
+    hold = false;
+    go.release(1000);
+    TileView::engine = nullptr;
+  }
+};
+
+// Media facts by file name, read with an optional delay.
+struct Facts {
+  std::mutex mutex;
+  QHash<QString, MediaInfo> byName;
+  std::atomic<int> delayMs{0};
+  std::atomic<int> asked{0};
+
+  Facts() {
+    Gallery::probe = [this](const Item& item) {
+      ++asked;
+      if (delayMs > 0) QThread::msleep(delayMs);
+      std::lock_guard g(mutex);
+      return byName.value(item.name, MediaInfo());
+    };
+  }
+  ~Facts() { Gallery::probe = nullptr; }
+  void set(const QString& name, double w, double h, std::optional<double> duration = {}) {
+    std::lock_guard g(mutex);
+    MediaInfo m;
+    m.width = w;
+    m.height = h;
+    m.duration = duration;
+    byName.insert(name, m);
+  }
+};
+
+}  // namespace gallery_fixture
