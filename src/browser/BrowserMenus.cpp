@@ -5,6 +5,7 @@
 
 #include "kit/Pick.h"
 #include "kit/Theme.h"
+#include "platform/Words.h"
 
 namespace BrowserMenus {
 namespace {
@@ -35,7 +36,7 @@ std::vector<Row> selection(const Facts& f) {
   if (f.anyOnline) rows.push_back(command("Download now", "downloadSelection:"));
   rows.push_back(separator());
   if (f.showsFolderOf) rows.push_back(command("Go to its folder", "showFolderOf:"));
-  rows.push_back(command("Show in Files", "showInFinder:"));
+  rows.push_back(command(Words::local("Show in Finder"), "showInFinder:"));
   rows.push_back(separator());
   if (f.count == 1) rows.push_back(command("Rename", "renameSelection:"));
   rows.push_back(command("Duplicate", "duplicateSelection:"));
@@ -60,7 +61,7 @@ std::vector<Row> empty(const Facts& f) {
     rows.push_back(command("New folder", "newFolder:"));
     rows.push_back(command("Paste", "paste:"));
     rows.push_back(separator());
-    rows.push_back(command("Show in Files", "showInFinder:"));
+    rows.push_back(command(Words::local("Show in Finder"), "showInFinder:"));
   }
   rows.push_back(special(Row::Type::sort, "Sort"));
   rows.push_back(command(f.showHidden ? "Hide hidden files" : "Show hidden files", "toggleHidden:"));
@@ -72,14 +73,14 @@ std::vector<Row> tile(const Facts& f) {
                         special(Row::Type::openWith, "Open with", "square.grid.2x2"),
                         command("Quick Look", "toggleQuickLook:", "eye")};
   if (f.showsFolderOf) open.push_back(command("Go to its folder", "showFolderOf:", "folder"));
-  open.push_back(command("Show in Files", "showInFinder:", "macwindow"));
+  open.push_back(command(Words::local("Show in Finder"), "showInFinder:", "macwindow"));
   std::vector<Row> rows;
   rows.push_back(Row{Row::Type::submenu, "Open", QString(), "folder", open});
   rows.push_back(separator());
   rows.push_back(command("Copy", "copy:", "doc.on.doc"));
   rows.push_back(command("Copy Path", "copyPath:", "link"));
   if (f.count == 1) rows.push_back(command("Rename", "renameSelection:", "pencil"));
-  rows.push_back(Row{Row::Type::pick, "Share", "share", "square.and.arrow.up", {}});
+  // Share has no desktop service on Linux: its item is left out.
   rows.push_back(command("Duplicate", "duplicateSelection:", "plus.square.on.square"));
   rows.push_back(command("Compress", "compressSelection:", "doc.zipper"));
   rows.push_back(command("Show in New Window", "showInNewPane:", "rectangle.split.2x1"));
@@ -93,7 +94,7 @@ std::vector<Row> folder(bool fixed, bool favourite, bool alias) {
                         separator(),
                         pick("Open", "open"),
                         pick("Open in a new window", "window"),
-                        pick("Show in Files", "reveal"),
+                        pick(Words::local("Show in Finder"), "reveal"),
                         separator(),
                         pick(favourite ? "Remove from favourites" : "Add to favourites", "favourite"),
                         pick("New folder inside", "newFolder"),
