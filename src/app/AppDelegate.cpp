@@ -19,8 +19,7 @@
 #include "app/MainMenu.h"
 #include "app/MenuImages.h"
 #include "app/Router.h"
-#include "browser/StandInPane.h"
-#include "checks/Checks.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Listing.h"
 #include "files/Place.h"
@@ -219,8 +218,8 @@ void AppDelegate::start() {
     group = Group::restored(place);
     if (!group) group = Group::open(place, true);
   }
-  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active())
-    Checks::run(group->active(), *script);
+  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active() && runChecks)
+    runChecks(group->active(), *script);
 }
 
 void AppDelegate::open(const QList<QUrl>& urls) {

@@ -11,7 +11,7 @@
 #include "app/Board.h"
 #include "app/Group.h"
 #include "app/Panes.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "checks/Checks.h"
 #include "checks/Probes.h"
 #include "checks/Report.h"

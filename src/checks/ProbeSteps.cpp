@@ -23,7 +23,7 @@
 #include <unistd.h>
 
 #include "actions/FileActions.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "checks/Report.h"
 #include "checks/Run.h"
 #include "checks/Steps.h"
