@@ -126,12 +126,14 @@ Router::Responder applicationResponder() {
 
 AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
     : QObject(parent), arguments_(arguments) {
+  instance_ = this;
   // The update button of every top bar follows the waiting copy and hands presses over.
   BarView::updateWaiting = [] { return Updater::waiting().has_value(); };
   BarView::updatePressed = [] { Updater::pressed(); };
 }
 
 AppDelegate::~AppDelegate() {
+  if (instance_ == this) instance_ = nullptr;
   if (qApp) qApp->removeEventFilter(this);
   delete menu_;
 }

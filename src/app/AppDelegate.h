@@ -30,6 +30,9 @@ public:
   // Runs the self-check script on a pane; set by the program's entry point, which links the
   // harness (the harness stands above the shell).
   inline static std::function<void(Browser*, const QString&)> runChecks;
+  // The delegate of this process while it lives (the harness fires menu commands through its
+  // router); none before and after.
+  static AppDelegate* instance() { return instance_; }
 
   static std::optional<QString> value(const QStringList& arguments, const QString& flag);
   std::optional<QString> value(const QString& flag) const { return value(arguments_, flag); }
@@ -84,6 +87,7 @@ private:
   void listWindows();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  inline static AppDelegate* instance_ = nullptr;
   QStringList arguments_;
   bool opened_ = false;
   bool launched_ = false;

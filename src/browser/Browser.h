@@ -81,6 +81,7 @@ public:
     Item item;
     std::optional<QUrl> previewItemURL;
     std::optional<QString> previewItemTitle;
+    std::optional<QImage> picture;  // an online-only item's small preview, drawn from memory
   };
 
   // info: none follows the setting "info"; true or false shows or hides the info panel

@@ -74,6 +74,9 @@ void pluspop(Run& run, const QString& argument) {
 }  // namespace
 
 void addPanes(Table& table) {
+  add(table, QStringLiteral("newpane"), 1.5, [](Run& run, const QString&) {
+    if (run.pane) run.pane->showInNewPane(nullptr);
+  });
   add(table, QStringLiteral("addright"), 1.5, [](Run& run, const QString& path) { addPane(run, path, true); });
   add(table, QStringLiteral("addbelow"), 1.5, [](Run& run, const QString& path) { addPane(run, path, false); });
 

@@ -1,6 +1,8 @@
 // The probing steps: what exists, what a folder holds, and two probes that find out, call by
 // call, why binning something or writing into a folder fails where the application runs.
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -147,6 +149,13 @@ void maywhat(const QString& folder) {
 }  // namespace
 
 void addProbes(Table& table) {
+  add(table, QStringLiteral("path"), 0.15, [](Run& run, const QString&) {
+    if (!run.pane) return;
+    run.pane->copyPath(nullptr);
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    Report::line({QStringLiteral("CLIPBOARD"), clipboard ? clipboard->text() : QString()});
+  });
+
   add(table, QStringLiteral("there"), 0.15, [](Run&, const QString& path) {
     Report::line({QStringLiteral("THERE %1:").arg(path), yesNo(Disk::exists(path))});
   });

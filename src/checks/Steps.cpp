@@ -18,6 +18,9 @@ const Table& table() {
     Table t;
     addRunner(t);
     addPanes(t);
+    addNavigation(t);
+    addGallery(t);
+    addActions(t);
     addMenus(t);
     addProbes(t);
     return t;
