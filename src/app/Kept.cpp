@@ -7,7 +7,7 @@
 #include <QSizeF>
 
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Prefs.h"
 

@@ -1,13 +1,37 @@
 #pragma once
-// The self-check harness: drives one pane through a script of steps given on the command line.
+// The self-check harness: drives one pane through a script of steps given on the command line
+// and prints what it sees on standard output, for an outside driver to read.
+#include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class Browser;
+class QMenu;
+class QWidget;
 
 namespace Checks {
 
 // Prints "window <number of the pane's window>", splits the script at ";" into trimmed steps
-// and runs them one at a time on later turns of the event loop; returns at once.
+// and runs them one at a time from later timer ticks of the event loop; returns at once.
 void run(Browser* pane, const QString& script);
+
+// Calls the body once, after the delay in seconds. Qt timers also fire inside the nested
+// loops of menus, dialogs and drags, so a script goes on while one of them runs.
+void later(double seconds, std::function<void()> body);
+
+// Captures the window by itself to a PNG file and prints "shot <path> <w>x<h>" (pixels), or
+// "capture failed".
+void shot(QWidget* window, const QString& path);
+// Captures the area of the screen the window covers, with whatever lies in front of it, and
+// prints "screen <path> <w>x<h>", "capture failed" or "no capture".
+void screen(QWidget* window, const QString& path);
+
+// Makes the menu harmless: every leaf item becomes an unconnected copy that does nothing when
+// chosen (the menu's own actions, which may be shared main-menu actions, are left untouched),
+// submenus are copied the same way, and the menu no longer validates its items as it opens.
+void defang(QMenu* menu);
+// The menu most recently popped by a step, until "closemenu" closes it.
+QPointer<QMenu>& openMenu();
 
 }  // namespace Checks

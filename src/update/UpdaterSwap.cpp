@@ -27,8 +27,8 @@ QString swapScript() {
   // Every path arrives as a parameter, so no name can change what the script does.
   return QStringLiteral(R"SH(own=$1 stage=$2 old=$3 new=$4 tail=$5 note=$6
 exe=$own/Contents/MacOS/Zaruruz
-flock -w 20 "$own" true 2>/dev/null
 [ -e "$own" ] || [ ! -e "$old" ] || mv -T -- "$old" "$own"
+[ ! -d "$own" ] || flock -w 20 "$own" true 2>/dev/null
 rm -rf -- "$stage"
 [ ! -e "$exe" ] || rm -rf -- "$old"
 rm -f -- "$note"

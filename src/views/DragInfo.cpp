@@ -6,47 +6,23 @@
 #include <QList>
 
 #include "files/Names.h"
-#include "platform/Fs.h"
+#include "platform/Clipboard.h"
 
 QString DragInfo::maskType() { return QStringLiteral("application/x-zaruruz-operations"); }
 
 QList<QUrl> DragInfo::fileUrls(const QByteArray& uriList) {
+  // The clipboard's rules: only this machine's files, names from their own bytes.
   QList<QUrl> out;
-  for (QByteArray line : uriList.split('\n')) {
-    line = line.trimmed();
-    if (line.isEmpty() || line.startsWith('#')) continue;
-    // "file://host/path": only no host or "localhost" is this machine.
-    if (!line.toLower().startsWith("file:")) continue;
-    QByteArray rest = line.mid(5);
-    QByteArray path;
-    if (rest.startsWith("//")) {
-      rest = rest.mid(2);
-      const qsizetype slash = rest.indexOf('/');
-      if (slash < 0) continue;
-      const QByteArray host = rest.left(slash);
-      if (!host.isEmpty() && host.toLower() != "localhost") continue;
-      path = rest.mid(slash);
-    } else if (rest.startsWith('/')) {
-      path = rest;  // "file:/path"
-    } else {
-      continue;
-    }
-    // A query or fragment is no part of a file's name.
-    const qsizetype cut = path.indexOf('?') >= 0 ? path.indexOf('?') : path.indexOf('#');
-    if (cut >= 0) path = path.left(cut);
-    const QByteArray bytes = QByteArray::fromPercentEncoding(path);
-    if (bytes.isEmpty() || bytes.contains('\0')) continue;
-    out.push_back(QUrl::fromLocalFile(Fs::decodeName(bytes)));
-  }
+  for (const QByteArray& line : Clipboard::uriLines(uriList))
+    if (const auto path = Clipboard::path(line)) out.push_back(QUrl::fromLocalFile(*path));
   return out;
 }
 
 QByteArray DragInfo::uriList(const QList<QUrl>& urls) {
   QByteArray out;
   for (const QUrl& url : urls) {
-    const QByteArray bytes = Fs::encodeName(url.toLocalFile());
-    if (bytes.isEmpty()) continue;
-    out += "file://" + bytes.toPercentEncoding("/") + "\r\n";
+    const QString path = url.toLocalFile();
+    if (!path.isEmpty()) out += Clipboard::uri(path) + "\r\n";
   }
   return out;
 }

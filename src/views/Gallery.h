@@ -22,9 +22,9 @@
 
 #include "files/Item.h"
 #include "thumbs/Probe.h"
+#include "views/DragInfo.h"
 #include "views/RowsLayout.h"
 
-class DragInfo;
 class GalleryCollection;
 class MoreButton;
 class QAbstractScrollArea;

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "kit/Theme.h"
-#include "platform/Fs.h"
+#include "views/Drops.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
 
@@ -237,7 +237,9 @@ void GalleryCollection::mousePressEvent(QMouseEvent* event) {
       if (it != now.end() && *it == *i) now.erase(it);
       else now.insert(it, *i);
       userSelect(now);
-      shiftFrom_ = *i;
+      // A tile taken out of the selection is no anchor for Shift clicks.
+      if (isSelected(*i)) shiftFrom_ = *i;
+      else shiftFrom_.reset();
       press_ = isSelected(*i) ? Press::item : Press::none;
     } else if (extend) {
       const int start = shiftFrom_ && *shiftFrom_ < int(flags_.size()) ? *shiftFrom_
@@ -385,16 +387,12 @@ void GalleryCollection::startDrag() {
   const std::vector<int> indexes = selection();
   if (indexes.empty()) return;
   QList<QUrl> urls;
-  QByteArray list;
-  for (int i : indexes) {
-    if (i >= int(gallery->items.size())) continue;
-    // The URI is made from the name's own bytes, so names that are not UTF-8 survive.
-    const QByteArray uri = "file://" + Fs::encodeName(gallery->items[size_t(i)].path()).toPercentEncoding("/");
-    urls << QUrl::fromEncoded(uri);
-    list += uri + "\r\n";
-  }
+  for (int i : indexes)
+    if (i < int(gallery->items.size())) urls << gallery->items[size_t(i)].url;
   auto* data = new QMimeData;
-  data->setData(QStringLiteral("text/uri-list"), list);
+  data->setData(QStringLiteral("text/uri-list"), DragInfo::uriList(urls));
+  // Targets inside this program learn the whole mask (copy, link, generic and move).
+  data->setData(DragInfo::maskType(), QByteArray::number(DragInfo::every));
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
   drag->setPixmap(dragImage(indexes));
@@ -404,7 +402,73 @@ void GalleryCollection::startDrag() {
 
 // --- drops ---
 
-void GalleryCollection::dragEnterEvent(QDragEnterEvent* event) { event->ignore(); }
-void GalleryCollection::dragMoveEvent(QDragMoveEvent* event) { event->ignore(); }
-void GalleryCollection::dragLeaveEvent(QDragLeaveEvent*) {}
-void GalleryCollection::dropEvent(QDropEvent* event) { event->ignore(); }
+unsigned GalleryCollection::draggingUpdated(const DragInfo& info) {
+  unsigned op = DragInfo::none;
+  if (gallery && gallery->paneAlive() && gallery->pane.folder)
+    if (const auto folder = gallery->pane.folder()) op = Drops::operation(info, *folder);
+  const bool droppable = op != DragInfo::none;
+  if (droppable != lit && gallery) {
+    lit = droppable;
+    gallery->setLit(lit);
+  }
+  return op;
+}
+
+void GalleryCollection::draggingExited() {
+  if (!lit || !gallery) return;
+  lit = false;
+  gallery->setLit(false);
+}
+
+bool GalleryCollection::performDragOperation(const DragInfo& info) {
+  draggingExited();
+  if (!gallery || !gallery->paneAlive() || !gallery->pane.folder || !gallery->pane.take) return false;
+  const auto folder = gallery->pane.folder();
+  if (!folder) return false;
+  return gallery->pane.take(info, *folder);
+}
+
+void GalleryCollection::dragEnterEvent(QDragEnterEvent* event) {
+  if (!Drops::accepts(*event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  // Accepted, so the moves that follow decide; the border tells whether it would land.
+  const unsigned op = draggingUpdated(DragInfo::from(*event));
+  if (op != DragInfo::none) event->setDropAction(DragInfo::action(op, event->possibleActions()));
+  event->accept();
+}
+
+void GalleryCollection::dragMoveEvent(QDragMoveEvent* event) {
+  if (!Drops::accepts(*event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  const unsigned op = draggingUpdated(DragInfo::from(*event));
+  if (op == DragInfo::none) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(DragInfo::action(op, event->possibleActions()));
+  event->accept();
+}
+
+void GalleryCollection::dragLeaveEvent(QDragLeaveEvent* event) {
+  draggingExited();
+  event->accept();
+}
+
+void GalleryCollection::dropEvent(QDropEvent* event) {
+  if (!Drops::accepts(*event->mimeData())) {
+    draggingExited();
+    event->ignore();
+    return;
+  }
+  if (performDragOperation(DragInfo::from(*event))) {
+    // The drop side does any moving itself: the source is never told to delete anything.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+  } else {
+    event->ignore();
+  }
+}

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-class DragInfo;
+#include "views/DragInfo.h"
+
 class Gallery;
 class QRubberBand;
 class QScrollBar;
@@ -52,6 +53,12 @@ public:
   QRectF visibleRect() const;
   void scrollTo(double y);
 
+  // Drops (the harness calls these with its simulated drags too): the operation a drag
+  // hovering now gets, with the border lit while it is not none; putting the border out;
+  // landing the drop through the pane.
+  unsigned draggingUpdated(const DragInfo& info);
+  void draggingExited();
+  bool performDragOperation(const DragInfo& info);
   // The drag image for these items (ascending): the first shown thumbnail with its longest
   // side 120, or a grey square, with a count badge when more than one is dragged.
   QPixmap dragImage(const std::vector<int>& indexes) const;

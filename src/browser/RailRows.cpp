@@ -1,0 +1,142 @@
+#include "browser/RailRows.h"
+
+#include "files/FolderColour.h"
+#include "files/Names.h"
+#include "kit/Theme.h"
+
+namespace RailRows {
+
+const QPixmap& folderIcon() {
+  static const QPixmap icon = Theme::icon(QStringLiteral("folder.fill"), 15, Theme::mint());
+  return icon;
+}
+
+const QPixmap& folderWhite() {
+  static const QPixmap icon = Theme::icon(QStringLiteral("folder.fill"), 15, QColor(Qt::white));
+  return icon;
+}
+
+namespace {
+
+QString lastPart(const QString& path) { return path.section('/', -1); }
+
+QString parentOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+}  // namespace
+
+QString base(const QString& shown) { return shown == QLatin1String("/") ? shown : parentOf(shown); }
+
+ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state) {
+  const QString target = item.target.toLocalFile();
+  ListRow row;
+  row.id = item.path();
+  row.title = item.name;
+  row.style = here && *here == target ? ListRow::Style::accent : ListRow::Style::plain;
+  row.height = 27;
+  const auto colour = FolderColour::of(target);
+  row.icon = colour ? Theme::icon(QStringLiteral("folder.fill"), 15, Theme::hex(*colour)) : folderIcon();
+  row.iconOn = folderWhite();
+  row.hasMark = true;
+  row.url = item.target;
+  row.indent = depth * 18;
+  row.faint = state.showHidden && item.hidden();
+  row.alias = item.alias;
+  if (const auto c = state.counts.constFind(target); c != state.counts.constEnd()) row.count = c.value();
+  const auto kids = state.kidsOf.constFind(target);
+  const bool known = kids != state.kidsOf.constEnd();
+  if (state.open.contains(target)) row.mark = known && !kids->empty() ? ListRow::Mark::open : ListRow::Mark::closed;
+  else row.mark = ListRow::Mark::closed;
+  if (known && kids->empty()) row.mark = ListRow::Mark::none;  // no subfolders at all
+  return row;
+}
+
+ListRow headRow(const QString& parent, const QString& diskName) {
+  const auto colour = FolderColour::of(parent);
+  ListRow row;
+  row.id = QStringLiteral("up");
+  row.title = parent == QLatin1String("/") ? diskName : Names::shown(lastPart(parent));
+  row.style = ListRow::Style::bold;
+  row.height = 38;
+  row.mark = ListRow::Mark::up;
+  row.hasMark = true;
+  row.keepRight = 34;
+  row.url = QUrl::fromLocalFile(parent);
+  row.outline = Theme::bright(Theme::hex(colour ? *colour : 0x63DCC0));
+  return row;
+}
+
+std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings,
+                          const std::optional<Item>& shownItem, const State& state, const QString& diskName) {
+  std::vector<ListRow> out;
+  const bool root = shown == QLatin1String("/");
+  if (!root) out.push_back(headRow(parentOf(shown), diskName));
+
+  std::vector<Item> list = siblings;
+  if (!root) {
+    bool there = false;
+    for (const Item& s : siblings) there = there || s.target.toLocalFile() == shown;
+    if (!there && shownItem) list.insert(list.begin(), *shownItem);
+  }
+  // Folders shown as themselves somewhere in the tree: an alias to one of them is only a
+  // pointer and opens nothing below it.
+  QSet<QString> real;
+  auto note = [&real](const std::vector<Item>& items) {
+    for (const Item& i : items)
+      if (!i.alias) real.insert(i.path());
+  };
+  note(list);
+  for (auto it = state.kidsOf.constBegin(); it != state.kidsOf.constEnd(); ++it) note(it.value());
+
+  std::function<void(const std::vector<Item>&, int)> add = [&](const std::vector<Item>& items, int depth) {
+    for (const Item& item : items) {
+      const QString target = item.target.toLocalFile();
+      if (item.alias && real.contains(target)) {
+        ListRow row = folderRow(item, depth, std::nullopt, state);
+        row.mark = ListRow::Mark::none;
+        out.push_back(row);
+        continue;
+      }
+      out.push_back(folderRow(item, depth, shown, state));
+      const auto kids = state.kidsOf.constFind(target);
+      if (state.open.contains(target) && depth < deepest && kids != state.kidsOf.constEnd()) add(kids.value(), depth + 1);
+    }
+  };
+  add(list, 0);
+  return out;
+}
+
+std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, const State& state) {
+  std::vector<ListRow> out;
+  if (folders.empty()) return out;
+  out.push_back(ListRow{.id = "head", .title = searching ? QStringLiteral("Folders found") : QStringLiteral("Folders"),
+                        .style = ListRow::Style::header, .height = 28});
+  for (const Item& f : folders) {
+    ListRow row = folderRow(f, 0, std::nullopt, state);
+    row.mark = ListRow::Mark::none;
+    row.hasMark = false;
+    out.push_back(row);
+  }
+  return out;
+}
+
+QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const QSet<QString>& open,
+                                       const QString& shown,
+                                       const std::function<std::vector<Item>(const QUrl&)>& subfolders) {
+  QHash<QString, std::vector<Item>> kids;
+  std::function<void(const std::vector<Item>&)> walk = [&](const std::vector<Item>& list) {
+    for (const Item& item : list) {
+      const QString target = item.target.toLocalFile();
+      if (!open.contains(target) || kids.contains(target) || kids.size() >= mostRead) continue;
+      kids.insert(target, subfolders(item.target));
+      walk(kids.value(target));
+    }
+  };
+  walk(siblings);
+  if (!kids.contains(shown)) kids.insert(shown, subfolders(QUrl::fromLocalFile(shown)));
+  return kids;
+}
+
+}  // namespace RailRows

@@ -1,0 +1,58 @@
+#pragma once
+// The folder column's rows as plain functions: the head row that leads up, the tree of the
+// shown folder among its siblings with expanded subfolders, the found folders of a search,
+// and the reading of the expanded folders. The pane draws and reads with them
+// (BrowserRail.cpp).
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "files/Item.h"
+#include "views/ListRow.h"
+
+namespace RailRows {
+
+// What a folder row depends on besides its item.
+struct State {
+  QSet<QString> open;                          // expanded folders by target path
+  QHash<QString, std::vector<Item>> kidsOf;    // subfolders read, by target path
+  QHash<QString, int> counts;                  // entry counts by target path
+  bool showHidden = false;
+};
+
+inline constexpr int deepest = 6;   // rows go from depth 0 to this
+inline constexpr int mostRead = 60; // expanded folders read per column read
+
+// The mint folder and the white one of highlighted rows.
+const QPixmap& folderIcon();
+const QPixmap& folderWhite();
+
+// One folder row; here is the shown folder's path (none: never highlighted).
+ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state);
+// The head row for the parent folder; its title is diskName when the parent is "/".
+ListRow headRow(const QString& parent, const QString& diskName);
+
+// The rows of the tree: the head row (unless the shown folder is "/"), then the siblings
+// with the expanded folders below them. shownItem is the item of the shown folder, used
+// when it is not among the siblings (a hidden folder reached by path).
+std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings,
+                          const std::optional<Item>& shownItem, const State& state, const QString& diskName);
+// The rows of a search, tag or Recents: a section head and the folders found.
+std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, const State& state);
+
+// The subfolders read for one column read: the expanded folders below the siblings, depth
+// first, at most mostRead of them, then the shown folder itself when it was not read.
+QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const QSet<QString>& open,
+                                       const QString& shown,
+                                       const std::function<std::vector<Item>(const QUrl&)>& subfolders);
+
+// The path of the folder whose siblings the column shows ("/" shows its own subfolders).
+QString base(const QString& shown);
+
+}  // namespace RailRows

@@ -1,0 +1,54 @@
+#include "checks/Run.h"
+
+#include <QWidget>
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+#include "app/Group.h"
+#include "browser/Browser.h"
+#include "checks/Checks.h"
+#include "checks/Report.h"
+#include "checks/Script.h"
+#include "checks/Steps.h"
+
+Run::Run(Browser* pane, const QStringList& steps) : pane(pane), queue_(steps.begin(), steps.end()) {}
+
+QWidget* Run::window() const { return pane ? pane->window() : nullptr; }
+
+Group* Run::group() const { return pane ? qobject_cast<Group*>(pane->group.data()) : nullptr; }
+
+void Run::next() {
+  if (queue_.empty()) return;
+  const QString step = queue_.front();
+  queue_.pop_front();
+  delay = 0.15;
+  resumes = false;
+  if (step.isEmpty()) {
+    // Nothing between two ";" (or after the last): no step, so no wait either.
+    delay = 0;
+  } else {
+    const auto [keyword, argument] = Script::split(step);
+    if (const Steps::Row* row = Steps::find(keyword)) {
+      delay = row->delay;
+      try {
+        row->act(*this, argument);
+      } catch (const std::exception& x) {
+        // A step must not end the run; the driver sees the fault on standard error.
+        std::fprintf(stderr, "self-check: the step \"%s\" failed: %s\n", qPrintable(step), x.what());
+        resumes = false;
+      }
+    } else {
+      Report::line({QStringLiteral("unknown step"), step});
+    }
+  }
+  if (resumes) return;
+  Report::flush();
+  schedule(delay);
+}
+
+void Run::schedule(double seconds) {
+  auto self = shared_from_this();
+  Checks::later(seconds, [self] { self->next(); });
+}
