@@ -120,11 +120,15 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
     c.make(*this);
     const auto found = Updater::newer();
     EXPECT_EQ(found.has_value(), c.offered) << c.name;
-    if (found) EXPECT_EQ(found->toLocalFile(), fresh);
+    if (found) {
+      EXPECT_EQ(found->toLocalFile(), fresh);
+    }
   }
   // No release folder named and no Dropbox folder in test mode: nothing to find.
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test")};
-  if (!Disk::dropbox()) EXPECT_EQ(Updater::newer(), std::nullopt);
+  if (!Disk::dropbox()) {
+    EXPECT_EQ(Updater::newer(), std::nullopt);
+  }
 }
 
 TEST_F(CheckTest, AnAutomaticCheckOffersAVersionOnceAndAByHandCheckAgain) {
