@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 #include "platform/Hub.h"
 #include "platform/Session.h"
 
@@ -48,25 +50,58 @@ QUrl own() {
 
 QString appsFolder() { return QDir::homePath() + QStringLiteral("/Applications"); }
 
+namespace {
+
+QMessageBox* box(const Alert& a, QList<QAbstractButton*>& made) {
+  auto* b = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Zaruruz!"), a.message, QMessageBox::NoButton,
+                            QApplication::activeWindow());
+  b->setInformativeText(a.informative);
+  const QStringList buttons = a.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : a.buttons;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    QPushButton* button = b->addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (i == 0) b->setDefaultButton(button);
+    made << button;
+  }
+  b->setWindowModality(Qt::ApplicationModal);
+  return b;
+}
+
+// The button chosen; a box closed without one counts as the last (the one that declines).
+int chosen(QMessageBox* b, const QList<QAbstractButton*>& made) {
+  const qsizetype i = made.indexOf(b->clickedButton());
+  return int(i < 0 ? made.size() - 1 : i);
+}
+
+}  // namespace
+
 int alert(const Alert& a) {
   if (shown) return shown(a);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zaruruz!"), a.message, QMessageBox::NoButton,
-                  QApplication::activeWindow());
-  box.setInformativeText(a.informative);
-  const QStringList buttons = a.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : a.buttons;
   QList<QAbstractButton*> made;
-  for (qsizetype i = 0; i < buttons.size(); ++i) {
-    QPushButton* b = box.addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-    if (i == 0) box.setDefaultButton(b);
-    made << b;
+  std::unique_ptr<QMessageBox> b(box(a, made));
+  b->show();
+  b->raise();
+  b->activateWindow();
+  b->exec();
+  return chosen(b.get(), made);
+}
+
+void ask(const Alert& a, std::function<void(int)> then) {
+  if (shown) {
+    const int answer = shown(a);
+    if (then) then(answer);
+    return;
   }
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  box.exec();
-  return int(made.indexOf(box.clickedButton()) < 0 ? buttons.size() - 1 : made.indexOf(box.clickedButton()));
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QList<QAbstractButton*> made;
+  QMessageBox* b = box(a, made);
+  b->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(b, &QDialog::finished, b, [b, made, then] {
+    if (then) then(chosen(b, made));
+  });
+  b->show();
+  b->raise();
+  b->activateWindow();
 }
 
 const std::optional<QUrl>& waiting() { return stored(); }

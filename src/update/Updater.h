@@ -100,14 +100,17 @@ inline std::function<QString(const QStringList& arguments)> socketOf;
 // Whether any pane is running file actions.
 inline std::function<bool()> busy;
 
-// A modal alert: the message, the informative text and the buttons (the first is the default);
-// answers the index of the button chosen. The application shows a message box; tests replace it.
+// A modal alert: the message, the informative text and the buttons (the first is the default;
+// none means one "OK"). `alert` waits for the answer (at launch, before anything else runs) and
+// gives the index of the button chosen; `ask` shows it and returns at once, and `then` gets the
+// answer. Tests set `shown`, which answers in place of the user.
 struct Alert {
   QString message;
   QString informative;
   QStringList buttons;
 };
 int alert(const Alert& a);
+void ask(const Alert& a, std::function<void(int)> then = {});
 inline std::function<int(const Alert&)> shown;
 
 // Ends the process after the swap script has started (the application quits).

@@ -65,7 +65,7 @@ QStringList swapArguments(const QString& ownPath, const QString& fresh, bool tes
 void update() {
   if (!waiting()) return;
   if (busy && busy()) {
-    alert({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}});
+    ask({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}});
     return;
   }
   const QString self = own().toLocalFile();
@@ -84,7 +84,7 @@ void update() {
       ::close(lockFd);
       lockFd = -1;
     }
-    alert({QStringLiteral("The update did not start"), FileActions::plain(FileActions::PosixError(s.error)), {}});
+    ask({QStringLiteral("The update did not start"), FileActions::plain(FileActions::PosixError(s.error)), {}});
     return;
   }
   if (quit) quit();

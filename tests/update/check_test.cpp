@@ -187,6 +187,28 @@ TEST_F(CheckTest, TheSwapWaitsWhileFilesAreBusyAndNeedsAWaitingCopy) {
   Updater::quit = nullptr;
 }
 
+TEST_F(CheckTest, OutsideTestModeTheReleaseFolderIsInDropboxAndTheOfferIsAsked) {
+  // A Dropbox folder with both release folders: the first one holds the copy that counts.
+  const QString home = root.path() + QStringLiteral("/home");
+  const QString dropbox = home + QStringLiteral("/Dropbox");
+  write(home + QStringLiteral("/.dropbox/info.json"),
+        QStringLiteral(R"({"personal": {"path": "%1"}})").arg(dropbox).toUtf8());
+  const QString first = bundle(dropbox + QStringLiteral("/Rediza Finder/02 Apps"), v2, exe);
+  bundle(dropbox + QStringLiteral("/02 Apps"), v2 + 5, exe);
+  Disk::resetForTests({QStringLiteral("Zaruruz")}, home);
+  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--released"), fresh};
+  EXPECT_EQ(Updater::released(), QUrl::fromLocalFile(first));  // "--released" counts only in test mode
+
+  check(false);  // the shown alert answers "No"
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, QStringLiteral("A new version of Zaruruz! is ready"));
+  EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+  EXPECT_EQ(Updater::waiting(), QUrl::fromLocalFile(first));  // the bar keeps its Update button
+  check(false);
+  EXPECT_EQ(alerts.size(), 1u);
+  Disk::resetForTests(QCoreApplication::arguments(), QDir::homePath());
+}
+
 TEST(Waiting, PostsOnlyWhenItChanges) {
   int posts = 0;
   const auto conn = QObject::connect(&Hub::shared(), &Hub::updateChanged, [&] { ++posts; });
