@@ -4,7 +4,7 @@
 #include <QJsonObject>
 
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Prefs.h"
 

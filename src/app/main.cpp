@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
+#include "checks/Checks.h"
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     if (Handover::send(name, handed, 1500)) return 0;
   }
 
+  AppDelegate::runChecks = &Checks::run;
   AppDelegate delegate(arguments);
   Handover handover;
   handover.received = [&delegate](const QStringList& handed) {
