@@ -1,5 +1,5 @@
-// Update speed, in one run on one bundle of 50 MB in 300 files (the test-key application, its
-// checking program and resources of random bytes), made and signed by scripts/bundle with the test-only key:
+// Update speed, in one run on one bundle of 50 MB in 300 files (the test-key application and its
+// checking program as the bundle script strips them, and resources of random bytes), made and signed by scripts/bundle with the test-only key:
 //   - checking the bundle (seal, every file's hash, nothing added) beside `sha256sum -c` of the
 //     same files' hashes;
 //   - the whole swap script under /bin/sh (copy, check by the installed executable, two
@@ -103,19 +103,23 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir work(QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath()).filePath(QStringLiteral("bench-update-XXXXXX")));
   const QString w = work.path();
-  const qint64 exeBytes = QFileInfo(exe).size();
-  // The checking program, the manifest, its signature and Info.plist are the other four files.
-  const qint64 verifierBytes = QFileInfo(QStringLiteral(ZR_BINARY_DIR "/tests/update/zaruruz-verify_testkey")).size();
-  if (!makeResources(w + QStringLiteral("/res"), bundleBytes - exeBytes - verifierBytes, files - 5)) return 1;
-  auto bundle = [&](const QString& out, qint64 version) {
+  auto bundle = [&](const QString& out, qint64 version, const QString& resources) {
     return runs_ok(QStringLiteral("/bin/bash"),
                    {source + QStringLiteral("/scripts/bundle"), QStringLiteral("--key"),
                     source + QStringLiteral("/tests/update/keys/test-only-signing.pem"), QStringLiteral("--exe"), exe,
                     QStringLiteral("--verifier"), QStringLiteral(ZR_BINARY_DIR "/tests/update/zaruruz-verify_testkey"),
-                    QStringLiteral("--version"), QString::number(version), QStringLiteral("--resources"),
-                    w + QStringLiteral("/res"), QStringLiteral("--out"), out});
+                    QStringLiteral("--version"), QString::number(version), QStringLiteral("--resources"), resources,
+                    QStringLiteral("--out"), out});
   };
-  if (!bundle(w + QStringLiteral("/old"), 202612260900) || !bundle(w + QStringLiteral("/new"), 202612261400)) return 1;
+  // What the bundle holds besides its resources (five files), and resources that fill it up.
+  QDir().mkpath(w + QStringLiteral("/none"));
+  if (!bundle(w + QStringLiteral("/probe"), 1, w + QStringLiteral("/none"))) return 1;
+  int baseFiles = 0;
+  const qint64 base = treeBytes(w + QStringLiteral("/probe/Zaruruz!.app"), baseFiles);
+  if (!makeResources(w + QStringLiteral("/res"), bundleBytes - base, files - baseFiles)) return 1;
+  if (!bundle(w + QStringLiteral("/old"), 202612260900, w + QStringLiteral("/res")) ||
+      !bundle(w + QStringLiteral("/new"), 202612261400, w + QStringLiteral("/res")))
+    return 1;
   const QString old = w + QStringLiteral("/old/Zaruruz!.app");
   const QString fresh = w + QStringLiteral("/new/Zaruruz!.app");
   int count = 0;
