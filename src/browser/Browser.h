@@ -11,8 +11,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QObject>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QSet>
@@ -31,6 +31,7 @@
 #include "actions/History.h"
 #include "actions/Outcome.h"
 #include "browser/Host.h"
+#include "browser/RailView.h"
 #include "browser/SplitView.h"
 #include "files/FolderWatcher.h"
 #include "files/Item.h"
@@ -52,12 +53,6 @@
 #include "views/ListRow.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
-// The folder column's panel: a plainly named placeholder stands in until its own header lands.
-#if __has_include("browser/RailView.h")
-#include "browser/RailView.h"
-#else
-#include "browser/PlaceholdersLists.h"
-#endif
 
 class DragInfo;
 class QAction;
@@ -86,6 +81,7 @@ public:
     Item item;
     std::optional<QUrl> previewItemURL;
     std::optional<QString> previewItemTitle;
+    std::optional<QImage> picture;  // an online-only item's small preview, drawn from memory
   };
 
   // info: none follows the setting "info"; true or false shows or hides the info panel
@@ -174,6 +170,8 @@ public:
   // parent is "/", the home folder or a volumes folder.
   static QString watchPath(const QString& folder, const QString& home);
   void changed(const QStringList& paths);
+  // Runs on the worker before each listing (tests slow listings down with it).
+  inline static std::function<void(const Place&, const QString& search)> beforeList;
 
   // ---- gallery contents (BrowserDraw.cpp) ----
   Q_INVOKABLE QMenu* sortMenu();

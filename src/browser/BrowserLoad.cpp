@@ -33,6 +33,7 @@ struct Arrived {
 };
 
 Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop) {
+  if (Browser::beforeList) Browser::beforeList(p, s);
   Arrived out;
   if (s.isEmpty()) {
     if (p.isFolder()) {

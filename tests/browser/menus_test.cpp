@@ -96,7 +96,7 @@ TEST(MenusTile, RowsWithTheirSymbols) {
   two.count = 2;
   two.showsFolderOf = true;
   const auto rows = BrowserMenus::tile(one);
-  EXPECT_EQ(BrowserMenus::titles(rows), QStringList({"Open", sep, "Copy", "Copy Path", "Rename", "Share", "Duplicate",
+  EXPECT_EQ(BrowserMenus::titles(rows), QStringList({"Open", sep, "Copy", "Copy Path", "Rename", "Duplicate",
                                                      "Compress", "Show in New Window", sep, "Move to Bin"}));
   EXPECT_EQ(BrowserMenus::titles(rows[0].sub), QStringList({"Open", "Open with", "Quick Look", "Show in Files"}));
   EXPECT_EQ(BrowserMenus::titles(BrowserMenus::tile(two)[0].sub),
