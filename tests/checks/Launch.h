@@ -93,6 +93,8 @@ struct Home {
   }
   QString bin() const { return data + QStringLiteral("/Trash/files"); }
   Launch run(const QString& script, LaunchOptions options = {}) {
+    // The desktop's own folders (where Recents and tags look) are those of this home.
+    if (!options.extra.contains(QStringLiteral("HOME"))) options.extra.insert(QStringLiteral("HOME"), home);
     if (!options.extra.contains(QStringLiteral("XDG_DATA_HOME"))) options.extra.insert(QStringLiteral("XDG_DATA_HOME"), data);
     return Launch::run(script, fx, home, options);
   }
