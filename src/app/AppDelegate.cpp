@@ -130,6 +130,11 @@ AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
   // The update button of every top bar follows the waiting copy and hands presses over.
   BarView::updateWaiting = [] { return Updater::waiting().has_value(); };
   BarView::updatePressed = [] { Updater::pressed(); };
+  // An update waits while any pane still runs file actions.
+  Updater::busy = [] {
+    const auto& panes = Browser::all();
+    return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy != 0; });
+  };
 }
 
 AppDelegate::~AppDelegate() {

@@ -6,16 +6,9 @@
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
 #include "checks/Checks.h"
-#include "platform/Fs.h"
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
-  {
-    // The swap script has the installed executable check a new copy, with no window system.
-    QStringList raw;
-    for (int i = 0; i < argc; ++i) raw << Fs::decodeName(argv[i]);
-    if (int status = 0; Updater::verifyCommand(raw, status)) return status;
-  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
   // The application keeps running without windows; reopening it opens one again.

@@ -24,6 +24,12 @@ struct Listen {
 
 QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
 
+QStringList names(const std::vector<Item>& items) {
+  QStringList out;
+  for (const Item& i : items) out << i.name;
+  return out;
+}
+
 void fill(Rig& rig) {
   road::write(rig.at("a.txt"), "alpha");
   road::write(rig.at("b.txt"), "beta");
@@ -98,16 +104,16 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
   Browser& pane = rig.open();
   rig.chooseFiles({"a.txt"});
   pane.duplicateSelection();
-  // The pending selection is set by the follow-up, before the reload arrives.
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
-  EXPECT_EQ(pane.afterLoad, (QSet<QString>{rig.at("a copy.txt")}));
   rig.settle();
+  EXPECT_EQ(names(pane.selection()), QStringList{"a copy.txt"});
 
+  // A new folder asks for its row in the folder column to open for its name (the row opens
+  // once the listing has been applied and the column shows the row).
   pane.makeFolder(u(rig.work()));
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
-  EXPECT_EQ(pane.editAfterLoad, rig.at("New folder"));
-  EXPECT_TRUE(pane.expanded.contains(rig.work()));
   rig.settle();
+  EXPECT_TRUE(pane.expanded.contains(rig.work()));
+  const QString made = rig.at("New folder");
+  EXPECT_TRUE(pane.folders->list->editRow() == made || pane.editAfterLoad == made);
 }
 
 TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
@@ -226,9 +232,9 @@ TEST(CommandsUndo, UndoOfABinSelectsTheRestoredItems) {
   pane.binSelection();
   rig.settle();
   EXPECT_FALSE(QFile::exists(rig.at("a.txt")));
+  EXPECT_TRUE(pane.selection().empty());
   pane.undoStep();
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
-  EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
-  EXPECT_EQ(pane.afterLoad, (QSet<QString>{rig.at("a.txt")}));
   rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
+  EXPECT_EQ(names(pane.selection()), QStringList{"a.txt"});
 }

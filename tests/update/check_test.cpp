@@ -120,11 +120,15 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
     c.make(*this);
     const auto found = Updater::newer();
     EXPECT_EQ(found.has_value(), c.offered) << c.name;
-    if (found) EXPECT_EQ(found->toLocalFile(), fresh);
+    if (found) {
+      EXPECT_EQ(found->toLocalFile(), fresh);
+    }
   }
   // No release folder named and no Dropbox folder in test mode: nothing to find.
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test")};
-  if (!Disk::dropbox()) EXPECT_EQ(Updater::newer(), std::nullopt);
+  if (!Disk::dropbox()) {
+    EXPECT_EQ(Updater::newer(), std::nullopt);
+  }
 }
 
 TEST_F(CheckTest, AnAutomaticCheckOffersAVersionOnceAndAByHandCheckAgain) {
@@ -181,6 +185,28 @@ TEST_F(CheckTest, TheSwapWaitsWhileFilesAreBusyAndNeedsAWaitingCopy) {
   EXPECT_EQ(quits, 0);
   EXPECT_EQ(Updater::waiting(), QUrl::fromLocalFile(fresh));
   Updater::quit = nullptr;
+}
+
+TEST_F(CheckTest, OutsideTestModeTheReleaseFolderIsInDropboxAndTheOfferIsAsked) {
+  // A Dropbox folder with both release folders: the first one holds the copy that counts.
+  const QString home = root.path() + QStringLiteral("/home");
+  const QString dropbox = home + QStringLiteral("/Dropbox");
+  write(home + QStringLiteral("/.dropbox/info.json"),
+        QStringLiteral(R"({"personal": {"path": "%1"}})").arg(dropbox).toUtf8());
+  const QString first = bundle(dropbox + QStringLiteral("/Rediza Finder/02 Apps"), v2, exe);
+  bundle(dropbox + QStringLiteral("/02 Apps"), v2 + 5, exe);
+  Disk::resetForTests({QStringLiteral("Zaruruz")}, home);
+  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--released"), fresh};
+  EXPECT_EQ(Updater::released(), QUrl::fromLocalFile(first));  // "--released" counts only in test mode
+
+  check(false);  // the shown alert answers "No"
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, QStringLiteral("A new version of Zaruruz! is ready"));
+  EXPECT_EQ(alerts[0].buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+  EXPECT_EQ(Updater::waiting(), QUrl::fromLocalFile(first));  // the bar keeps its Update button
+  check(false);
+  EXPECT_EQ(alerts.size(), 1u);
+  Disk::resetForTests(QCoreApplication::arguments(), QDir::homePath());
 }
 
 TEST(Waiting, PostsOnlyWhenItChanges) {

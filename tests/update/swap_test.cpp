@@ -153,11 +153,12 @@ TEST_F(SwapTest, ASwapThatFailsHalfWayLeavesTheOldCopyRunnable) {
     const Ran r = swap(env);
     ASSERT_TRUE(r.finished) << c.name;
     EXPECT_EQ(ownVersion(), oldVersion) << c.name;
-    // Whole and runnable: its own executable still answers its check.
+    // Whole, unchanged, and its checking program still runs and takes the new copy.
     EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(own)), std::nullopt) << c.name;
-    const Ran check = run(own + QStringLiteral("/Contents/MacOS/Zaruruz"),
-                          {QStringLiteral("--verify-update"), fresh, own});
+    const QString trial = root.path() + QStringLiteral("/trial");
+    const Ran check = run(own + QStringLiteral("/Contents/MacOS/zaruruz-verify"), {fresh, trial, own});
     EXPECT_EQ(check.status, 0) << c.name << check.err.toStdString();
+    Copy::removeTree(Fs::encodeName(trial));
     EXPECT_TRUE(note().contains(QLatin1String(c.says))) << c.name << " " << note().toStdString();
     EXPECT_EQ(inApps(), (QStringList{QStringLiteral(".Zaruruz!.app.update-failed"), QStringLiteral("Zaruruz!.app"),
                                      QStringLiteral("Zaruruz!.app.done")}))
