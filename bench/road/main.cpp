@@ -1,8 +1,9 @@
 // Binning through the pane against `gio trash`, in one run: 1,000 small files of one folder are
 // binned through the pane's action road and the bin is undone; the same number of files of a
 // second folder go to the Bin through `gio trash` (one process for all of them). Prints both
-// times, the ratio pane / gio, the undo time, and the longest the main thread went without
-// turning its event loop while the pane worked.
+// times (best of three runs each, taking turns), the ratio pane / gio, the undo time, and the
+// longest the main thread went without turning its event loop while the pane worked (binning,
+// undoing and listing the folder again).
 //
 //   bench_road [work folder]     (default: the temporary folder)
 #include <QApplication>
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int count = 1000;
+constexpr int runs = 3;
 
 bool makeFiles(const QString& folder, std::vector<QString>* paths) {
   if (!QDir().mkpath(folder)) return false;
@@ -91,51 +93,64 @@ int main(int argc, char** argv) {
   int n = int(args.size());
   QApplication app(n, args.data());
 
-  std::vector<QString> ours, theirs;
-  if (!makeFiles(root.path() + "/pane", &ours) || !makeFiles(root.path() + "/gio", &theirs)) {
-    std::fprintf(stderr, "cannot write the files\n");
-    return 2;
-  }
-
   Browser pane(Place::folder(QUrl::fromLocalFile(root.path() + "/pane")));
   QWidget window;
   pane.view()->setParent(&window);
   window.resize(1400, 900);
   pane.view()->resize(1400, 900);
   window.show();
-  until([] {}, [&] { return pane.arrived; });
 
-  std::vector<Item> items;
-  for (const QString& p : ours)
-    if (auto i = Item::init(p)) items.push_back(*i);
+  double bestBin = 1e18, bestUndo = 1e18, bestGio = 1e18;
+  qint64 longest = 0;
+  int back = count, binned = count;
+  for (int run = 0; run < runs; ++run) {
+    const QString ourFolder = QStringLiteral("%1/pane").arg(root.path());
+    const QString gioFolder = QStringLiteral("%1/gio%2").arg(root.path()).arg(run);
+    std::vector<QString> ours, theirs;
+    if (!makeFiles(ourFolder + QStringLiteral("/run%1").arg(run), &ours) || !makeFiles(gioFolder, &theirs)) {
+      std::fprintf(stderr, "cannot write the files\n");
+      return 2;
+    }
+    until([&] { pane.go(Place::folder(QUrl::fromLocalFile(ourFolder + QStringLiteral("/run%1").arg(run))), false); },
+          [&] { return pane.arrived; });
+    std::vector<Item> items;
+    for (const QString& p : ours)
+      if (auto i = Item::init(p)) items.push_back(*i);
 
-  Stalls stalls;
-  stalls.start();
-  const double binMs = until([&] { pane.bin(items); }, [&] { return pane.busy == 0; });
-  const double undoMs = until([&] { pane.undoStep(); }, [&] { return pane.busy == 0; });
-  stalls.stop();
+    Stalls stalls;
+    stalls.start();
+    bestBin = std::min(bestBin, until([&] { pane.bin(items); }, [&] { return pane.busy == 0; }));
+    bestUndo = std::min(bestUndo, until([&] { pane.undoStep(); }, [&] { return pane.busy == 0; }));
+    // The reload that follows belongs to the pane's work too.
+    until([] {}, [&] { return pane.arrived; });
+    QCoreApplication::processEvents();
+    stalls.stop();
+    longest = std::max(longest, stalls.longest);
+    int left = 0;
+    for (const QString& p : ours) left += QFile::exists(p) ? 1 : 0;
+    back = std::min(back, left);
 
-  int left = 0;
-  for (const QString& p : ours) left += QFile::exists(p) ? 1 : 0;
-
-  QStringList gioArgs{QStringLiteral("trash"), QStringLiteral("--")};
-  for (const QString& p : theirs) gioArgs << p;
-  QElapsedTimer g;
-  g.start();
-  QProcess gio;
-  gio.start(QStringLiteral("/usr/bin/gio"), gioArgs);
-  const bool ran = gio.waitForFinished(120000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
-  const double gioMs = double(g.nsecsElapsed()) / 1e6;
-  int binned = 0;
-  for (const QString& p : theirs) binned += QFile::exists(p) ? 0 : 1;
-
-  std::printf("pane: bin of %d files %.0f ms, undo %.0f ms (%d of %d back)\n", count, binMs, undoMs, left, count);
-  if (!ran) {
-    std::printf("gio trash: did not run (%s)\n", qPrintable(QString::fromLocal8Bit(gio.readAllStandardError()).trimmed()));
-    return 1;
+    QStringList gioArgs{QStringLiteral("trash"), QStringLiteral("--")};
+    for (const QString& p : theirs) gioArgs << p;
+    QElapsedTimer g;
+    g.start();
+    QProcess gio;
+    gio.start(QStringLiteral("/usr/bin/gio"), gioArgs);
+    const bool ran = gio.waitForFinished(120000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
+    if (!ran) {
+      std::printf("gio trash: did not run (%s)\n", qPrintable(QString::fromLocal8Bit(gio.readAllStandardError()).trimmed()));
+      return 1;
+    }
+    bestGio = std::min(bestGio, double(g.nsecsElapsed()) / 1e6);
+    int gone = 0;
+    for (const QString& p : theirs) gone += QFile::exists(p) ? 0 : 1;
+    binned = std::min(binned, gone);
   }
-  std::printf("gio trash: %d files %.0f ms (%d binned)\n", count, gioMs, binned);
-  std::printf("ratio pane / gio trash: %.2f (goal <= 1.2)\n", binMs / gioMs);
-  std::printf("longest main-thread stall while the pane worked: %.1f ms (goal <= 16 ms)\n", double(stalls.longest) / 1e6);
+
+  std::printf("pane: bin of %d files %.0f ms, undo %.0f ms (best of %d; %d of %d back each time)\n", count, bestBin,
+              bestUndo, runs, back, count);
+  std::printf("gio trash: %d files %.0f ms (best of %d; %d binned each time)\n", count, bestGio, runs, binned);
+  std::printf("ratio pane / gio trash: %.2f (goal <= 1.2)\n", bestBin / bestGio);
+  std::printf("longest main-thread stall while the pane worked: %.1f ms (goal <= 16 ms)\n", double(longest) / 1e6);
   return 0;
 }

@@ -261,19 +261,15 @@ void Browser::tell(const QString& title, const QString& text) {
 }
 
 void Browser::accent() {
-  side->update();
-  folders->update();
-  files->update();
-  side->viewport()->update();
-  folders->viewport()->update();
-  files->viewport()->update();
+  // The accent colour is read at drawing time, so a redraw is all the lists, the info panel
+  // and the info button need; tiles follow palette changes themselves.
+  for (ListScroll* list : {side, folders, files}) {
+    list->update();
+    list->viewport()->update();
+    list->list->update();
+  }
   panel->update();
   bar->info->update();
-  // Tiles pick up the new accent colour from their own palette-change handling.
-  QEvent change(QEvent::PaletteChange);
-  for (QWidget* w : gallery->findChildren<QWidget*>()) {
-    if (w->isVisible()) QApplication::sendEvent(w, &change);
-  }
 }
 
 void Browser::dividerMoved(SplitView* which, std::optional<int> divider) {

@@ -354,5 +354,7 @@ private:
 
   QPointer<PaneView> view_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
+  // A timed text to show once the next listing has settled (settling clears the toast).
+  std::optional<std::pair<QString, double>> sayAfterSettle_;
   QMetaObject::Connection focusWatch_;
 };

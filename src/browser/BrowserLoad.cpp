@@ -149,6 +149,11 @@ void Browser::settle() {
   showChoice();
   status.reset();
   gallery->toast->show(std::nullopt, busy > 0);
+  if (sayAfterSettle_) {
+    const auto [text, seconds] = *sayAfterSettle_;
+    sayAfterSettle_.reset();
+    say(text, seconds);
+  }
 }
 
 QString Browser::watchPath(const QString& folderPath, const QString& home) {

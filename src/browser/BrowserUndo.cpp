@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -63,8 +64,9 @@ void Browser::turnBack(bool undo) {
         return o;
       },
       [self, undo, title, done](const Outcome& o) {
-        // Every sidebar redraws, so favourites show again whether their folders exist.
-        Prefs::setFavourites(Prefs::favourites());
+        // Every sidebar redraws, so favourites show again whether their folders exist; in a turn
+        // of its own, so the main thread never stalls for the whole of it at once.
+        QTimer::singleShot(0, qApp, [] { Prefs::setFavourites(Prefs::favourites()); });
         if (!self) return;
         if (o.problems.isEmpty())
           self->say((undo ? QStringLiteral("Undone: %1") : QStringLiteral("Done again: %1")).arg(title), 4);

@@ -57,7 +57,9 @@ void Browser::toggleHidden(QObject*) {
     b->load(true);
     b->loadRail();
   }
-  say(on ? QStringLiteral("Hidden files are shown") : QStringLiteral("Hidden files are hidden"), 3);
+  // The reload just started clears the toast when it settles, so the text waits for it and
+  // then shows for its whole time.
+  sayAfterSettle_ = {on ? QStringLiteral("Hidden files are shown") : QStringLiteral("Hidden files are hidden"), 3};
 }
 
 void Browser::showAll(QObject*) { setFilter(0, std::nullopt); }

@@ -5,6 +5,7 @@
 #include "actions/History.h"
 #include "files/Prefs.h"
 #include "kit/Toast.h"
+#include "platform/ClipboardWatch.h"
 
 #include <QLineEdit>
 
@@ -23,6 +24,12 @@ struct Listen {
 };
 
 QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
+
+QStringList names(const std::vector<Item>& items) {
+  QStringList out;
+  for (const Item& i : items) out << i.name;
+  return out;
+}
 
 void fill(Rig& rig) {
   road::write(rig.at("a.txt"), "alpha");
@@ -96,16 +103,16 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
   Browser& pane = rig.open();
   rig.chooseFiles({"a.txt"});
   pane.duplicateSelection();
-  // The pending selection is set by the follow-up, before the reload arrives.
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
-  EXPECT_EQ(pane.afterLoad, (QSet<QString>{rig.at("a copy.txt")}));
   rig.settle();
+  EXPECT_EQ(names(pane.selection()), QStringList{"a copy.txt"});
 
+  // A new folder asks for its row in the folder column to open for its name (the row opens
+  // once the listing has been applied and the column shows the row).
   pane.makeFolder(u(rig.work()));
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
-  EXPECT_EQ(pane.editAfterLoad, rig.at("New folder"));
-  EXPECT_TRUE(pane.expanded.contains(rig.work()));
   rig.settle();
+  EXPECT_TRUE(pane.expanded.contains(rig.work()));
+  const QString made = rig.at("New folder");
+  EXPECT_TRUE(pane.folders->list->editRow() == made || pane.editAfterLoad == made);
 }
 
 TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
@@ -224,9 +231,98 @@ TEST(CommandsUndo, UndoOfABinSelectsTheRestoredItems) {
   pane.binSelection();
   rig.settle();
   EXPECT_FALSE(QFile::exists(rig.at("a.txt")));
+  EXPECT_TRUE(pane.selection().empty());
   pane.undoStep();
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
-  EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
-  EXPECT_EQ(pane.afterLoad, (QSet<QString>{rig.at("a.txt")}));
   rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
+  EXPECT_EQ(names(pane.selection()), QStringList{"a.txt"});
+}
+
+TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
+  Rig rig;
+  for (int i = 1; i <= 6; ++i) road::picture(rig.at(QStringLiteral("p%1.png").arg(i)), 0xff000000u + unsigned(i) * 40);
+  road::write(rig.at("gone.txt"));
+  const Item ghost = *Item::init(rig.at("gone.txt"));
+  QFile::remove(rig.at("gone.txt"));
+  QDir().mkpath(rig.at("sub"));
+  Browser& pane = rig.open();
+  ASSERT_TRUE(road::waitFor([&] { return pane.gallery->items.size() == 6; }));
+  auto shown = [&] {
+    QStringList out;
+    for (const Item& i : pane.gallery->items) out << i.name;
+    return out;
+  };
+
+  // Tiles 2 and 4 of 6: the fifth is selected after the reload.
+  const QStringList order = shown();
+  pane.gallery->select(std::vector<int>{1, 3}, false);
+  ASSERT_TRUE(pane.chosenInGallery);
+  pane.binSelection();
+  rig.settle();
+  EXPECT_EQ(shown().size(), 4);
+  EXPECT_EQ(names(pane.selection()), QStringList{order[4]});
+
+  // A bin that moved nothing leaves the selection where it was.
+  pane.gallery->select(std::vector<int>{0}, false);
+  const QStringList first = names(pane.selection());
+  pane.bin({ghost});
+  rig.settle();
+  rig.dismissAlerts();
+  EXPECT_EQ(names(pane.selection()), first);
+
+  // Binning a folder row while a tile is selected still moves on to the next tile.
+  const QStringList now = shown();
+  pane.bin({*Item::init(rig.at("sub"))});
+  rig.settle();
+  EXPECT_EQ(names(pane.selection()), QStringList{now[1]});
+
+  // The last tile: nothing follows, nothing is chosen for it.
+  pane.gallery->select(std::vector<int>{int(now.size()) - 1}, false);
+  pane.binSelection();
+  rig.settle();
+  EXPECT_TRUE(pane.selection().empty());
+}
+
+TEST(CommandsValidate, ThePaneTitlesAndEnablesItsItems) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  Browser& pane = rig.open();
+  QAction undo;
+  undo.setObjectName("undoStep:");
+  QAction paste;
+  paste.setObjectName("paste:");
+  QAction group;
+  group.setObjectName("groupSelection:");
+  QAction all;
+  all.setObjectName("showAll:");
+
+  rig.chooseFiles({"a.txt"});
+  pane.duplicateSelection();
+  // While the action runs the item keeps the title of what Undo would undo, and is grey.
+  EXPECT_FALSE(pane.validateMenuItem(&undo));
+  rig.settle();
+  EXPECT_TRUE(pane.validateMenuItem(&undo));
+  EXPECT_EQ(undo.text(), "Undo Duplicate");
+
+  ClipboardWatch::shared().putText("no files");
+  EXPECT_FALSE(pane.validateMenuItem(&paste));
+  ClipboardWatch::shared().putFiles({rig.at("a.txt")});
+  EXPECT_TRUE(pane.validateMenuItem(&paste));
+
+  rig.chooseFiles({"a.txt", "a copy.txt"});
+  EXPECT_TRUE(pane.validateMenuItem(&group));
+  EXPECT_EQ(group.text(), "New folder with selection (2 items)");
+  EXPECT_TRUE(pane.validateMenuItem(&all));
+  EXPECT_TRUE(all.isChecked());
+
+  // Typing in a field of the window greys the file commands and names the typing.
+  auto* field = new QLineEdit(rig.window());
+  field->show();
+  field->setFocus();
+  field->insert("x");
+  EXPECT_FALSE(pane.validateMenuItem(&paste));
+  EXPECT_FALSE(pane.validateMenuItem(&group));
+  EXPECT_TRUE(pane.validateMenuItem(&undo));
+  EXPECT_EQ(undo.text(), "Undo typing");
+  delete field;
 }

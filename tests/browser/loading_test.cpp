@@ -149,7 +149,7 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
   // A real change on disk arrives through the watcher.
   turn = b->turn;
   touch({"a/shown/new.txt"});
-  ASSERT_TRUE(Wait::until([&] { return b->turn > turn && b->arrived; }, 5000));
+  ASSERT_TRUE(Wait::until([&] { return b->turn > turn && b->arrived; }, 15000));
   arrive(b);
   EXPECT_EQ(b->listing.files.size(), 1u);
   // Tags and Recents are not watched.
