@@ -114,6 +114,27 @@ std::optional<Trash> trashFor(const QString& item, dev_t dev) {
   return std::nullopt;
 }
 
+// The name an item takes inside the Bin. The info file is that name plus ".trashinfo", and a
+// numbered name adds a few bytes more, so a name near the file system's limit is shortened,
+// keeping its extension, whole characters and the original name in the info file's Path,
+// from which it is put back.
+QString storedName(const QString& name, bool isFolder) {
+  constexpr qsizetype room = NAME_MAX - qsizetype(sizeof ".trashinfo" - 1) - 6;  // " 99999"
+  if (Fs::encodeName(name).size() <= room)
+    return name;
+  auto [base, ext] = Names::split(name, isFolder);
+  if (Fs::encodeName(ext).size() > room / 2) {
+    base = name;
+    ext.clear();
+  }
+  const qsizetype budget = room - Fs::encodeName(ext).size();
+  while (!base.isEmpty() && Fs::encodeName(base).size() > budget) {
+    const bool pair = base.size() >= 2 && base.back().isLowSurrogate() && base.at(base.size() - 2).isHighSurrogate();
+    base.chop(pair ? 2 : 1);
+  }
+  return base + ext;
+}
+
 QString binError(const QString& item, int code) {
   const QString name = Names::shown(lastName(item));
   switch (code) {
@@ -145,8 +166,8 @@ Moved bin(const QUrl& itemUrl) {
   const QString info = join(trash->root, QStringLiteral("info"));
   ::mkdir(raw(files).constData(), 0700);
   ::mkdir(raw(info).constData(), 0700);
-  const QString name = lastName(item);
   const bool isFolder = S_ISDIR(own.st_mode);
+  const QString name = storedName(lastName(item), isFolder);
   const QString recorded = trash->top.isEmpty() ? item : item.mid(trash->top.size() + (trash->top == QLatin1String("/") ? 0 : 1));
   for (int k = 0; k < 500; ++k) {
     int calls = 0;
@@ -201,8 +222,8 @@ Moved binByHand(const QUrl& itemUrl, const std::exception_ptr& refusal, const QU
   if (Disk::holdsOnlineOnly(item))
     throw Problem(Words::local(QStringLiteral("It is online only, and macOS does not let this app put it in the "
                                              "Bin. Right click it, choose Show in Finder and bin it there.")));
-  const QString name = lastName(item);
   const bool isFolder = Disk::isFolder(item);
+  const QString name = storedName(lastName(item), isFolder);
   for (int k = 0; k < 500; ++k) {
     // The Bin is never read: try k takes the (k + 1)-th name of the free-name sequence.
     int calls = 0;

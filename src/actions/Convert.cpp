@@ -2,7 +2,6 @@
 #include <vips/vips.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <libheif/heif.h>
@@ -22,6 +21,7 @@
 #include "files/Names.h"
 #include "platform/Words.h"
 #include "thumbs/Draw.h"
+#include "thumbs/Pictures.h"
 #include "thumbs/Vips.h"
 
 namespace Convert {
@@ -98,7 +98,8 @@ struct FileRecipe {
       vips_error("convert", "not a regular file");
       return nullptr;
     }
-    Src src(vips_source_new_from_descriptor(fd));
+    // Read, never mapped: a mapping faults when another program cuts the file short.
+    Src src(Vips::readingSource(fd));
     ::close(fd);  // the source holds its own duplicate
     return src;
   }
@@ -124,43 +125,38 @@ struct FileRecipe {
     return image;
   }
 
-  // ImageMagick reads from memory: the file is mapped and stays mapped until the image closes.
+  // ImageMagick reads from memory: a copy of the file, read (a mapping would fault when the
+  // file is cut short meanwhile), kept until the image closes.
   Img loadMagick() const {
     const int fd = openRegular(path);
     if (fd < 0) return nullptr;
-    struct stat st {};
-    fstat(fd, &st);
-    const size_t size = size_t(st.st_size);
-    void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+    size_t size = 0;
+    void* data = Vips::readAll(fd, &size);
     ::close(fd);
-    if (map == MAP_FAILED) {
-      vips_error("convert", "cannot map file");
+    if (!data) {
+      vips_error("convert", "cannot read file");
       return nullptr;
     }
     // ImageMagick guesses the format from the contents and reads far more than Photoshop
     // files (PostScript among them): only a Photoshop signature is handed to it.
-    if (size < 4 || memcmp(map, "8BPS", 4) != 0) {
-      munmap(map, size);
+    if (size < 4 || memcmp(data, "8BPS", 4) != 0) {
+      g_free(data);
       vips_error("convert", "not a Photoshop file");
       return nullptr;
     }
     VipsImage* out = nullptr;
-    if (vips_magickload_buffer(map, size, &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0) {
-      munmap(map, size);
+    if (vips_magickload_buffer(data, size, &out, "fail_on", VIPS_FAIL_ON_ERROR, nullptr) != 0) {
+      g_free(data);
       return nullptr;
     }
-    struct Mapping {
-      void* map;
-      size_t size;
-    };
-    auto* m = new Mapping{map, size};
-    g_signal_connect(out, "postclose", G_CALLBACK(+[](VipsImage*, gpointer p) {
-                       auto* m = static_cast<Mapping*>(p);
-                       munmap(m->map, m->size);
-                       delete m;
-                     }),
-                     m);
+    g_signal_connect(out, "postclose", G_CALLBACK(+[](VipsImage*, gpointer p) { g_free(p); }), data);
     return Img(out);
+  }
+
+  // Whether the file, as it is now, claims more pixels than are ever read.
+  bool oversized() const {
+    const auto h = Pictures::header(path, ext);
+    return h && qint64(h->width) * h->height > maxPixels;
   }
 
   // The whole picture, upright, decoded in order when no turn is needed.
@@ -203,6 +199,15 @@ struct FileRecipe {
 };
 
 namespace {
+
+// A picture that could not be made: too large when the file behind it now claims more pixels
+// than are read (it was replaced by a larger one) or when it is no file at all (its canvas
+// could not be made); otherwise the file can no longer be read (cut short, or broken, since
+// its header was read).
+[[noreturn]] void failMaking(const Picture& picture) {
+  const auto& file = picture.file();
+  fail(!file || file->oversized() ? tooLarge : cannotRead);
+}
 
 // ---- writing -------------------------------------------------------------------------------
 
@@ -425,7 +430,7 @@ Picture rgb(const Picture& picture, bool white) {
       return nullptr;
     return image.release();
   });
-  if (out.null()) fail(tooLarge);
+  if (out.null()) failMaking(picture);
   return out;
 }
 
@@ -716,7 +721,7 @@ Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
           return out;
         });
       }
-      if (sized.null()) fail(tooLarge);
+      if (sized.null()) failMaking(picture);
       if (sized.width() != w || sized.height() != h) fail(notSmaller);
     }
   }

@@ -214,7 +214,8 @@ QUrl deliver(const QUrl& fileUrl, const QUrl& folderUrl, const QString& name) {
         return url(target);
       if (r.code == EEXIST && r.top)
         continue;
-      throwCopyError(r.code, file, r.top, folder);
+      // Named as the new file: the scratch file's name means nothing to the user.
+      throwCopyError(r.code, name, r.top, folder);
     }
     throw PosixError(e);
   }

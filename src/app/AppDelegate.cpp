@@ -19,8 +19,7 @@
 #include "app/MainMenu.h"
 #include "app/MenuImages.h"
 #include "app/Router.h"
-#include "browser/StandInPane.h"
-#include "checks/Checks.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Listing.h"
 #include "files/Place.h"
@@ -127,12 +126,19 @@ Router::Responder applicationResponder() {
 
 AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
     : QObject(parent), arguments_(arguments) {
+  instance_ = this;
   // The update button of every top bar follows the waiting copy and hands presses over.
   BarView::updateWaiting = [] { return Updater::waiting().has_value(); };
   BarView::updatePressed = [] { Updater::pressed(); };
+  // An update waits while any pane still runs file actions.
+  Updater::busy = [] {
+    const auto& panes = Browser::all();
+    return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy != 0; });
+  };
 }
 
 AppDelegate::~AppDelegate() {
+  if (instance_ == this) instance_ = nullptr;
   if (qApp) qApp->removeEventFilter(this);
   delete menu_;
 }
@@ -219,8 +225,8 @@ void AppDelegate::start() {
     group = Group::restored(place);
     if (!group) group = Group::open(place, true);
   }
-  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active())
-    Checks::run(group->active(), *script);
+  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active() && runChecks)
+    runChecks(group->active(), *script);
 }
 
 void AppDelegate::open(const QList<QUrl>& urls) {

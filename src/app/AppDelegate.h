@@ -6,8 +6,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
+class Browser;
 class Group;
 class MainMenu;
 class QAction;
@@ -25,6 +27,13 @@ public:
 
   // The argument that follows the first argument equal to the flag; none when the flag is
   // absent or last.
+  // Runs the self-check script on a pane; set by the program's entry point, which links the
+  // harness (the harness stands above the shell).
+  inline static std::function<void(Browser*, const QString&)> runChecks;
+  // The delegate of this process while it lives (the harness fires menu commands through its
+  // router); none before and after.
+  static AppDelegate* instance() { return instance_; }
+
   static std::optional<QString> value(const QStringList& arguments, const QString& flag);
   std::optional<QString> value(const QString& flag) const { return value(arguments_, flag); }
   // The files and folders named on the command line (neither flags nor flag values), made
@@ -78,6 +87,7 @@ private:
   void listWindows();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  inline static AppDelegate* instance_ = nullptr;
   QStringList arguments_;
   bool opened_ = false;
   bool launched_ = false;

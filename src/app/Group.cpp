@@ -14,7 +14,7 @@
 #include "app/Board.h"
 #include "app/Chrome.h"
 #include "app/GroupWindow.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Prefs.h"
 #include "kit/BarView.h"
 #include "platform/Hub.h"
@@ -62,6 +62,7 @@ bool Group::testMode() {
 Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)
     : panes_(std::move(panes)), keeps_(keeps) {
   routeSwapHandles();
+  Host::openWindow = [](const Place& place) { Group::open(place, false); };
 
   // The window: frameless, with our own 56-point title strip on the board.
   window_ = new GroupWindow(this);

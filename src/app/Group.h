@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/Panes.h"
+#include "browser/Host.h"
 #include "files/Place.h"
 
 class Board;
@@ -27,7 +28,7 @@ class QWidget;
 class Ring;
 class WindowButton;
 
-class Group : public QObject {
+class Group : public Host {
   Q_OBJECT
 public:
   // A grabbed divider line or crossing.
@@ -70,7 +71,7 @@ public:
   const Panes& panes() const { return panes_; }
   const std::map<qint64, Browser*>& browsers() const { return browsers_; }
   qint64 next() const { return next_; }
-  Browser* active() const;
+  Browser* active() const override;
   bool keeps() const { return keeps_; }
   Corners* corners() const { return corners_; }
   Ring* ring() const { return ring_; }
@@ -94,13 +95,15 @@ public:
   static bool answers(const QString& action);  // "addRight:", "addBelow:", "closePane:"
 
   // --- placement ---
-  void place();
-  void fitMin();
+  void place() override;
+  void fitMin() override;
+  QSizeF minSize() const override;
   QSizeF least(qint64 id) const;
   void cursorRects();
 
   // --- changing panes ---
   void add(const Place& place, qint64 beside, bool across);
+  void addBeside(const Browser* beside, const Place& place, bool across) override;
   void close(qint64 id);
   void swap(qint64 a, qint64 b);
   void swapHover(Browser* browser, std::optional<QPointF> point);
@@ -112,7 +115,7 @@ public:
   void pointer(std::optional<QPointF> point);
 
   // --- kept layout ---
-  void save();
+  void save() override;
 
   // --- plus-button menu ---
   // The menu for pane id, adding to the right (across) or below; none without that pane.

@@ -9,7 +9,7 @@
 #include "app/Chrome.h"
 #include "app/Group.h"
 #include "app/GroupWindow.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 
 QSizeF Group::room() const {
   if (!window_) return {};
@@ -79,6 +79,10 @@ void Group::add(const Place& where, qint64 beside, bool across) {
   place();
   activate(browsers_[id]);
   save();
+}
+
+void Group::addBeside(const Browser* beside, const Place& where, bool across) {
+  if (const auto id = idOf(beside)) add(where, *id, across);
 }
 
 void Group::close(qint64 id) {

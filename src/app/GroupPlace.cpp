@@ -5,7 +5,7 @@
 #include "app/Chrome.h"
 #include "app/Group.h"
 #include "app/GroupWindow.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "kit/BarView.h"
 
 QSizeF Group::least(qint64 id) const {
@@ -14,9 +14,13 @@ QSizeF Group::least(qint64 id) const {
   return it->second->least();
 }
 
+QSizeF Group::minSize() const {
+  return panes_.minSize([this](qint64 id) { return least(id); });
+}
+
 void Group::fitMin() {
   if (!window_) return;
-  const QSizeF m = panes_.minSize([this](qint64 id) { return least(id); });
+  const QSizeF m = minSize();
   window_->setMinimumSize(int(std::ceil(m.width())), int(std::ceil(m.height())));
 }
 

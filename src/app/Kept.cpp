@@ -1,16 +1,39 @@
 // The layout the window opened at start-up keeps across launches, under the setting "panes".
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
+#include <QSizeF>
 
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Prefs.h"
 
 namespace {
 const QString keptKey = QStringLiteral("panes");
+
+// The largest pane number a kept layout may hold: numbers grow by one per pane added, so a
+// real window never comes near it, and JSON keeps every number up to it exactly.
+constexpr qint64 maxPaneNumber = qint64(1) << 53;
+// The least size any pane can take (no sidebar, no folder column, no info panel).
+constexpr QSizeF paneLeast(390, 480);
+
+// The kept layout is outside input. Numbers no window hands out (the next number would
+// overflow), or more panes than the screen can show at their least size, make it damaged: a
+// fresh window opens rather than one that takes minutes and gigabytes to build.
+bool sound(const Panes& layout) {
+  for (qint64 id : layout.ids())
+    if (id < 1 || id > maxPaneNumber) return false;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSizeF room = screen->availableGeometry().size();
+    const QSizeF least = layout.minSize([](qint64) { return paneLeast; });
+    if (least.width() > room.width() || least.height() > room.height()) return false;
+  }
+  return true;
 }
+}  // namespace
 
 QString Group::placeString(const Place& place) {
   if (place.isTag()) return QStringLiteral("tag:") + place.tagName();
@@ -71,7 +94,7 @@ Group* Group::restored(const Place& fallback) {
   const QVariant stored = Prefs::store().value(keptKey);
   if (!stored.isValid()) return nullptr;
   const auto kept = Kept::fromJson(stored.toByteArray());
-  if (!kept || kept->layout.count() <= 1) return nullptr;
+  if (!kept || kept->layout.count() <= 1 || !sound(kept->layout)) return nullptr;
   std::map<qint64, Place> places;
   for (qint64 id : kept->layout.ids()) {
     auto it = kept->places.find(QString::number(id));

@@ -5,7 +5,7 @@
 
 #include "app/Chrome.h"
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Listing.h"
 #include "files/Names.h"

@@ -5,16 +5,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
-#include "platform/Fs.h"
+#include "checks/Checks.h"
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
-  {
-    // The swap script has the installed executable check a new copy, with no window system.
-    QStringList raw;
-    for (int i = 0; i < argc; ++i) raw << Fs::decodeName(argv[i]);
-    if (int status = 0; Updater::verifyCommand(raw, status)) return status;
-  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
   // The application keeps running without windows; reopening it opens one again.
@@ -31,6 +25,7 @@ int main(int argc, char** argv) {
     if (Handover::send(name, handed, 1500)) return 0;
   }
 
+  AppDelegate::runChecks = &Checks::run;
   AppDelegate delegate(arguments);
   Handover handover;
   handover.received = [&delegate](const QStringList& handed) {

@@ -1,6 +1,7 @@
 #include "browser/Road.h"
 
 #include <QChar>
+#include <QHash>
 
 #include <algorithm>
 
@@ -65,20 +66,20 @@ QString putText(bool copy, const QList<QUrl>& landed, const QUrl& folder) {
 
 std::optional<QSet<QString>> chosen(const QList<QUrl>& urls, const QString& shownFolder,
                                     QString (*real)(const QString&)) {
-  bool inside = false;
-  for (const QUrl& u : urls) {
-    if (real(parentOf(pathOf(u))) == shownFolder) {
-      inside = true;
-      break;
-    }
-  }
-  if (!inside) return std::nullopt;
   QSet<QString> out;
   const QString base = shownFolder == QLatin1String("/") ? QString() : shownFolder;
+  QHash<QString, bool> inside;  // by parent: a batch has few parents and many items
   for (const QUrl& u : urls) {
     const QString p = pathOf(u);
+    const QString parent = parentOf(p);
+    auto known = inside.find(parent);
+    if (known == inside.end()) known = inside.insert(parent, real(parent) == shownFolder);
+    // Only what lies in the shown folder can be selected there; a name that merely matches
+    // something of the shown folder would select an item the command never touched.
+    if (!*known) continue;
     out.insert(base + QLatin1Char('/') + p.mid(p.lastIndexOf(QLatin1Char('/')) + 1));
   }
+  if (out.isEmpty()) return std::nullopt;
   return out;
 }
 

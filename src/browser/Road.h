@@ -42,8 +42,9 @@ QString madeText(const QList<QUrl>& made);
 // "<k> items" with k the number that came through.
 QString putText(bool copy, const QList<QUrl>& landed, const QUrl& folder);
 
-// The paths the next listing of the shown folder selects, or none when no URL lies in it:
-// every URL's name inside the shown folder. `real` resolves a path (links, "." and "..").
+// The paths the next listing of the shown folder selects: the URLs that lie in it (their
+// parent, resolved by `real`, is the shown folder), under the shown folder's own path; none
+// when no URL lies in it.
 std::optional<QSet<QString>> chosen(const QList<QUrl>& urls, const QString& shownFolder,
                                     QString (*real)(const QString&));
 

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <memory>
 
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "checks/Report.h"
 #include "checks/Run.h"
 #include "checks/Script.h"

@@ -11,7 +11,7 @@
 #include "app/Board.h"
 #include "app/Group.h"
 #include "app/Panes.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "checks/Checks.h"
 #include "checks/Probes.h"
 #include "checks/Report.h"
@@ -74,6 +74,9 @@ void pluspop(Run& run, const QString& argument) {
 }  // namespace
 
 void addPanes(Table& table) {
+  add(table, QStringLiteral("newpane"), 1.5, [](Run& run, const QString&) {
+    if (run.pane) run.pane->showInNewPane(nullptr);
+  });
   add(table, QStringLiteral("addright"), 1.5, [](Run& run, const QString& path) { addPane(run, path, true); });
   add(table, QStringLiteral("addbelow"), 1.5, [](Run& run, const QString& path) { addPane(run, path, false); });
 

@@ -7,7 +7,7 @@
 #include <exception>
 
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "checks/Checks.h"
 #include "checks/Report.h"
 #include "checks/Script.h"
@@ -17,7 +17,7 @@ Run::Run(Browser* pane, const QStringList& steps) : pane(pane), queue_(steps.beg
 
 QWidget* Run::window() const { return pane ? pane->window() : nullptr; }
 
-Group* Run::group() const { return pane ? pane->group.data() : nullptr; }
+Group* Run::group() const { return pane ? qobject_cast<Group*>(pane->group.data()) : nullptr; }
 
 void Run::next() {
   if (queue_.empty()) return;

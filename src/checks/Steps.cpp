@@ -18,7 +18,11 @@ const Table& table() {
     Table t;
     addRunner(t);
     addPanes(t);
+    addNavigation(t);
+    addGallery(t);
+    addActions(t);
     addMenus(t);
+    addProbes(t);
     return t;
   }();
   return rows;

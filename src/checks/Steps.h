@@ -27,8 +27,12 @@ const Row* find(const QString& keyword);
 const Table& table();
 
 // The groups, each filling in its rows.
-void addRunner(Table& table);  // wait, quit, stress, shot, screen
-void addPanes(Table& table);   // the window's panes, dividers and plus buttons
-void addMenus(Table& table);   // popped menus
+void addRunner(Table& table);      // wait, quit, stress, shot, screen
+void addPanes(Table& table);       // the window's panes, dividers and plus buttons
+void addNavigation(Table& table);  // where the pane points and what it shows
+void addGallery(Table& table);     // tiles, selection, keys and typing
+void addActions(Table& table);     // commands that change files
+void addMenus(Table& table);       // main-menu commands, context menus, drags and drops
+void addProbes(Table& table);      // the file system and clipboard round the pane
 
 }  // namespace Steps

@@ -10,11 +10,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
 #include <dirent.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <cstdio>
 
 namespace Prefs {
 
@@ -119,12 +122,26 @@ QVariant decode(const QJsonValue& v) {
   }
 }
 
+// The next save would replace a file that cannot be read with what is set from now on: the
+// favourites, the look and every other value in it would be gone. Its bytes are kept beside
+// it first, under a fresh file moved into place (whatever already has that name).
+void keepDamaged(QIODevice& device, const QByteArray& bytes) {
+  const auto* file = qobject_cast<QFile*>(&device);
+  if (!file || file->fileName().isEmpty()) return;
+  QSaveFile copy(file->fileName() + QStringLiteral(".damaged"));
+  copy.setDirectWriteFallback(false);
+  if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()) copy.commit();
+}
+
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
   const QByteArray bytes = device.readAll();
   if (bytes.trimmed().isEmpty()) return true;
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-  if (!doc.isObject()) return false;
+  if (!doc.isObject()) {
+    keepDamaged(device, bytes);
+    return false;
+  }
   const QJsonObject top = doc.object();
   for (auto it = top.begin(); it != top.end(); ++it) map.insert(it.key(), decode(it.value()));
   return true;
@@ -161,10 +178,26 @@ QSettings::Format format() {
   return f;
 }
 
+namespace {
+
+// The store's path once anything there that is not a regular file has been moved aside (to
+// "settings.json.damaged"): opening a FIFO would wait for a writer forever, with no window,
+// and a folder or a device can never be read as settings.
+QString regularStorePath() {
+  const QString path = storePath();
+  const QByteArray bytes = Fs::encodeName(path);
+  struct stat st {};
+  if (::stat(bytes.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    ::rename(bytes.constData(), (bytes + ".damaged").constData());
+  return path;
+}
+
+}  // namespace
+
 QSettings& store() {
   // QSettings objects on one file share their data within the process, and each may be used
   // from one thread at a time: one per thread.
-  thread_local QSettings settings(storePath(), format());
+  thread_local QSettings settings(regularStorePath(), format());
   return settings;
 }
 

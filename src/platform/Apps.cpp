@@ -1,6 +1,14 @@
 #include "platform/Apps.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
+
+#include "platform/Clipboard.h"
 
 #include "platform/Collation.h"
 #include "platform/Fs.h"
@@ -124,6 +132,32 @@ QIcon icon(const App& app) {
   if (app.icon.isEmpty()) return QIcon();
   if (app.icon.startsWith(QLatin1Char('/'))) return QIcon(app.icon);
   return QIcon::fromTheme(app.icon);
+}
+
+bool reveal(const QStringList& paths) {
+  if (paths.isEmpty()) return false;
+  QStringList uris;
+  for (const QString& p : paths) uris << QString::fromLatin1(Clipboard::uri(p));
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  const QString service = QStringLiteral("org.freedesktop.FileManager1");
+  auto offered = [&] {
+    if (!bus.isConnected() || !bus.interface()) return false;
+    if (bus.interface()->isServiceRegistered(service).value()) return true;
+    const QDBusMessage names = bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")), QDBus::Block, 1000);
+    return !names.arguments().isEmpty() && names.arguments().front().toStringList().contains(service);
+  };
+  if (offered()) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    // Not waited for: a file manager that is slow to start must not hold the window.
+    if (bus.send(call)) return true;
+  }
+  const QString parent = QFileInfo(paths.front()).path();
+  return QDesktopServices::openUrl(QUrl::fromEncoded(Clipboard::uri(parent)));
 }
 
 }  // namespace Apps

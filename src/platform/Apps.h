@@ -35,5 +35,8 @@ std::optional<App> byId(const QString& id);
 bool open(const App& app, const QStringList& paths);
 // The application's icon, from the icon theme or its file.
 QIcon icon(const App& app);
+// Shows the entries selected in the desktop's file manager (its FileManager1 service), else
+// opens the folder of the first. False when neither could be asked.
+bool reveal(const QStringList& paths);
 
 }  // namespace Apps

@@ -6,7 +6,6 @@
 #include <QStringList>
 
 class ClipboardWatch : public QObject {
-  Q_OBJECT
 public:
   // The one watch; made on first use on the main thread, after the application object.
   static ClipboardWatch& shared();

@@ -9,6 +9,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/Fs.h"
@@ -208,6 +211,81 @@ bool allowedByVips(const QByteArray& name, const QString& ext) {
   return false;
 }
 
+struct SourceUnref {
+  void operator()(VipsSource* s) const {
+    if (s) g_object_unref(s);
+  }
+};
+using SourcePtr = std::unique_ptr<VipsSource, SourceUnref>;
+
+bool isPhotoshop(const QString& ext) { return ext == "psd" || ext == "psb"; }
+
+bool modest(double width, double height) {
+  return width >= 1 && height >= 1 && width * height <= double(Vips::maxPixels);
+}
+
+const char* loaderOf(VipsImage* image) {
+  const char* name = nullptr;
+  if (vips_image_get_string(image, "vips-loader", &name) != 0) {
+    vips_error_clear();
+    return "";
+  }
+  return name ? name : "";
+}
+
+// Loaders that read only by file name (OpenEXR, which reads and never maps), when allowed.
+bool loaderOnlyByName(const Fd& fd, const QString& ext) {
+  if (!allowedByVips(fd.name(), ext)) return false;
+  const char* loader = vips_foreign_find_load(fd.name().constData());
+  return loader && QByteArray(loader).contains("Openexr");
+}
+
+// The header of the picture (pixels are decoded only when asked), read through a source that
+// never maps the file; by name for the loaders that have no source of their own.
+VipsPtr opened(const Fd& fd, const QString& ext) {
+  Vips::start();
+  SourcePtr src(Vips::readingSource(fd.fd));
+  if (src && Vips::loaderFor(src.get(), ext)) {
+    VipsPtr image(vips_image_new_from_source(src.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr));
+    if (!image) vips_error_clear();
+    return image;
+  }
+  vips_error_clear();
+  if (!loaderOnlyByName(fd, ext)) return {};
+  VipsPtr image(vips_image_new_from_file(fd.name().constData(), nullptr));
+  if (!image) vips_error_clear();
+  return image;
+}
+
+// Photoshop's fixed 26-byte header: signature, version 1 (PSD) or 2 (PSB), six reserved
+// bytes, channels, height, width, depth and colour mode, all big-endian. Read here so that
+// facts never hand a Photoshop file to ImageMagick.
+std::optional<Header> photoshopHeader(const Fd& fd) {
+  unsigned char b[26];
+  ssize_t n = 0;
+  do n = ::pread(fd.fd, b, sizeof b, 0);
+  while (n < 0 && errno == EINTR);
+  if (n != ssize_t(sizeof b) || memcmp(b, "8BPS", 4) != 0) return std::nullopt;
+  auto be16 = [&](int at) { return int(b[at]) << 8 | int(b[at + 1]); };
+  auto be32 = [&](int at) { return std::uint32_t(be16(at)) << 16 | std::uint32_t(be16(at + 2)); };
+  const int version = be16(4), channels = be16(12), mode = be16(24);
+  if (version != 1 && version != 2) return std::nullopt;
+  Header h;
+  h.height = int(std::min<std::uint32_t>(be32(14), 1u << 30));
+  h.width = int(std::min<std::uint32_t>(be32(18), 1u << 30));
+  if (h.width < 1 || h.height < 1) return std::nullopt;
+  int colours = 3;
+  switch (mode) {
+    case 1: case 8: h.colour = QStringLiteral("Gray"); colours = 1; break;
+    case 3: h.colour = QStringLiteral("RGB"); break;
+    case 4: h.colour = QStringLiteral("CMYK"); colours = 4; break;
+    case 9: h.colour = QStringLiteral("Lab"); break;
+    default: break;
+  }
+  h.alpha = channels > colours;
+  return h;
+}
+
 }  // namespace
 
 bool isRaw(const QString& ext) {
@@ -239,14 +317,10 @@ std::optional<Header> header(const QString& path, const QString& ext) {
     if (!qtRead(fd, 0, &h)) return std::nullopt;
     return h;
   }
-  const QByteArray name = fd.name();
-  if (!allowedByVips(name, ext)) return std::nullopt;
+  if (isPhotoshop(ext)) return photoshopHeader(fd);
   // Opening is lazy: only the header is read.
-  VipsPtr image(vips_image_new_from_file(name.constData(), nullptr));
-  if (!image) {
-    vips_error_clear();
-    return std::nullopt;
-  }
+  VipsPtr image = opened(fd, ext);
+  if (!image) return std::nullopt;
   h.width = vips_image_get_width(image.get());
   h.height = vips_image_get_height(image.get());
   h.orientation = vips_image_get_orientation(image.get());
@@ -260,14 +334,47 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
   if (!fd || longest <= 0) return std::nullopt;
   if (isRaw(ext)) return rawThumbnail(fd, longest);
   if (isQtFormat(ext)) return qtRead(fd, longest, nullptr);
-  const QByteArray name = fd.name();
-  if (!allowedByVips(name, ext)) return std::nullopt;
   // Shrink-on-load at the wanted size; EXIF orientation applied, CMYK imported to sRGB.
+  // The size the header claims is checked first: a few kilobytes may claim billions of pixels.
   VipsImage* out = nullptr;
-  if (vips_thumbnail(name.constData(), &out, longest, "height", longest, "size",
-                     VIPS_SIZE_DOWN, nullptr) != 0) {
-    vips_error_clear();
-    return std::nullopt;
+  std::unique_ptr<void, decltype(&g_free)> copy(nullptr, g_free);
+  if (isPhotoshop(ext)) {
+    const auto h = photoshopHeader(fd);
+    if (!h || !modest(h->width, h->height)) return std::nullopt;
+    // ImageMagick maps a file it reads by name, and a mapping faults when the file is cut
+    // short meanwhile: it reads a copy in memory instead.
+    size_t size = 0;
+    copy.reset(Vips::readAll(fd.fd, &size));
+    if (!copy || vips_thumbnail_buffer(copy.get(), size, &out, longest, "height", longest,
+                                       "size", VIPS_SIZE_DOWN, nullptr) != 0) {
+      vips_error_clear();
+      return std::nullopt;
+    }
+  } else {
+    VipsPtr head = opened(fd, ext);
+    if (!head) return std::nullopt;
+    // Vector drawings are drawn at the wanted size; their own size costs nothing.
+    const bool vector = vips_image_get_typeof(head.get(), "vips-loader") &&
+                        QByteArray(loaderOf(head.get())).startsWith("svgload");
+    if (!vector && !modest(vips_image_get_width(head.get()), vips_image_get_height(head.get())))
+      return std::nullopt;
+    head.reset();
+    SourcePtr src(Vips::readingSource(fd.fd));
+    const int rc = src ? vips_thumbnail_source(src.get(), &out, longest, "height", longest, "size",
+                                               VIPS_SIZE_DOWN, nullptr)
+                       : vips_thumbnail(fd.name().constData(), &out, longest, "height", longest,
+                                        "size", VIPS_SIZE_DOWN, nullptr);
+    if (rc != 0 && loaderOnlyByName(fd, ext)) {
+      vips_error_clear();
+      out = nullptr;
+      if (vips_thumbnail(fd.name().constData(), &out, longest, "height", longest, "size",
+                         VIPS_SIZE_DOWN, nullptr) != 0)
+        out = nullptr;
+    }
+    if (!out) {
+      vips_error_clear();
+      return std::nullopt;
+    }
   }
   VipsPtr image(out);
   // A picture with a profile of its own (Adobe RGB, Display P3…) is brought into sRGB from

@@ -5,6 +5,11 @@
 #include <QColorSpace>
 #include <QSet>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 
@@ -65,6 +70,82 @@ std::optional<QString> loaderFor(VipsSource* source, const QString& ext) {
   QString loader = QString::fromLatin1(name);
   if (!allowed(loader, ext)) return std::nullopt;
   return loader;
+}
+
+namespace {
+
+// The reading state of one source: its own descriptor and position.
+struct Reader {
+  int fd = -1;
+  gint64 at = 0;
+};
+
+gint64 readSome(VipsSourceCustom*, void* buffer, gint64 length, gpointer data) {
+  auto* r = static_cast<Reader*>(data);
+  for (;;) {
+    const ssize_t n = ::pread(r->fd, buffer, size_t(length), off_t(r->at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    r->at += n;
+    return n;
+  }
+}
+
+gint64 seekTo(VipsSourceCustom*, gint64 offset, int whence, gpointer data) {
+  auto* r = static_cast<Reader*>(data);
+  gint64 base = 0;
+  if (whence == SEEK_CUR) {
+    base = r->at;
+  } else if (whence == SEEK_END) {
+    struct stat st {};
+    if (::fstat(r->fd, &st) != 0) return -1;
+    base = st.st_size;
+  } else if (whence != SEEK_SET) {
+    return -1;
+  }
+  if (base + offset < 0) return -1;
+  r->at = base + offset;
+  return r->at;
+}
+
+}  // namespace
+
+VipsSource* readingSource(int fd) {
+  start();
+  const int own = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (own < 0) return nullptr;
+  VipsSourceCustom* source = vips_source_custom_new();
+  auto* r = new Reader{own, 0};
+  g_signal_connect(source, "read", G_CALLBACK(readSome), r);
+  g_signal_connect(source, "seek", G_CALLBACK(seekTo), r);
+  g_object_set_data_full(G_OBJECT(source), "zr-reader", r, +[](gpointer p) {
+    auto* reader = static_cast<Reader*>(p);
+    ::close(reader->fd);
+    delete reader;
+  });
+  return VIPS_SOURCE(source);
+}
+
+void* readAll(int fd, size_t* size) {
+  *size = 0;
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+  const size_t want = size_t(st.st_size);
+  auto* data = static_cast<char*>(g_try_malloc(want));
+  if (!data) return nullptr;
+  size_t have = 0;
+  while (have < want) {
+    const ssize_t n = ::pread(fd, data + have, want - have, off_t(have));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // an error, or the file shrank meanwhile
+    have += size_t(n);
+  }
+  if (have < want) {
+    g_free(data);
+    return nullptr;
+  }
+  *size = have;
+  return data;
 }
 
 QImage toImage(VipsImage* in) {

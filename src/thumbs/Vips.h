@@ -19,6 +19,19 @@ void start();
 // only for Photoshop files.
 bool allowed(const QString& loader, const QString& ext);
 
+// The most pixels a picture may claim in its header and still be decoded, for thumbnails,
+// previews and conversions alike: a few kilobytes can claim ten billion pixels.
+inline constexpr long long maxPixels = 1LL << 28;
+
+// A source that reads the open file (a duplicate of `fd`) and never maps it into memory, so
+// a file that another program cuts short while it is read gives a read error instead of a
+// fault; loaders that want the whole file get a copy in memory. Null on failure; unref it.
+VipsSource* readingSource(int fd);
+
+// The whole regular file behind `fd` read into memory allocated with g_malloc (free it with
+// g_free), for loaders that take only a buffer; null when it cannot be read or is empty.
+void* readAll(int fd, size_t* size);
+
 // The loader vips would use for the source, when allowed for the extension; else nothing.
 std::optional<QString> loaderFor(VipsSource* source, const QString& ext);
 

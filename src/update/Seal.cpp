@@ -1,21 +1,31 @@
 #include "update/Seal.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <cerrno>
+#include <functional>
+#include <utility>
 #include <map>
 #include <memory>
 
+#include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "platform/Plist.h"
 #include "platform/Queues.h"
@@ -25,6 +35,7 @@ namespace Seal {
 namespace {
 
 constexpr qint64 maxManifest = 16 << 20;
+constexpr off_t mapFrom = 4 << 20;
 
 struct Fd {
   int fd = -1;
@@ -61,6 +72,7 @@ std::optional<QByteArray> readSmall(const QString& path, qint64 cap) {
 // first entry that may not be in a bundle at all.
 struct Found {
   QSet<QString> files;
+  QHash<QString, qint64> sizes;
   std::optional<QString> odd;
 };
 
@@ -84,6 +96,7 @@ void walk(const QString& folder, const QString& relative, Found& found) {
       walk(path, rel, found);
     } else if (st->isRegular()) {
       found.files.insert(rel);
+      found.sizes.insert(rel, st->size);
     } else if (!found.odd) {
       found.odd = rel;
     }
@@ -136,27 +149,175 @@ bool signedBy(const QByteArray& data, const QByteArray& signature, const QByteAr
                           reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size())) == 1;
 }
 
+namespace {
+
+using Ctx = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+
+// Hashes the open regular file and hands every piece to `sink` on the way (which may write it
+// elsewhere). A large file is mapped, so its bytes are hashed where the page cache holds them
+// instead of copied out first; small ones are read, since mapping many at once makes the
+// threads queue on the address space.
+std::optional<QByteArray> digest(int fd, const struct stat& st, const std::function<bool(const char*, std::size_t)>& sink) {
+  Ctx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  auto take = [&](const char* p, std::size_t n) {
+    return EVP_DigestUpdate(ctx.get(), p, n) == 1 && (!sink || sink(p, n));
+  };
+  void* map = st.st_size >= mapFrom ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  if (map != MAP_FAILED) {
+    ::madvise(map, std::size_t(st.st_size), MADV_SEQUENTIAL | MADV_WILLNEED);
+    bool ok = true;
+    constexpr std::size_t piece = 1 << 20;
+    for (std::size_t at = 0; ok && at < std::size_t(st.st_size); at += piece)
+      ok = take(static_cast<const char*>(map) + at, std::min(piece, std::size_t(st.st_size) - at));
+    ::munmap(map, std::size_t(st.st_size));
+    if (!ok) return std::nullopt;
+    // A file that grew since its size was read is not the file that was hashed.
+    struct stat after{};
+    if (::fstat(fd, &after) != 0 || after.st_size != st.st_size) return std::nullopt;
+  } else {
+    constexpr std::size_t size = 256 << 10;
+    thread_local std::unique_ptr<char[]> buffer(new char[size]);
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.get(), size);
+      if (n < 0) return std::nullopt;
+      if (n == 0) break;
+      if (!take(buffer.get(), std::size_t(n))) return std::nullopt;
+    }
+  }
+  unsigned char out[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(ctx.get(), out, &length) != 1) return std::nullopt;
+  return QByteArray(reinterpret_cast<const char*>(out), int(length));
+}
+
+bool writeAll(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= std::size_t(w);
+  }
+  return true;
+}
+
+// Copies `n` bytes at most from `in` to `out` at their current offsets: in the kernel where the
+// two file systems allow it (`kernel` goes false for good where they do not), else through a
+// buffer. The bytes copied, 0 at the end, -1 on failure.
+ssize_t copySome(int in, int out, std::size_t n, bool& kernel) {
+  if (kernel) {
+    const ssize_t done = ::copy_file_range(in, nullptr, out, nullptr, n, 0);
+    if (done >= 0) return done;
+    if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM) return -1;
+    kernel = false;
+  }
+  thread_local std::unique_ptr<char[]> buffer(new char[256 << 10]);
+  const ssize_t r = ::read(in, buffer.get(), std::min<std::size_t>(n, 256 << 10));
+  if (r <= 0) return r;
+  return writeAll(out, buffer.get(), std::size_t(r)) ? r : -1;
+}
+
+// Copies a regular file to a new file and hashes what the new file holds; its permission bits
+// are kept, without set-id bits and writable by the owner. A large file is hashed on a second
+// thread that follows the copy as it grows, so copying and hashing overlap.
+std::optional<QByteArray> copyHashed(const QString& from, const QString& to) {
+  Fd in(openPlain(from));
+  struct stat st{};
+  if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const mode_t mode = (st.st_mode & 0755) | 0600;
+  Fd out(::open(Fs::encodeName(to).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (out.fd < 0 || ::fchmod(out.fd, mode) != 0) return std::nullopt;
+  bool kernel = true;
+  if (st.st_size < mapFrom) {
+    for (ssize_t n; (n = copySome(in.fd, out.fd, 1 << 30, kernel)) != 0;)
+      if (n < 0) return std::nullopt;
+    struct stat made{};
+    if (::fstat(out.fd, &made) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0) return std::nullopt;
+    auto hash = digest(out.fd, made, nullptr);
+    if (::close(std::exchange(out.fd, -1)) != 0) return std::nullopt;
+    return hash;
+  }
+
+  std::mutex lock;
+  std::condition_variable moved;
+  off_t copied = 0;
+  bool finished = false, failed = false;
+  std::optional<QByteArray> hash;
+  std::thread hasher([&] {
+    Ctx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+    const off_t page = ::sysconf(_SC_PAGESIZE);
+    off_t at = 0;
+    while (ok) {
+      off_t upto = 0;
+      bool last = false;
+      {
+        std::unique_lock hold(lock);
+        moved.wait(hold, [&] { return copied > at || finished || failed; });
+        if (failed) return;
+        upto = copied;
+        last = finished;
+      }
+      // Whole pages only until the end, so every mapping starts on a page.
+      const off_t limit = last ? upto : upto / page * page;
+      if (limit > at) {
+        void* map = ::mmap(nullptr, std::size_t(limit - at), PROT_READ, MAP_SHARED, out.fd, at);
+        ok = map != MAP_FAILED && EVP_DigestUpdate(ctx.get(), map, std::size_t(limit - at)) == 1;
+        if (map != MAP_FAILED) ::munmap(map, std::size_t(limit - at));
+        at = limit;
+      }
+      if (ok && last && at >= upto) {
+        unsigned char digestBytes[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(ctx.get(), digestBytes, &length) == 1)
+          hash = QByteArray(reinterpret_cast<const char*>(digestBytes), int(length));
+        return;
+      }
+    }
+  });
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = copySome(in.fd, out.fd, 4 << 20, kernel);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    std::lock_guard hold(lock);
+    copied += n;
+    moved.notify_one();
+  }
+  {
+    std::lock_guard hold(lock);
+    (ok ? finished : failed) = true;
+    moved.notify_one();
+  }
+  hasher.join();
+  if (!ok || ::close(std::exchange(out.fd, -1)) != 0) return std::nullopt;
+  return hash;
+}
+
+bool writeNew(const QString& path, const QByteArray& bytes) {
+  Fd out(::open(Fs::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+  return out.fd >= 0 && writeAll(out.fd, bytes.constData(), std::size_t(bytes.size())) &&
+         ::close(std::exchange(out.fd, -1)) == 0;
+}
+
+}  // namespace
+
 std::optional<QByteArray> hashFile(const QString& path) {
   Fd f(openPlain(path));
   struct stat st{};
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  constexpr std::size_t size = 1 << 20;
-  std::unique_ptr<char[]> buffer(new char[size]);
-  for (;;) {
-    const ssize_t n = ::read(f.fd, buffer.get(), size);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    if (EVP_DigestUpdate(ctx.get(), buffer.get(), std::size_t(n)) != 1) return std::nullopt;
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return std::nullopt;
-  return QByteArray(reinterpret_cast<const char*>(digest), int(length));
+  return digest(f.fd, st, nullptr);
 }
 
-std::optional<QString> check(const QString& bundle, const QByteArray& publicKey, const QString& identifier) {
+namespace {
+
+// Checks the bundle and, when `to` is given, copies it there on the way; `made` tells whether
+// `to` was made.
+std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey, const QString& identifier,
+                              const QString& to, bool& made) {
   if (publicKey.size() != 32) return QStringLiteral("This copy of Zaruruz! trusts no signing key.");
   const auto manifest = readSmall(bundle + '/' + QLatin1String(manifestPath), maxManifest);
   const auto signature = readSmall(bundle + '/' + QLatin1String(signaturePath), 1024);
@@ -199,17 +360,39 @@ std::optional<QString> check(const QString& bundle, const QByteArray& publicKey,
     if (found.files.contains(QStringLiteral("Contents/") + path)) present.push_back(e);
     else if (!e->optional) return QStringLiteral("A file is missing: Contents/%1").arg(path);
   }
+  // The largest first, so that the longest hash never starts last.
+  std::stable_sort(present.begin(), present.end(), [&](const Entry* a, const Entry* b) {
+    return found.sizes.value(QStringLiteral("Contents/") + a->path) > found.sizes.value(QStringLiteral("Contents/") + b->path);
+  });
+  if (!to.isEmpty()) {
+    // The copy holds only what the signer listed, made anew: folders first, then the files.
+    if (::mkdir(Fs::encodeName(to).constData(), 0755) != 0) return QStringLiteral("Its copy cannot be made.");
+    made = true;
+    QSet<QString> folders{QStringLiteral("Contents"), QStringLiteral("Contents/_CodeSignature")};
+    for (const Entry* e : present)
+      for (qsizetype at = e->path.indexOf('/'); at >= 0; at = e->path.indexOf('/', at + 1))
+        folders.insert(QStringLiteral("Contents/") + e->path.left(at));
+    QStringList sorted(folders.begin(), folders.end());
+    std::sort(sorted.begin(), sorted.end());  // a parent sorts before its children
+    for (const QString& f : sorted)
+      if (::mkdir(Fs::encodeName(to + '/' + f).constData(), 0755) != 0) return QStringLiteral("Its copy cannot be made.");
+  }
   std::vector<std::optional<QByteArray>> hashes(present.size());
   Queues::apply(present.size(), [&](std::size_t i) {
-    hashes[i] = hashFile(bundle + QStringLiteral("/Contents/") + present[i]->path);
+    const QString inner = QStringLiteral("/Contents/") + present[i]->path;
+    hashes[i] = to.isEmpty() ? hashFile(bundle + inner) : copyHashed(bundle + inner, to + inner);
   });
   for (std::size_t i = 0; i < present.size(); ++i) {
     if (!hashes[i]) return QStringLiteral("A file cannot be read: Contents/%1").arg(present[i]->path);
     if (*hashes[i] != present[i]->hash) return QStringLiteral("A file was changed: Contents/%1").arg(present[i]->path);
   }
 
-  // Read once more for the identifier, so these bytes must match the manifest too.
-  const auto info = readSmall(bundle + QStringLiteral("/Contents/Info.plist"), 1 << 20);
+  if (!to.isEmpty() && (!writeNew(to + '/' + QLatin1String(manifestPath), *manifest) ||
+                        !writeNew(to + '/' + QLatin1String(signaturePath), *signature)))
+    return QStringLiteral("Its copy cannot be made.");
+  // Read once more for the identifier (from the copy, when there is one), so these bytes must
+  // match the manifest too.
+  const auto info = readSmall((to.isEmpty() ? bundle : to) + QStringLiteral("/Contents/Info.plist"), 1 << 20);
   if (!info || QCryptographicHash::hash(*info, QCryptographicHash::Sha256) != byPath[QStringLiteral("Info.plist")]->hash)
     return QStringLiteral("A file was changed: Contents/Info.plist");
   const auto facts = Plist::parse(*info);
@@ -219,6 +402,21 @@ std::optional<QString> check(const QString& bundle, const QByteArray& publicKey,
   if (id.typeId() != QMetaType::QString || id.toString() != identifier)
     return QStringLiteral("It is not a copy of Zaruruz!.");
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> check(const QString& bundle, const QByteArray& publicKey, const QString& identifier) {
+  bool made = false;
+  return sealed(bundle, publicKey, identifier, QString(), made);
+}
+
+std::optional<QString> copy(const QString& bundle, const QString& to, const QByteArray& publicKey, const QString& identifier) {
+  bool made = false;
+  const auto problem = sealed(bundle, publicKey, identifier, to, made);
+  // A copy that is not accepted is never left behind.
+  if (problem && made) Copy::removeTree(Fs::encodeName(to));
+  return problem;
 }
 
 }  // namespace Seal

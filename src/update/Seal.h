@@ -37,6 +37,13 @@ bool signedBy(const QByteArray& data, const QByteArray& signature, const QByteAr
 // it is accepted, else a sentence saying why not.
 std::optional<QString> check(const QString& bundle, const QByteArray& publicKey, const QString& identifier);
 
+// Copies the bundle at `bundle` to `to`, which must not exist, checking it on the way exactly as
+// `check` does: only the files its signed manifest lists are written, from the bytes that were
+// hashed, with their permission bits (never set-id ones). None when the copy is made and
+// accepted; otherwise why not, and nothing is left at `to`.
+std::optional<QString> copy(const QString& bundle, const QString& to, const QByteArray& publicKey,
+                            const QString& identifier);
+
 // SHA-256 of a regular file (links are not followed); none when it cannot be read.
 std::optional<QByteArray> hashFile(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "update/Spawn.h"
 
+#include <signal.h>
 #include <spawn.h>
 
 #include <vector>
@@ -15,8 +16,14 @@ Started start(const QByteArray& program, const QList<QByteArray>& arguments) {
   argv.push_back(nullptr);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  // Its own session: it goes on when this process and its terminal are gone.
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  // Its own session: it goes on when this process and its terminal are gone. It starts with no
+  // signal blocked and every signal at its default, whatever this process changed.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   Started s;
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, program.constData(), nullptr, &attr, argv.data(), environ);

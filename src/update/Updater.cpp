@@ -1,5 +1,5 @@
-// The facts about application copies that installing and updating share, the published
-// waiting copy, and the alerts.
+// What installing and updating share: the arguments and test switches, the running bundle,
+// the published waiting copy, and the alerts.
 #include "update/Updater.h"
 
 #include <QApplication>
@@ -8,20 +8,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSet>
-#include <QVariantMap>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
-#include <limits>
-
-#include "platform/Fs.h"
 #include "platform/Hub.h"
-#include "platform/Plist.h"
 #include "platform/Session.h"
-#include "update/Seal.h"
 
 namespace Updater {
 
@@ -30,54 +21,6 @@ namespace {
 std::optional<QUrl>& stored() {
   static std::optional<QUrl> copy;
   return copy;
-}
-
-QString pathOf(const QUrl& app) { return QDir::cleanPath(app.toLocalFile()); }
-
-// Reads a regular file whole (links not followed at the end); none on any failure.
-std::optional<QByteArray> readAll(const QString& path, qint64 cap) {
-  const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st{};
-  std::optional<QByteArray> out;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        bytes.clear();
-        break;
-      }
-      if (n == 0) {
-        out = bytes;
-        break;
-      }
-      if (cap >= 0 && bytes.size() + n > cap) break;
-      bytes.append(buffer, n);
-    }
-  }
-  ::close(fd);
-  return out;
-}
-
-// Whether the file is there, regular and holds at least one byte, read to the end (reading is
-// what makes a sync client fetch a placeholder).
-bool hasBytes(const QString& path) {
-  const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st{};
-  qint64 total = 0;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[65536];
-  while (ok) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    total += n;
-  }
-  ::close(fd);
-  return ok && total > 0;
 }
 
 }  // namespace
@@ -105,91 +48,60 @@ QUrl own() {
   return QUrl::fromLocalFile(QDir::cleanPath(exe.absolutePath()));
 }
 
-std::optional<qint64> versionFrom(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
-  qsizetype i = 0;
-  bool negative = false;
-  if (text.at(0) == '+' || text.at(0) == '-') {
-    negative = text.at(0) == '-';
-    i = 1;
-  }
-  if (i >= text.size()) return std::nullopt;
-  // Accumulated as a negative number, which reaches the whole range including its minimum.
-  qint64 value = 0;
-  for (; i < text.size(); ++i) {
-    const QChar c = text.at(i);
-    if (c < '0' || c > '9') return std::nullopt;
-    const int d = c.unicode() - '0';
-    if (value < (std::numeric_limits<qint64>::min() + d) / 10) return std::nullopt;
-    value = value * 10 - d;
-  }
-  if (negative) return value;
-  if (value == std::numeric_limits<qint64>::min()) return std::nullopt;
-  return -value;
-}
-
-qint64 version(const QUrl& app) {
-  const auto bytes = readAll(pathOf(app) + QStringLiteral("/Contents/Info.plist"), 1 << 20);
-  if (!bytes) return 0;
-  const auto facts = Plist::parse(*bytes);
-  if (!facts || facts->typeId() != QMetaType::QVariantMap) return 0;
-  const QVariant v = facts->toMap().value(QStringLiteral("CFBundleVersion"));
-  if (v.typeId() != QMetaType::QString) return 0;
-  return versionFrom(v.toString()).value_or(0);
-}
-
-bool whole(const QUrl& app) {
-  const QString contents = pathOf(app) + QStringLiteral("/Contents/");
-  const auto manifest = readAll(contents + QStringLiteral("_CodeSignature/CodeResources"), 16 << 20);
-  if (!manifest) return false;
-  const auto list = Seal::entries(*manifest);
-  if (!list) return false;
-  QStringList paths;
-  QSet<QString> seen;
-  for (const Seal::Entry& e : *list)
-    if (!e.optional && !seen.contains(e.path)) {
-      seen.insert(e.path);
-      paths << e.path;
-    }
-  for (const char* required : {"MacOS/Zaruruz", "Info.plist"})
-    if (!seen.contains(QLatin1String(required))) {
-      seen.insert(QLatin1String(required));
-      paths << QLatin1String(required);
-    }
-  for (const QString& p : paths) {
-    // A path that leads out of the bundle is never read.
-    if (!Seal::plainPath(p) || !hasBytes(contents + p)) return false;
-  }
-  return true;
-}
-
-std::optional<QString> refusal(const QUrl& app) {
-  return Seal::check(pathOf(app), trustedKey(), QLatin1String(identifier));
-}
-
-bool ours(const QUrl& app) { return !refusal(app); }
-
 QString appsFolder() { return QDir::homePath() + QStringLiteral("/Applications"); }
+
+namespace {
+
+QMessageBox* box(const Alert& a, QList<QAbstractButton*>& made) {
+  auto* b = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("Zaruruz!"), a.message, QMessageBox::NoButton,
+                            QApplication::activeWindow());
+  b->setInformativeText(a.informative);
+  const QStringList buttons = a.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : a.buttons;
+  for (qsizetype i = 0; i < buttons.size(); ++i) {
+    QPushButton* button = b->addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (i == 0) b->setDefaultButton(button);
+    made << button;
+  }
+  b->setWindowModality(Qt::ApplicationModal);
+  return b;
+}
+
+// The button chosen; a box closed without one counts as the last (the one that declines).
+int chosen(QMessageBox* b, const QList<QAbstractButton*>& made) {
+  const qsizetype i = made.indexOf(b->clickedButton());
+  return int(i < 0 ? made.size() - 1 : i);
+}
+
+}  // namespace
 
 int alert(const Alert& a) {
   if (shown) return shown(a);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Zaruruz!"), a.message, QMessageBox::NoButton,
-                  QApplication::activeWindow());
-  box.setInformativeText(a.informative);
-  const QStringList buttons = a.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : a.buttons;
   QList<QAbstractButton*> made;
-  for (qsizetype i = 0; i < buttons.size(); ++i) {
-    QPushButton* b = box.addButton(buttons.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
-    if (i == 0) box.setDefaultButton(b);
-    made << b;
+  std::unique_ptr<QMessageBox> b(box(a, made));
+  b->show();
+  b->raise();
+  b->activateWindow();
+  b->exec();
+  return chosen(b.get(), made);
+}
+
+void ask(const Alert& a, std::function<void(int)> then) {
+  if (shown) {
+    const int answer = shown(a);
+    if (then) then(answer);
+    return;
   }
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  box.exec();
-  return int(made.indexOf(box.clickedButton()) < 0 ? buttons.size() - 1 : made.indexOf(box.clickedButton()));
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  QList<QAbstractButton*> made;
+  QMessageBox* b = box(a, made);
+  b->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(b, &QDialog::finished, b, [b, made, then] {
+    if (then) then(chosen(b, made));
+  });
+  b->show();
+  b->raise();
+  b->activateWindow();
 }
 
 const std::optional<QUrl>& waiting() { return stored(); }

@@ -83,11 +83,12 @@ QString notePath(const QString& ownPath);
 // The trusted Ed25519 public key (32 raw bytes), a setting of the build; empty when unset.
 QByteArray trustedKey();
 
-// The executable's own command that checks a staged new copy before the swap script puts it
-// in place: "<exe> --verify-update <new copy> <installed copy>" exits 0 only when the new copy
-// is whole, sealed by this executable's key and newer than the installed one. Handled before
-// any window system is touched; true when `arguments` asked for it, with the exit status.
-bool verifyCommand(const QStringList& arguments, int& status);
+// The command of the installed copy's checking program that the swap script runs:
+// "<program> <new copy> <stage> <installed copy>" copies the new copy to the stage (which must
+// not exist), checking its seal with the key built into the program on the way, and exits 0
+// only when the copy is accepted and newer than the installed one; otherwise it says why on
+// standard error, leaves no stage and exits 1 (2 for a wrong command line).
+int stageCommand(const QStringList& arguments);
 
 // ---- What the application fills in ----
 
@@ -99,14 +100,17 @@ inline std::function<QString(const QStringList& arguments)> socketOf;
 // Whether any pane is running file actions.
 inline std::function<bool()> busy;
 
-// A modal alert: the message, the informative text and the buttons (the first is the default);
-// answers the index of the button chosen. The application shows a message box; tests replace it.
+// A modal alert: the message, the informative text and the buttons (the first is the default;
+// none means one "OK"). `alert` waits for the answer (at launch, before anything else runs) and
+// gives the index of the button chosen; `ask` shows it and returns at once, and `then` gets the
+// answer. Tests set `shown`, which answers in place of the user.
 struct Alert {
   QString message;
   QString informative;
   QStringList buttons;
 };
 int alert(const Alert& a);
+void ask(const Alert& a, std::function<void(int)> then = {});
 inline std::function<int(const Alert&)> shown;
 
 // Ends the process after the swap script has started (the application quits).

@@ -36,7 +36,7 @@ void tellFailure() {
   const QString why = QString::fromUtf8(note.read(4096)).trimmed();
   note.close();
   note.remove();
-  alert({QStringLiteral("Zaruruz! could not update itself"),
+  ask({QStringLiteral("Zaruruz! could not update itself"),
          why + QStringLiteral("\n\nThis is still the previous version. The Update button offers the new one again."),
          {}});
 }
@@ -45,7 +45,7 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) 
   setWaiting(found);
   if (!found) {
     if (byHand)
-      alert({QStringLiteral("Zaruruz! is up to date"),
+      ask({QStringLiteral("Zaruruz! is up to date"),
              QStringLiteral("Your version was made on ") + made() +
                  QStringLiteral(". It also checks by itself when it opens and every 15 minutes."),
              {}});
@@ -64,11 +64,14 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) 
     if (!args.contains(QStringLiteral("--leave"))) update();
     return;
   }
-  const int answer = alert({QStringLiteral("A new version of Zaruruz! is ready"),
-                            QStringLiteral("Update now? It takes a few seconds and opens again by itself. If you "
-                                           "choose No, the Update button stays at the top right."),
-                            {QStringLiteral("Yes"), QStringLiteral("No")}});
-  if (answer == 0) update();
+  // With "No" the copy stays waiting, so the bars keep their Update button.
+  ask({QStringLiteral("A new version of Zaruruz! is ready"),
+       QStringLiteral("Update now? It takes a few seconds and opens again by itself. If you "
+                      "choose No, the Update button stays at the top right."),
+       {QStringLiteral("Yes"), QStringLiteral("No")}},
+      [](int answer) {
+        if (answer == 0) update();
+      });
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "platform/Words.h"
+#include "update/Seal.h"
 #include "update/Spawn.h"
 #include "update/Updater.h"
 
@@ -29,10 +30,6 @@ const QString staging = QStringLiteral(".Zaruruz!.app.installing");
 constexpr int lifeWaitMs = 20000;
 
 QString sentence(int code) { return FileActions::plain(FileActions::PosixError(code)); }
-
-QString describe(const Copy::Result& r) {
-  return sentence(r.code);
-}
 
 // Escapes one argument for an Exec line: quoted, with the characters the quoting reserves
 // escaped, literal percent signs doubled, and then the escapes every string value takes.
@@ -101,17 +98,14 @@ std::optional<QString> putInPlace(const QString& stage, const QString& target) {
   return std::nullopt;
 }
 
-// Copies the release copy in, checks the copy with this copy's key and puts it in place.
+// Copies the release copy in, checking it with this copy's key on the way (the copy is what
+// will run, whatever the release folder holds by then), and puts it in place.
 std::optional<QString> copyIn(const QString& source, const QString& apps, const QString& target) {
   const QString stage = apps + '/' + staging;
   Copy::removeTree(Fs::encodeName(stage));
-  const Copy::Result copied = Copy::item(Fs::encodeName(source), Fs::encodeName(stage));
   std::optional<QString> problem;
-  if (!copied) problem = describe(copied);
-  // The copy is what will run: it must carry our seal, whatever the release folder held.
-  if (!problem)
-    if (const auto refused = refusal(QUrl::fromLocalFile(stage)))
-      problem = QStringLiteral("The copy did not pass the signature check. ") + *refused;
+  if (const auto refused = Seal::copy(source, stage, trustedKey(), QLatin1String(identifier)))
+    problem = QStringLiteral("The copy did not pass the signature check. ") + *refused;
   if (!problem) problem = putInPlace(stage, target);
   Copy::removeTree(Fs::encodeName(stage));
   return problem;

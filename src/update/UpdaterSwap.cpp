@@ -1,5 +1,6 @@
-// The swap: a shell script that waits for this copy to quit, copies the waiting copy beside the
-// installed one, has the installed executable check it again, swaps it in and reopens it.
+// The swap: a shell script that waits for this copy to quit, has the installed copy's checking
+// program copy the waiting copy beside the installed one (checking it again on the way), swaps
+// it in and reopens it.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -27,23 +28,20 @@ QString swapScript() {
   // Every path arrives as a parameter, so no name can change what the script does.
   return QStringLiteral(R"SH(own=$1 stage=$2 old=$3 new=$4 tail=$5 note=$6
 exe=$own/Contents/MacOS/Zaruruz
-flock -w 20 "$own" true 2>/dev/null
 [ -e "$own" ] || [ ! -e "$old" ] || mv -T -- "$old" "$own"
-rm -rf -- "$stage"
-[ ! -e "$exe" ] || rm -rf -- "$old"
-rm -f -- "$note"
-why=
-if ! cp -a -T -- "$new" "$stage"; then
-  why='The new version could not be copied from the release folder.'
-elif ! "$exe" --verify-update "$stage" "$own"; then
-  why='The new version did not pass the signature check.'
+[ ! -d "$own" ] || flock -w 20 "$own" true 2>/dev/null
+if [ -e "$exe" ]; then rm -rf -- "$stage" "$old" "$note"; else rm -rf -- "$stage" "$note"; fi
+if ! why=$("$own/Contents/MacOS/zaruruz-verify" "$new" "$stage" "$own" 2>&1 >/dev/null); then
+  why="The new version was not taken: ${why:-its check did not run.}"
 elif ! mv -T -- "$own" "$old"; then
   why='The installed version could not be moved aside.'
 elif ! mv -T -- "$stage" "$own"; then
   mv -T -- "$old" "$own"
   why='The new version could not be put in its place.'
+else
+  why=
 fi
-rm -rf -- "$stage"
+[ ! -e "$stage" ] || rm -rf -- "$stage"
 [ ! -e "$exe" ] || rm -rf -- "$old"
 [ -z "$why" ] || printf '%s\n' "$why" >"$note"
 if [ "$tail" = open ]; then
@@ -67,7 +65,7 @@ QStringList swapArguments(const QString& ownPath, const QString& fresh, bool tes
 void update() {
   if (!waiting()) return;
   if (busy && busy()) {
-    alert({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}});
+    ask({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}});
     return;
   }
   const QString self = own().toLocalFile();
@@ -86,28 +84,11 @@ void update() {
       ::close(lockFd);
       lockFd = -1;
     }
-    alert({QStringLiteral("The update did not start"), FileActions::plain(FileActions::PosixError(s.error)), {}});
+    ask({QStringLiteral("The update did not start"), FileActions::plain(FileActions::PosixError(s.error)), {}});
     return;
   }
   if (quit) quit();
   else QCoreApplication::quit();
-}
-
-bool verifyCommand(const QStringList& args, int& status) {
-  if (args.size() < 2 || args.at(1) != QLatin1String("--verify-update")) return false;
-  if (args.size() != 4) {
-    std::fprintf(stderr, "usage: %s --verify-update <new copy> <installed copy>\n", qPrintable(args.at(0)));
-    status = 2;
-    return true;
-  }
-  const QUrl fresh = QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(args.at(2))));
-  const QUrl installed = QUrl::fromLocalFile(QDir::cleanPath(QDir::current().absoluteFilePath(args.at(3))));
-  std::optional<QString> problem = refusal(fresh);
-  if (!problem && version(fresh) <= version(installed))
-    problem = QStringLiteral("It is not newer than the installed version.");
-  if (problem) std::fprintf(stderr, "Zaruruz!: %s\n", problem->toUtf8().constData());
-  status = problem ? 1 : 0;
-  return true;
 }
 
 }  // namespace Updater

@@ -237,3 +237,42 @@ TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
   EXPECT_EQ(read(at("locked/a.jpg")), "a");
   EXPECT_EQ(read(at("open/b.jpg")), "b");
 }
+
+// Names of 250 to 255 bytes go to the Bin under a shortened name (the info file's own name
+// must fit too) and come back under their own; a second one of the same name takes the next.
+TEST_F(Binning, NamesAtTheLengthLimitAreBinnedAndPutBack) {
+  const QString e = QString::fromUtf8("é");  // two bytes
+  struct Case {
+    const char* what;
+    QString name;
+    bool folder;
+  } cases[] = {
+      {"250 bytes", QString(246, 'a') + ".jpg", false},
+      {"255 bytes", QString(251, 'b') + ".jpg", false},
+      {"255 bytes of two-byte letters", QString(125, e[0]) + "c.jpg", false},
+      {"a folder of 255 bytes", QString(255, 'd'), true},
+      {"no short extension", QString(200, 'e') + "." + QString(54, 'x'), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(Fs::encodeName(c.name).size(), 255);
+    std::vector<Moved> moves;
+    for (int round = 0; round < 2; ++round) {
+      if (c.folder)
+        folder(c.name + "/inside");
+      else
+        write(at(c.name), QByteArray::number(round));
+      const Moved m = bin(u(at(c.name)));
+      EXPECT_FALSE(exists(at(c.name)));
+      const QString inBin = p(m.to);
+      EXPECT_TRUE(inBin.startsWith(binFiles() + "/"));
+      EXPECT_TRUE(exists(binInfo() + "/" + QFileInfo(inBin).fileName() + ".trashinfo"));
+      moves.push_back(m);
+    }
+    EXPECT_NE(moves[0].to, moves[1].to);
+    const Outcome back = putBack({moves[1]});
+    EXPECT_TRUE(back.problems.isEmpty()) << back.problems.join("; ").toStdString();
+    EXPECT_TRUE(exists(at(c.name)));
+    if (!c.folder) EXPECT_EQ(read(at(c.name)), "1");
+  }
+}

@@ -172,6 +172,17 @@ TEST_F(Placing, DeliverTakesAFreeName) {
   EXPECT_EQ(read(at("to/Beach.jpg")), "old");
 }
 
+// A delivery that runs out of room names the file by the name it was to have, never by the
+// scratch file it came from.
+TEST_F(Placing, DeliveringToAFullDiskNamesTheNewFile) {
+  NEED_OWN_TMPFS(disk, "1m");
+  write(at("scratch/out.jpg"), QByteArray(1500 * 1024, 'j'));
+  EXPECT_EQ(sentence([&] { deliver(u(at("scratch/out.jpg")), u(disk->path()), "Beach.jpg"); }),
+            "Beach.jpg could not be copied because there is not enough space.");
+  EXPECT_EQ(names(disk->path()), QStringList{});
+  EXPECT_EQ(read(at("scratch/out.jpg")).size(), 1500 * 1024);
+}
+
 TEST_F(Placing, MoveToAnotherDiskCopiesThenBins) {
   NEED_OTHER_DISK(disk, "16m");
   write(at("album/a.jpg"), QByteArray(100000, 'a'));

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Group.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Disk.h"
 #include "files/Prefs.h"
 
@@ -21,6 +21,10 @@ protected:
     Disk::resetForTests({"--test", "--demohome", home.path()}, home.path());
     Prefs::store().remove(QStringLiteral("panes"));
     Prefs::store().remove(QStringLiteral("info"));
+    // Panes without sidebar and folder column keep the sizes small and round: at least 390
+    // points wide, 680 with the info panel.
+    Prefs::store().setValue(QStringLiteral("sideHidden"), true);
+    Prefs::store().setValue(QStringLiteral("railHidden"), true);
   }
 
   void TearDown() override {

@@ -482,7 +482,12 @@ TEST_F(WindowTest, GroupAnswersItsOwnCommands) {
   settle();
   EXPECT_TRUE(Group::answers("addRight:"));
   EXPECT_FALSE(Group::answers("copy:"));
-  EXPECT_EQ(g->supplementalTarget("copy:"), nullptr);  // the stand-in pane answers nothing
+  // The pane answers the file and view commands, never the text-editing ones.
+  EXPECT_EQ(g->supplementalTarget("copy:"), g->active());
+  EXPECT_EQ(g->supplementalTarget("goUp:"), g->active());
+  EXPECT_EQ(g->supplementalTarget("cut:"), nullptr);
+  EXPECT_EQ(g->supplementalTarget("selectAll:"), nullptr);
+  EXPECT_EQ(g->supplementalTarget("addRight:"), nullptr);
   g->addRight();
   g->addBelow();
   EXPECT_EQ(g->panes().ids(), (std::vector<qint64>{1, 2, 3}));

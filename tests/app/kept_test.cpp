@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <vector>
+
 #include "app/Board.h"
 #include "fixture.h"
 
@@ -90,6 +92,23 @@ TEST_F(WindowTest, RestoresTheKeptWindow) {
   EXPECT_EQ(g->active(), g->browsers().at(1));
 }
 
+namespace {
+
+// A kept record of one split across holding these pane numbers, each on Recents.
+QByteArray split(const std::vector<const char*>& ids) {
+  QByteArray kids, sizes, places;
+  for (const char* id : ids) {
+    const char* comma = kids.isEmpty() ? "" : ",";
+    kids += comma + QByteArray(R"({"pane":{"_0":)") + id + "}}";
+    sizes += comma + QByteArray::number(1.0 / double(ids.size()));
+    places += comma + QByteArray("\"") + id + "\":\"recents\"";
+  }
+  return R"({"layout":{"root":{"split":{"across":true,"kids":[)" + kids + R"(],"sizes":[)" + sizes +
+         R"(]}}},"places":{)" + places + "}}";
+}
+
+}  // namespace
+
 TEST_F(WindowTest, UnusableKeptDataGivesNoWindow) {
   Panes two(1);
   two.add(2, 1, true);
@@ -102,6 +121,12 @@ TEST_F(WindowTest, UnusableKeptDataGivesNoWindow) {
       R"({"layout":)" + twoLayout + R"(,"places":{"1":7}})",            // a place is no text
       R"({"layout":{"root":{"pane":{"_0":1},"split":{}}},"places":{}})",  // rejected node
       R"({"layout":{"root":{"pane":{"_0":1}}},"places":{"1":"recents"}})",  // one pane
+      // Pane numbers no window hands out: the next number would overflow, or none is below 1.
+      split({"1", "9223372036854775807"}),
+      split({"-9223372036854775808", "1"}),
+      split({"0", "1"}),
+      // Seven panes side by side need 2772 points at their least; the screen has 2560.
+      split({"1", "2", "3", "4", "5", "6", "7"}),
   };
   for (const auto& data : cases) {
     SCOPED_TRACE(data.constData());

@@ -42,7 +42,9 @@ TEST(RoadProblems, SheetCountsAndCutsAtEightLines) {
     const QStringList text = Road::problemText(lines(c.n)).split(QLatin1Char('\n'));
     EXPECT_EQ(text.size(), c.shownLines) << c.n;
     EXPECT_EQ(text.back(), QString::fromUtf8(c.last)) << c.n;
-    if (c.n > 8) EXPECT_EQ(text[7], lines(8)[7]);
+    if (c.n > 8) {
+      EXPECT_EQ(text[7], lines(8)[7]);
+    }
   }
 }
 
@@ -60,10 +62,11 @@ TEST(RoadTexts, NamesMadeAndLanded) {
   EXPECT_EQ(Road::putText(true, {file("/p/Dest/a"), file("/p/Dest/b")}, file("/p/Dest")), "Copied 2 items to Dest");
 }
 
-TEST(RoadChoose, SelectsEveryNameOnceOneLiesInTheShownFolder) {
+TEST(RoadChoose, SelectsOnlyWhatLiesInTheShownFolder) {
   const QString shown = QStringLiteral("/work/shown");
+  // a.jpg elsewhere is not selected, even if the shown folder has an a.jpg of its own.
   EXPECT_EQ(Road::chosen({file("/elsewhere/a.jpg"), file("/work/shown/b.jpg")}, shown, same),
-            (QSet<QString>{"/work/shown/a.jpg", "/work/shown/b.jpg"}));
+            (QSet<QString>{"/work/shown/b.jpg"}));
   EXPECT_EQ(Road::chosen({file("/elsewhere/a.jpg")}, shown, same), std::nullopt);
   EXPECT_EQ(Road::chosen({}, shown, same), std::nullopt);
   EXPECT_EQ(Road::chosen({file("/x")}, QStringLiteral("/"), same), (QSet<QString>{"/x"}));

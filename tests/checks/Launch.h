@@ -78,16 +78,24 @@ struct Launch {
   }
 };
 
-// A home folder with Desktop and Downloads, and the folder "fx" inside it with two subfolders.
+// A home folder with Desktop and Downloads, and the folder "fx" inside it with two subfolders;
+// the application's data folder (where the Bin is) is a scratch one too.
 struct Home {
   QTemporaryDir dir;
-  QString home, fx;
+  QString home, fx, data;
   Home() {
     home = dir.path() + QStringLiteral("/home");
     fx = home + QStringLiteral("/fx");
+    data = dir.path() + QStringLiteral("/data");
     for (const QString& sub : {QStringLiteral("/Desktop"), QStringLiteral("/Downloads"), QStringLiteral("/fx/a"),
                                QStringLiteral("/fx/pics")})
       QDir().mkpath(home + sub);
   }
-  Launch run(const QString& script, const LaunchOptions& options = {}) { return Launch::run(script, fx, home, options); }
+  QString bin() const { return data + QStringLiteral("/Trash/files"); }
+  Launch run(const QString& script, LaunchOptions options = {}) {
+    // The desktop's own folders (where Recents and tags look) are those of this home.
+    if (!options.extra.contains(QStringLiteral("HOME"))) options.extra.insert(QStringLiteral("HOME"), home);
+    if (!options.extra.contains(QStringLiteral("XDG_DATA_HOME"))) options.extra.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    return Launch::run(script, fx, home, options);
+  }
 };

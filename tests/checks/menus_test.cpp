@@ -1,8 +1,10 @@
 // Menus as the harness sees them: the plus-button listing, and a popped menu that the script
 // goes on past and closes.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
-#include "Launch.h"
+#include "Studio.h"
 
 namespace {
 
@@ -62,4 +64,37 @@ TEST(MenuSteps, APoppedMenuStaysOpenWhileTheScriptGoesOnUntilClosed) {
   EXPECT_EQ(run.lines[4], QStringLiteral("no capture"));
   EXPECT_FALSE(run.lines[5].contains(QStringLiteral("layer 101 "))) << run.lines[5].toStdString();
   EXPECT_TRUE(run.ended);
+}
+
+TEST(MenuSteps, ContextAndTileMenusAreListed) {
+  Studio s;
+  const Launch run = s.run("wait 0.6; menu; name c.png; menu; tilemenu 5; tilemenu 99; state; quit");
+  ASSERT_GE(run.lines.size(), 5) << joined(run.lines);
+  // One line each: titles joined by " | ", separators as "-".
+  for (int i : {1, 2}) {
+    EXPECT_TRUE(run.lines[i].startsWith("MENU ")) << run.lines[i].toStdString();
+    EXPECT_TRUE(run.lines[i].contains(" | - | ")) << run.lines[i].toStdString();
+  }
+  EXPECT_FALSE(run.lines[1].contains("Move to Bin"));  // nothing chosen
+  EXPECT_TRUE(run.lines[2].contains("Move to Bin"));
+  EXPECT_EQ(run.lines[3], "TILE MENU");
+  const QStringList tile = run.lines.mid(4, run.lines.size() - 5);
+  ASSERT_FALSE(tile.isEmpty());
+  EXPECT_LE(tile.size(), 40);
+  for (const QString& line : tile) EXPECT_TRUE(line.startsWith("  ")) << line.toStdString();
+  EXPECT_TRUE(std::any_of(tile.begin(), tile.end(), [](const QString& l) { return l.startsWith("    "); }));
+  // The tile's item is chosen alone; a tile that is not on screen gives nothing.
+  EXPECT_EQ(run.lines.back(), R"(items 7 selected ["c.png"] online 0)");
+}
+
+TEST(MenuSteps, APoppedTileMenuClosesOnCloseMenu) {
+  Studio s;
+  const QString png = s.dir.path() + "/s.png";
+  const Launch run = s.run(QStringLiteral("wait 0.6; tilepop 1; screen %1; menukeys down up x; closemenu; screen %1; "
+                                          "closemenu; railpop Nothing; quit")
+                               .arg(png));
+  ASSERT_EQ(run.lines.size(), 6) << joined(run.lines);
+  EXPECT_TRUE(run.lines[1].contains("layer 101 ")) << run.lines[1].toStdString();
+  EXPECT_FALSE(run.lines[3].contains("layer 101 ")) << run.lines[3].toStdString();
+  EXPECT_EQ(run.lines[5], "NO ROW Nothing");
 }

@@ -1,8 +1,12 @@
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vips/vips.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -469,4 +473,52 @@ TEST(ConvertWrite, NamesThatAreNotUtf8Convert) {
   // QTemporaryDir cannot remove names it cannot decode.
   ::unlink(odd.constData());
   ::unlink((dir + "caf\xe9.jpg").constData());
+}
+
+// A picture cut short after its header was read (another program still writing or trimming
+// it) can no longer be read; it did not become too large.
+TEST(ConvertErrors, APictureCutShortMeanwhileIsUnreadable) {
+  Folder folder;
+  for (const char* name : {"cut.jpg", "cut.webp", "cut.psd"}) {
+    SCOPED_TRACE(name);
+    const QString path = folder.path(name);
+    Fixture::picture(path, Fixture::Shape::of(600, 400).noisy());
+    const Convert::Picture picture = Convert::full(Fixture::item(path));
+    ASSERT_FALSE(picture.null());
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 300), 0);
+    EXPECT_EQ(problem([&] { Convert::estimate(picture, Format::jpeg, 0.8, 100, {}); }),
+              "The system cannot read this picture.");
+  }
+}
+
+// Reading a file that another program truncates while it is read never takes the process
+// down (a mapped file would fault): each round runs in a child process that must end normally.
+TEST(ConvertErrors, AFileTruncatedWhileReadNeverCrashes) {
+  const QByteArray busy = qgetenv("ZR_TRUNCATED_WHILE_READ");
+  if (!busy.isEmpty()) {
+    // The picture is opened (and its source held) first, then cut short under the reader.
+    const QString path = QString::fromLocal8Bit(busy);
+    const Convert::Picture picture = Convert::full(Fixture::item(path));
+    VipsImage* open = picture.open();
+    ASSERT_TRUE(open);
+    ASSERT_EQ(::truncate(busy.constData(), 4096), 0);
+    double average = 0;
+    vips_avg(open, &average, nullptr);
+    g_object_unref(open);
+    return;
+  }
+  Folder folder;
+  for (const char* name : {"busy.webp", "busy.psd", "busy.png"}) {
+    SCOPED_TRACE(name);
+    const QString path = folder.path(name);
+    Fixture::picture(path, Fixture::Shape::of(2400, 1600).noisy());
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZR_TRUNCATED_WHILE_READ", path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ConvertErrors.AFileTruncatedWhileReadNeverCrashes"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+  }
 }

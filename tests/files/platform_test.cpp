@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 #include <cerrno>
+#include <algorithm>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -189,6 +190,26 @@ TEST(Collation, TiesGoByBytesAndLongListsAgreeWithShortOnes) {
       ASSERT_EQ(ranks[order[k]], k);
     }
   }
+}
+
+// A short list (compared directly, without sort keys) puts names that compare the same in
+// the byte order of their paths, whichever order they came in.
+TEST(Collation, EqualNamesInAShortListGoByTheirPaths) {
+  const std::vector<std::pair<QString, QByteArray>> entries{
+      {"photo.jpg", "/f/photo.jpg"}, {"Photo.jpg", "/f/Photo.jpg"}, {"PHOTO.jpg", "/f/PHOTO.jpg"}, {"a.jpg", "/f/a.jpg"}};
+  const std::vector<QByteArray> expected{"/f/a.jpg", "/f/PHOTO.jpg", "/f/Photo.jpg", "/f/photo.jpg"};
+  std::vector<std::size_t> perm{0, 1, 2, 3};
+  do {
+    std::vector<QString> names;
+    std::vector<QByteArray> ties;
+    for (std::size_t i : perm) {
+      names.push_back(entries[i].first);
+      ties.push_back(entries[i].second);
+    }
+    std::vector<QByteArray> got;
+    for (std::size_t i : Collation::order(names, ties)) got.push_back(ties[i]);
+    EXPECT_EQ(got, expected);
+  } while (std::next_permutation(perm.begin(), perm.end()));
 }
 
 TEST(Collation, NumericUnderTheCLocale) {

@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <sys/stat.h>
+
 using fixture::Folder;
 
 TEST(Prefs, JsonFormatKeepsTypes) {
@@ -169,4 +171,51 @@ TEST(Prefs, TestRunsUseASettingsFileOfTheirOwn) {
   EXPECT_EQ(tests.value("favourites").toStringList(), QStringList{"/from/test"});
   // And without --test the application's own file is the one used.
   EXPECT_TRUE(Prefs::store().fileName().endsWith("/com.rediza.zaruruz/settings.json"));
+}
+
+// A settings file that cannot be read is kept beside the new one before anything is saved
+// over it, byte for byte.
+TEST(Prefs, AnUnreadableFileIsKeptBesideTheNewOne) {
+  Folder f;
+  const QByteArray broken = "{\n  \"favourites\": [\"/Work\", \"/Clients\"],\n  \"look\": \"da";
+  {
+    QFile file(f.at("settings.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(broken);
+  }
+  {
+    QSettings s(f.at("settings.json"), Prefs::format());
+    EXPECT_EQ(s.status(), QSettings::FormatError);
+    s.setValue("hidden", true);
+    s.sync();
+  }
+  QFile kept(f.at("settings.json.damaged"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), broken);
+  QSettings back(f.at("settings.json"), Prefs::format());
+  EXPECT_EQ(back.value("hidden"), QVariant(true));
+}
+
+// A FIFO where the settings file belongs is moved aside: start-up opens a fresh store instead
+// of waiting for a writer forever.
+TEST(Prefs, ASettingsFileThatIsAFifoIsMovedAside) {
+  if (fixture::child()) {
+    Prefs::store().setValue("look", "dark");
+    Prefs::store().sync();
+    return;
+  }
+  Folder config;
+  const QString folder = config.at("com.rediza.zaruruz.tests");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/settings.json").constData(), 0600), 0);
+  EXPECT_EQ(fixture::rerun("Prefs.ASettingsFileThatIsAFifoIsMovedAside",
+                           {"XDG_CONFIG_HOME=" + config.path(), "ZR_KEEP_ENV=1"}, {"--test"}),
+            0);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(folder + "/settings.json.damaged").constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::stat(QFile::encodeName(folder + "/settings.json").constData(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  QSettings back(folder + "/settings.json", Prefs::format());
+  EXPECT_EQ(back.value("look").toString(), "dark");
 }

@@ -1,12 +1,17 @@
 #include "Fixture.h"
 
 #include "files/FolderWatcher.h"
+#include "files/Spotlight.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -202,4 +207,59 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   calls.got.clear();
   touch(late + "/after");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(late); }));
+}
+
+// Under changes that never pause (a new file every 100 ms for 3 s, arriving while the loop
+// runs) deliveries still come every latency or so, not once at the end of the stream.
+TEST(FolderWatcher, ConstantActivityStillDeliversWithinTheLatency) {
+  QTemporaryDir dir;
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  ASSERT_TRUE(w.watching());
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> during;
+  int made = 0;
+  QTimer stream;
+  stream.setInterval(100);
+  QObject::connect(&stream, &QTimer::timeout, [&] {
+    if (clock.elapsed() >= 3000) return stream.stop();
+    touch(dir.path() + QString("/stream-%1.jpg").arg(made++));
+  });
+  stream.start();
+  qsizetype seen = 0;
+  spinUntil([&] {
+    if (calls.got.size() > seen) {
+      seen = calls.got.size();
+      if (stream.isActive()) during.push_back(clock.elapsed());
+    }
+    return clock.elapsed() >= 3000;
+  });
+  EXPECT_GE(made, 25);
+  // A delivery every 0.3 s would give about ten; a starved timer gives none before the end.
+  ASSERT_GE(during.size(), 5u);
+  EXPECT_LT(during.front(), 1000);
+  EXPECT_FALSE(calls.offMain);
+}
+
+// A change the watcher reports drops the kept scans of that folder: a name search right
+// after a new file appears deep inside finds it, though the earlier scan is still fresh.
+TEST(FolderWatcher, AReportedChangeDropsTheKeptScans) {
+  QTemporaryDir dir;
+  const QString deep = folder(dir.path(), "Clients/2026");
+  file(dir.path(), "Clients/2026/summer old.jpg");
+  Spotlight::forgetScans();
+  Calls calls;
+  FolderWatcher w({dir.path()}, calls.call());
+  ASSERT_TRUE(w.watching());
+  auto names = [&] {
+    QStringList out;
+    for (const Item& i : Spotlight::named("summer", dir.path())) out << i.name;
+    out.sort();
+    return out;
+  };
+  EXPECT_EQ(names(), QStringList{"summer old.jpg"});
+  touch(deep + "/summer new.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(deep); }, 3000));
+  EXPECT_EQ(names(), (QStringList{"summer new.jpg", "summer old.jpg"}));
 }

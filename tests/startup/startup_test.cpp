@@ -16,7 +16,7 @@
 #include "app/Group.h"
 #include "app/MainMenu.h"
 #include "app/Router.h"
-#include "browser/StandInPane.h"
+#include "browser/Browser.h"
 #include "files/Listing.h"
 #include "files/Prefs.h"
 #include "keys.h"
@@ -261,8 +261,10 @@ TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
   EXPECT_EQ(g->browsers().size(), 2u);
   d->mainMenu()->action("closePane:")->trigger();
   EXPECT_EQ(g->browsers().size(), 1u);
-  // The stand-in pane answers no file command, so they are disabled; the window's own are not.
+  // With nothing selected the pane's file commands are disabled, its view commands are not,
+  // and the window's own commands stay with the window.
   EXPECT_FALSE(d->router()->validate(d->mainMenu()->action("duplicateSelection:")));
+  EXPECT_TRUE(d->router()->validate(d->mainMenu()->action("toggleInfo:")));
   EXPECT_TRUE(d->router()->validate(d->mainMenu()->action("performMiniaturize:")));
   EXPECT_FALSE(d->router()->validate(d->mainMenu()->action("hideOtherApplications:")));
 
@@ -323,7 +325,20 @@ TEST_F(StartupTest, TheApplicationsOwnItemsGoToPlacesAndLooks) {
   EXPECT_EQ(Theme::look(), Theme::Look::dark);
   Theme::setLook(Theme::Look::light);
 
-  // The stand-in pane makes no sort menu: the submenu stays as it was.
+  // The current pane fills the Sort submenu with its orders, the stored one ticked.
+  Prefs::store().setValue("sort", "Largest first");
   emit m->sortMenu()->aboutToShow();
-  EXPECT_TRUE(m->sortMenu()->actions().isEmpty());
+  QStringList orders;
+  QStringList on;
+  for (QAction* item : m->sortMenu()->actions()) {
+    orders << item->text();
+    if (item->isChecked()) on << item->text();
+  }
+  EXPECT_EQ(orders, QStringList({"Newest first", "Oldest first", "Name, A to Z", "Name, Z to A", "Largest first",
+                                 "Smallest first", "Type"}));
+  EXPECT_EQ(on, QStringList({"Largest first"}));
+  // Choosing an order stores it.
+  m->sortMenu()->actions().at(2)->trigger();
+  EXPECT_EQ(Prefs::store().value("sort").toString(), "Name, A to Z");
+  Prefs::store().remove("sort");
 }

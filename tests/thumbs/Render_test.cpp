@@ -499,3 +499,56 @@ TEST(Render, NamesThatAreNotUtf8HaveCacheFilesOfTheirOwn) {
   EXPECT_TRUE(isBlue(second->image.pixelColor(10, 10)));
   EXPECT_EQ(e.files().size(), 2);
 }
+
+namespace {
+
+quint32 crc32(const QByteArray& bytes) {
+  quint32 c = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    c ^= uchar(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+QByteArray be32(quint32 v) {
+  const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  return QByteArray(b, 4);
+}
+
+QByteArray chunk(const char* type, const QByteArray& data) {
+  const QByteArray body = QByteArray(type, 4) + data;
+  return be32(quint32(data.size())) + body + be32(crc32(body));
+}
+
+// A grey PNG of a few kilobytes whose header claims width × height pixels: a few real rows,
+// then nothing.
+QByteArray claimingPng(quint32 width, quint32 height) {
+  const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
+  const QByteArray rows(4 * (qsizetype(width) + 1), '\0');
+  const QByteArray idat = qCompress(rows, 9).mid(4);  // the zlib stream without Qt's length
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
+         chunk("IEND", {});
+}
+
+}  // namespace
+
+// A picture whose header claims ten billion pixels is refused from the header, before any
+// decoding, so no worker is kept busy or fills the memory; its facts still read.
+TEST(Render, PicturesClaimingTooManyPixelsAreRefusedFromTheHeader) {
+  Engine e("claims");
+  const QString path = fixtures::path("claims.png");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(claimingPng(100000, 100000));
+  f.close();
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_FALSE(e.thumbs->make(item(path), 520));
+  EXPECT_FALSE(Pictures::thumbnail(path, "png", 2080));
+  EXPECT_LT(clock.elapsed(), 10000);
+  const auto header = Pictures::header(path, "png");
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->width, 100000);
+  EXPECT_EQ(header->height, 100000);
+}

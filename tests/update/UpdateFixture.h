@@ -20,6 +20,7 @@ inline QString sourceDir() { return QStringLiteral(ZR_SOURCE_DIR); }
 inline QString testKey() { return sourceDir() + QStringLiteral("/tests/update/keys/test-only-signing.pem"); }
 // The application built to trust the test-only key.
 inline QString app() { return QStringLiteral(ZR_BINARY_DIR "/tests/update/zaruruz_testkey"); }
+inline QString verifier() { return QStringLiteral(ZR_BINARY_DIR "/tests/update/zaruruz-verify_testkey"); }
 
 struct Ran {
   int status = -1;
@@ -80,7 +81,7 @@ inline QString otherKey(const QString& folder) {
 inline QString bundle(const QString& folder, qint64 version, const QString& exe,
                       const QString& key = testKey(), const QString& resources = QString()) {
   QStringList args{sourceDir() + QStringLiteral("/scripts/bundle"), QStringLiteral("--key"), key,
-                   QStringLiteral("--exe"), exe, QStringLiteral("--version"), QString::number(version),
+                   QStringLiteral("--exe"), exe, QStringLiteral("--verifier"), verifier(), QStringLiteral("--version"), QString::number(version),
                    QStringLiteral("--out"), folder};
   if (!resources.isEmpty()) args << QStringLiteral("--resources") << resources;
   const Ran r = run(QStringLiteral("/bin/bash"), args);

@@ -1,0 +1,96 @@
+// The lists' two speed goals: a folder column of 5,000 subfolders until every count is shown,
+// beside find(1) walking the same two levels; and the repaint of a 5,000-row list after a
+// click, beside the same list with 50 rows (the cost must not grow with rows off screen).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "kit/Theme.h"
+#include "platform/Fs.h"
+#include "views/ListScroll.h"
+
+namespace {
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::vector<ListRow> fileRows(int n, int chosen) {
+  std::vector<ListRow> rows;
+  rows.reserve(size_t(n));
+  const QPixmap icon = Theme::icon(QStringLiteral("doc.text"), 14);
+  const QPixmap white = Theme::icon(QStringLiteral("doc.text"), 14, QColor(Qt::white));
+  for (int i = 0; i < n; ++i)
+    rows.push_back(ListRow{.id = QString("/bench/file %1.txt").arg(i),
+                           .title = QString("file %1.txt").arg(i),
+                           .style = i == chosen ? ListRow::Style::accent : ListRow::Style::plain,
+                           .height = 27,
+                           .icon = icon,
+                           .iconOn = white});
+  return rows;
+}
+
+struct Times {
+  double paint;  // the repaint alone
+  double whole;  // from the click, with the owner building and assigning every row
+};
+
+// Median times of a click on a visible row until the list has painted again: the owner gives
+// the clicked row the accent style and assigns all rows anew, as the file list does.
+Times repaintAfterClick(int n) {
+  ListScroll scroll;
+  scroll.resize(260, 800);
+  scroll.list->setRows(fileRows(n, -1));
+  scroll.list->click = [&](ListRow row, std::optional<Qt::KeyboardModifiers>) {
+    const int i = row.id.section(' ', -1).section('.', 0, 0).toInt();
+    scroll.list->setRows(fileRows(n, i));
+  };
+  scroll.show();
+  QApplication::processEvents();
+  std::vector<double> paints, wholes;
+  for (int k = 0; k < 50; ++k) {
+    const QPointF at(100, 13.5 + 27 * (k % 20));
+    QElapsedTimer t;
+    t.start();
+    QMouseEvent down(QEvent::MouseButtonPress, at, scroll.list->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, scroll.list->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(scroll.list, &down);
+    QApplication::sendEvent(scroll.list, &up);
+    QElapsedTimer paint;
+    paint.start();
+    scroll.viewport()->repaint();
+    paints.push_back(double(paint.nsecsElapsed()) / 1e6);
+    wholes.push_back(double(t.nsecsElapsed()) / 1e6);
+  }
+  return {median(paints), median(wholes)};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  repaintAfterClick(5000);  // warm fonts, icons and the allocator
+  repaintAfterClick(50);
+  const Times big = repaintAfterClick(5000);
+  const Times small = repaintAfterClick(50);
+  std::printf("repaint after a click (median of 50): 5000 rows %.3f ms, 50 rows %.3f ms, ratio %.2f (goal <= 1.2)\n",
+              big.paint, small.paint, big.paint / small.paint);
+  std::printf("click to painted, the owner rebuilding every row: 5000 rows %.3f ms, 50 rows %.3f ms, ratio %.2f\n",
+              big.whole, small.whole, big.whole / small.whole);
+  return 0;
+}

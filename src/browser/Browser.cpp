@@ -1,0 +1,341 @@
+// The pane's state, construction and teardown, the shared statics and the alert sheet.
+#include "browser/Browser.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+#include "files/Prefs.h"
+#include "kit/CrumbView.h"
+#include "kit/Theme.h"
+#include "kit/ToolsView.h"
+#include "views/MoreButton.h"
+#include "platform/Fs.h"
+#include "platform/Hub.h"
+
+namespace {
+
+std::vector<Browser*>& live() {
+  static std::vector<Browser*> list;
+  return list;
+}
+
+// A stored width: a number, else the default; always within the area's limits.
+double storedWidth(const char* key, double fallback, double lo, double hi) {
+  const QVariant v = Prefs::store().value(QString::fromLatin1(key));
+  bool ok = false;
+  const double d = v.toDouble(&ok);
+  const bool number = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Int ||
+                      v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt ||
+                      v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::Float;
+  if (!number || !ok || !std::isfinite(d)) return fallback;
+  return std::clamp(d, lo, hi);
+}
+
+}  // namespace
+
+Browser::PaneView::PaneView(QWidget* parent) : QWidget(parent) {}
+
+void Browser::PaneView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (fill) fill->setGeometry(rect());
+  laidOut();
+}
+
+Browser::Browser(const Place& shown, std::optional<bool> info)
+    : side(new ListScroll),
+      folders(new ListScroll),
+      parentRow(new ListScroll),
+      files(new ListScroll),
+      bar(new BarView),
+      gallery(new Gallery),
+      panel(new InfoPanel),
+      sidePanel(new Panel(Theme::side())),
+      rail(new RailView),
+      root(new SplitView),
+      main(new QWidget),
+      split(new SplitView),
+      place(Place::folder(QUrl::fromLocalFile(QDir::homePath()))),
+      sideHide(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"),
+                              std::nullopt, {})) {
+  started.start();
+  // The root view, 1720 by 1080 until the window group places it.
+  view_ = new PaneView;
+  view_->setAttribute(Qt::WA_DeleteOnClose, false);
+  view_->resize(1720, 1080);
+  QPointer<Browser> self(this);
+  view_->laidOut = [self] {
+    if (self) self->layoutMain();
+  };
+  view_->installEventFilter(this);
+
+  // The outer split fills the pane: sidebar panel, main area.
+  root->setParent(view_);
+  view_->fill = root;
+  root->setGeometry(view_->rect());
+  sidePanel->movesWindow = true;
+  sidePanel->lineRight = false;
+  side->setParent(sidePanel);
+  sideHide->setParent(sidePanel);
+  root->setArranged({sidePanel, main});
+
+  // The inner split: folder column, gallery, info panel; the main area holds it under the bar.
+  rail->folders = folders;
+  rail->files = files;
+  rail->head = parentRow;
+  folders->setParent(rail);
+  files->setParent(rail);
+  parentRow->setParent(rail);
+  split->setArranged({rail, gallery, panel});
+  bar->setParent(main);
+  split->setParent(main);
+
+  // Only the main area and the gallery give way when the pane changes width.
+  root->adjusts = [self](QWidget* area) { return self && area == self->main; };
+  split->adjusts = [self](QWidget* area) { return self && area == self->gallery; };
+  root->minCoordinate = [](int) { return 170.0; };
+  root->maxCoordinate = [](int) { return 340.0; };
+  split->minCoordinate = [self](int divider) {
+    if (!self) return 0.0;
+    return divider == 0 ? 180.0 : double(self->split->width()) - 420;
+  };
+  split->maxCoordinate = [self](int divider) {
+    if (!self) return 0.0;
+    return divider == 0 ? 460.0 : double(self->split->width()) - 240;
+  };
+  root->resized = [self](std::optional<int> divider) {
+    if (self) self->dividerMoved(self->root, divider);
+  };
+  split->resized = [self](std::optional<int> divider) {
+    if (self) self->dividerMoved(self->split, divider);
+  };
+
+  layoutMain();
+
+  // First widths, then the stored divider places.
+  root->setWidthOf(0, 222);
+  split->setWidthOf(0, 252);
+  split->setWidthOf(2, 292);
+  root->adjustSubviews();
+  split->adjustSubviews();
+  root->setPosition(storedWidth("sideWidth", 222, 170, 340), 0);
+  split->setPosition(storedWidth("railWidth", 252, 180, 460), 0);
+
+  // The views' closures; each holds the pane weakly.
+  rail->hide->press = [self] {
+    if (self) self->showRail(false, true);
+  };
+  gallery->tools->showRail->press = [self] {
+    if (self) self->showRail(true, true);
+  };
+  sideHide->press = [self] {
+    if (self) self->showSide(false, true);
+  };
+  gallery->tools->showSide->press = [self] {
+    if (self) self->showSide(true, true);
+  };
+  bar->back->press = [self] {
+    if (self) self->goBack();
+  };
+  bar->forward->press = [self] {
+    if (self) self->goForward();
+  };
+  bar->info->press = [self] {
+    if (self) self->showInfo(self->panel->isHidden(), true);
+  };
+  bar->crumbs->go = [self](const QUrl& url) {
+    if (self) self->go(Place::folder(url), true, {});
+  };
+  connect(bar->search, &QLineEdit::textEdited, this, &Browser::textChanged);
+  bar->search->installEventFilter(this);
+  gallery->tools->seg->pick = [self](int index) {
+    if (self) self->setFilter(index, std::nullopt);
+  };
+  gallery->tools->types->pick = [self](const QString& title) {
+    if (!self) return;
+    std::optional<QString> type = title;
+    if (self->only && *self->only == title) type.reset();
+    self->setFilter(0, type);
+  };
+  gallery->tools->sort->press = [self] {
+    if (!self) return;
+    QMenu* menu = self->sortMenu();
+    IconButton* button = self->gallery->tools->sort;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+  };
+  connect(gallery->tools->slider, &QSlider::valueChanged, this, [self] {
+    if (self) self->slid();
+  });
+  wireSide();
+  wireRail();
+  wireFiles();
+  wireGallery();
+  wirePanel();
+
+  live().push_back(this);
+
+  const bool showing = info ? *info : Prefs::store().value(QStringLiteral("info")).toBool();
+  showInfo(showing, false);
+  if (Prefs::store().value(QStringLiteral("railHidden")).toBool()) showRail(false, false);
+  if (Prefs::store().value(QStringLiteral("sideHidden")).toBool()) showSide(false, false);
+
+  const double height = storedHeight();
+  gallery->setTarget(height);
+  {
+    const QSignalBlocker quiet(gallery->tools->slider);
+    gallery->tools->setValue(sliderFor(height));
+  }
+
+  drawSide();
+  go(shown, false, {});
+
+  connect(&Hub::shared(), &Hub::favouritesChanged, this, &Browser::sideChanged);
+  connect(&Hub::shared(), &Hub::volumesChanged, this, &Browser::sideChanged);
+  connect(&Hub::shared(), &Hub::coloursChanged, this, &Browser::coloursChanged);
+}
+
+Browser::~Browser() {
+  closed();
+  delete view_.data();
+}
+
+const std::vector<Browser*>& Browser::all() { return live(); }
+
+Queues::Serial& Browser::work() {
+  static Queues::Serial queue(QStringLiteral("redave-rodaza.actions"));
+  return queue;
+}
+
+History& Browser::history() {
+  static History shared;
+  return shared;
+}
+
+QString Browser::real(const QString& path) {
+  const QByteArray raw = Fs::encodeName(path);
+  char* resolved = ::realpath(raw.constData(), nullptr);
+  if (!resolved) return path;
+  const QString out = Fs::decodeName(QByteArray(resolved));
+  std::free(resolved);
+  return out;
+}
+
+std::optional<QUrl> Browser::folder() const {
+  if (!place.isFolder() || !search.isEmpty()) return std::nullopt;
+  return place.url();
+}
+
+QWidget* Browser::window() const {
+  if (!view_ || !view_->parentWidget()) return nullptr;
+  return view_->window();
+}
+
+bool Browser::infoShown() const { return !panel->isHidden(); }
+
+void Browser::closed() {
+  watcher.reset();
+  watched.clear();
+  stop_.stop();
+  auto& list = live();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Browser::tell(const QString& title, const QString& text) {
+  QWidget* w = window();
+  if (!w) return;
+  auto* box = new QMessageBox(w);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setText(title);
+  box->setInformativeText(text);
+  box->open();
+}
+
+void Browser::accent() {
+  // The accent colour is read at drawing time, so a redraw is all the lists, the info panel
+  // and the info button need; tiles follow palette changes themselves.
+  for (ListScroll* list : {side, folders, files}) {
+    list->update();
+    list->viewport()->update();
+    list->list->update();
+  }
+  panel->update();
+  bar->info->update();
+}
+
+void Browser::dividerMoved(SplitView* which, std::optional<int> divider) {
+  layoutMain();
+  if (!divider) return;
+  if (which == root) {
+    Prefs::store().setValue(QStringLiteral("sideWidth"), double(sidePanel->width()));
+  } else if (which == split && !autoFit) {
+    Prefs::store().setValue(QStringLiteral("railWidth"), double(rail->width()));
+  }
+}
+
+bool Browser::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_.data() && event->type() == QEvent::PaletteChange) accent();
+  if (watched == bar->search && event->type() == QEvent::KeyPress)
+    if (searchKey(static_cast<QKeyEvent*>(event))) return true;
+  return QObject::eventFilter(watched, event);
+}
+
+// The gallery and the info panel reach the pane through their closures, which hold it weakly.
+void Browser::wireGallery() {
+  gallery->browser = this;
+  QPointer<Browser> self(this);
+  Gallery::Pane& p = gallery->pane;
+  p.picked = [self](bool inGallery) {
+    if (self) self->picked(inGallery);
+  };
+  p.chose = [self] {
+    if (self) self->chose();
+  };
+  p.open = [self](const std::vector<Item>& items) {
+    if (self) self->open(items);
+  };
+  p.tileMenu = [self](MoreButton* button) -> QMenu* { return self ? self->tileMenu(button) : nullptr; };
+  p.contextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
+  p.renameSelection = [self] {
+    if (self) self->renameSelection();
+  };
+  p.focusRail = [self] {
+    if (self) self->focusRail();
+  };
+  p.toggleQuickLook = [self] {
+    if (self) self->toggleQuickLook();
+  };
+  p.folder = [self]() -> std::optional<QUrl> { return self ? self->folder() : std::nullopt; };
+  p.take = [self](const DragInfo& info, const QUrl& folder) { return self && self->take(info, folder); };
+}
+
+void Browser::wirePanel() {
+  QPointer<Browser> self(this);
+  panel->open = [self](std::vector<Item> items) {
+    if (self) self->open(items);
+  };
+  panel->openWithMenu = [self](std::vector<Item> items) -> QMenu* { return self ? self->openWithMenu(items) : nullptr; };
+  panel->command = [self](QString selector) {
+    if (!self || (!self->responds(selector) && selector != QLatin1String("downloadSelection:"))) return;
+    selector.chop(1);
+    QMetaObject::invokeMethod(self.data(), selector.toLatin1().constData(), Qt::DirectConnection);
+  };
+  panel->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
+    return self ? self->groundOf(item) : std::nullopt;
+  };
+  panel->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
+  panel->setTag = [self](QString name, bool on, std::vector<Item> items) {
+    if (!self) return;
+    if (items.empty()) self->setTag(name, on, std::nullopt);
+    else self->setTag(name, on, items);
+  };
+}

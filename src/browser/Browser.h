@@ -1,0 +1,360 @@
+#pragma once
+// The controller of one pane: it owns the pane's sidebar, top bar, folder column, gallery,
+// info panel and file list, keeps its place and history, lists in the background and answers
+// every menu, key and drop command that reaches it. The window that holds it is its `group`,
+// reached only through `Host`.
+//
+// Several files carry the bodies: Browser.cpp (state, construction, teardown), BrowserGo.cpp
+// (navigation), BrowserLoad.cpp (loading and watching), BrowserDraw.cpp (gallery contents),
+// BrowserLayout.cpp (pane layout), BrowserBar.cpp (top bar), BrowserView.cpp (view commands
+// and search), and the files named in the sections below.
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "actions/Convert.h"
+#include "actions/History.h"
+#include "actions/Outcome.h"
+#include "browser/Host.h"
+#include "browser/RailView.h"
+#include "browser/SplitView.h"
+#include "files/FolderWatcher.h"
+#include "files/Item.h"
+#include "files/Listing.h"
+#include "files/Place.h"
+#include "files/Spotlight.h"
+#include "kit/BarView.h"
+#include "kit/IconButton.h"
+#include "kit/Panel.h"
+#include "kit/Toast.h"
+#include "kit/ToolsView.h"
+#include "platform/Queues.h"
+#include "thumbs/Draw.h"
+#include "thumbs/Probe.h"
+
+#include "views/Gallery.h"
+#include "views/GalleryCollection.h"
+#include "views/InfoPanel.h"
+#include "views/ListRow.h"
+#include "views/ListScroll.h"
+#include "views/ListView.h"
+
+class DragInfo;
+class QAction;
+class QEvent;
+class QKeyEvent;
+class QMenu;
+class QMouseEvent;
+
+class Browser : public QObject {
+  Q_OBJECT
+public:
+  // The pane's root view: after every resize it lays its subviews out and then calls laidOut.
+  class PaneView : public QWidget {
+  public:
+    explicit PaneView(QWidget* parent = nullptr);
+    std::function<void()> laidOut = [] {};
+    QWidget* fill = nullptr;  // the view that covers the whole pane
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+  };
+
+  // One previewed item of the Quick Look window.
+  struct Look {
+    explicit Look(const Item& item);
+    Item item;
+    std::optional<QUrl> previewItemURL;
+    std::optional<QString> previewItemTitle;
+    std::optional<QImage> picture;  // an online-only item's small preview, drawn from memory
+  };
+
+  // info: none follows the setting "info"; true or false shows or hides the info panel
+  // without changing the setting.
+  explicit Browser(const Place& place, std::optional<bool> info = std::nullopt);
+  ~Browser() override;
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // ---- stored members, in their order ----
+  ListScroll* side;       // sidebar list
+  ListScroll* folders;    // folder column: the folder tree
+  ListScroll* parentRow;  // folder column: the head row that leads up
+  ListScroll* files;      // folder column: the other files
+  BarView* bar;
+  Gallery* gallery;
+  InfoPanel* panel;
+  Panel* sidePanel;       // ground of the sidebar; holds side and sideHide
+  RailView* rail;         // the folder column's panel
+  SplitView* root;        // outer split: sidebar panel, main area
+  QWidget* main;          // main area: bar and split
+  SplitView* split;       // inner split: folder column, gallery, info panel
+  Place place;
+  QString search;                // the active search; empty means none
+  std::vector<Place> past;       // back history, oldest first
+  std::vector<Place> ahead;      // forward history, the next place last
+  QHash<QString, QString> leftAt;  // folder path -> path of the item selected on leaving it
+  Listing::Result listing;       // the last listing that arrived
+  std::vector<Item> media;       // what the gallery draws from
+  bool inside = false;           // newest-media mode
+  int filter = 0;                // 0 all, 1 pictures, 2 videos
+  std::optional<QString> only;   // the chosen type tab
+  int turn = 0;                  // generation of the listing
+  int railTurn = 0;              // generation of the folder column's reads
+  std::unique_ptr<FolderWatcher> watcher;
+  QString watched;               // the path `watcher` watches
+  bool lateReload = false;       // a delayed newest-media reload is pending
+  std::vector<Item> siblings;    // folders shown in the folder column
+  QSet<QString> expanded;        // the folders expanded in the folder column ("open")
+  QHash<QString, std::vector<Item>> kidsOf;
+  QHash<QString, int> counts;    // entry counts by folder path; -1 cannot be read
+  QSet<QString> counting;
+  QSet<QString> fileChoice;      // paths chosen in the file list
+  bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
+  QSet<QString> afterLoad;       // paths to select once the next listing has arrived
+  std::optional<QString> editAfterLoad;  // folder row to rename once the next listing is in
+  bool arrived = true;           // the listing of the current turn has arrived
+  QElapsedTimer started;         // since the last navigation or search began
+  std::optional<QString> status; // the text the status toast shows now
+  int busy = 0;                  // file actions running
+  QPointer<Host> group;          // the window holding the pane; set when it is attached
+  IconButton* sideHide;
+  bool autoFit = false;          // the folder column's width is being fitted
+
+  // ---- shared statics ----
+  static const std::vector<Browser*>& all();
+  static Queues::Serial& work();  // "redave-rodaza.actions"
+  static History& history();
+  static QString real(const QString& path);
+
+  // ---- small computed members ----
+  std::optional<QUrl> folder() const;  // none for a tag, Recents or while searching
+  QWidget* window() const;             // none while the view is in no window
+  PaneView* view() const { return view_.data(); }
+  bool infoShown() const;
+
+  // ---- state and construction (Browser.cpp) ----
+  void closed();
+  void tell(const QString& title, const QString& text);
+  void arm();
+  void accent();
+
+  // ---- navigation (BrowserGo.cpp) ----
+  void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
+  Q_INVOKABLE void goBack(QObject* sender = nullptr);
+  Q_INVOKABLE void goForward(QObject* sender = nullptr);
+  Q_INVOKABLE void goUp(QObject* sender = nullptr);
+  static void newWindow(const Place& place);  // `Browser.new`
+  Q_INVOKABLE void newFolder(QObject* sender = nullptr);
+
+  // ---- loading and watching (BrowserLoad.cpp) ----
+  void load(bool keep);
+  static Listing::Result divided(const std::vector<Item>& items);
+  void timing(const QString& text);
+  // The folder a watcher on `folder` watches: its parent, or the folder itself when the
+  // parent is "/", the home folder or a volumes folder.
+  static QString watchPath(const QString& folder, const QString& home);
+  void changed(const QStringList& paths);
+  // Runs on the worker before each listing (tests slow listings down with it).
+  inline static std::function<void(const Place&, const QString& search)> beforeList;
+
+  // ---- gallery contents (BrowserDraw.cpp) ----
+  Q_INVOKABLE QMenu* sortMenu();
+  void picked(bool inGallery);
+  std::optional<Draw::Ground> groundOf(const Item& item) const;
+
+  // ---- pane layout (BrowserLayout.cpp) ----
+  void layoutMain();
+  void showSide(bool show, bool save);
+  void showRail(bool show, bool save);
+  void showInfo(bool show, bool save);
+  Q_INVOKABLE void toggleSide(QObject* sender = nullptr);
+  Q_INVOKABLE void toggleRail(QObject* sender = nullptr);
+  void hideInfo();
+  QSizeF least() const;
+  bool sideHidden() const;
+  void fitRail();
+  void redrawAll();
+  QString debugFrames() const;
+
+  // ---- top bar (BrowserBar.cpp) ----
+  void drawBar();
+  static QString diskName();
+
+  // ---- view commands and search (BrowserView.cpp) ----
+  Q_INVOKABLE void toggleInfo(QObject* sender = nullptr);
+  Q_INVOKABLE void toggleHidden(QObject* sender = nullptr);
+  Q_INVOKABLE void showAll(QObject* sender = nullptr);
+  Q_INVOKABLE void showPictures(QObject* sender = nullptr);
+  Q_INVOKABLE void showVideos(QObject* sender = nullptr);
+  Q_INVOKABLE void larger(QObject* sender = nullptr);
+  Q_INVOKABLE void smaller(QObject* sender = nullptr);
+  Q_INVOKABLE void find(QObject* sender = nullptr);
+  void slid();
+  void searched();
+  void textChanged(const QString& text);  // the search field's text changed
+  bool searchKey(QKeyEvent* event);       // the search field's command keys; true when handled
+  void look(const QString& text);
+  // The picture height stored under "height", within 90 to 900 (262 when missing).
+  static double storedHeight();
+  // The slider position for a height, and back.
+  static double sliderFor(double height);
+  static double heightFor(double slider);
+
+  // Whether the pane answers a main-menu action (a selector such as "goBack:").
+  bool responds(const QString& action) const;
+  static const QStringList& commands();
+
+  // ---- folder column (BrowserRail.cpp, lists) ----
+  void loadRail();
+  void drawRail();
+  void count(const QStringList& paths);
+  bool railKey(QKeyEvent* event);
+  QMenu* railMenu(const std::optional<ListRow>& row);
+  void focusRail();
+  ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here) const;
+  static const QPixmap& folderIcon();
+  static const QPixmap& folderWhite();
+
+  // ---- sidebar (BrowserSide.cpp, lists) ----
+  void drawSide();
+  Q_INVOKABLE void sideChanged();
+  void sideClick(const ListRow& row);
+  QMenu* sideMenu(const std::optional<ListRow>& row);
+  bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
+
+  // ---- file list and selection (BrowserFiles.cpp, lists) ----
+  void drawFiles();
+  void fileClick(const ListRow& row, QMouseEvent* event);
+  bool fileKey(QKeyEvent* event);
+  std::vector<Item> selection() const;
+  void open(const std::vector<Item>& items);
+  void chose();
+
+  // ---- action road (BrowserRoad.cpp, commands) ----
+  std::vector<Item> subject() const;
+  void choose(const std::vector<QUrl>& urls);
+  void moved(const std::vector<Moved>& moves);
+
+  // ---- commands on the selection (BrowserCommands.cpp, commands) ----
+  void bin(const std::vector<Item>& items);
+  Q_INVOKABLE void binSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void duplicateSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void moveSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void compressSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void pdfSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void convertSelection(QObject* sender = nullptr);
+  void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
+               std::optional<int> maxH);
+  void makeFolder(const QUrl& in);
+  bool canGroup() const;
+  Q_INVOKABLE void groupSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void downloadSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void openSelection(QObject* sender = nullptr);
+  Q_INVOKABLE void showInFinder(QObject* sender = nullptr);
+  Q_INVOKABLE void showFolderOf(QObject* sender = nullptr);
+  Q_INVOKABLE void showInNewPane(QObject* sender = nullptr);
+
+  // ---- undo and redo (BrowserUndo.cpp, commands) ----
+  Q_INVOKABLE void undoStep(QObject* sender = nullptr);
+  Q_INVOKABLE void redoStep(QObject* sender = nullptr);
+
+  // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
+  Q_INVOKABLE void copy(QObject* sender = nullptr);
+  Q_INVOKABLE void copyPath(QObject* sender = nullptr);
+  Q_INVOKABLE void paste(QObject* sender = nullptr);
+  Q_INVOKABLE void pasteMove(QObject* sender = nullptr);
+  std::vector<QUrl> pasteURLs() const;
+  void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
+  bool take(const DragInfo& info, const QUrl& folder);
+  bool takePromises(const DragInfo& info, const QUrl& folder);
+
+  // ---- renaming (BrowserRename.cpp, commands) ----
+  Q_INVOKABLE void renameSelection(QObject* sender = nullptr);
+  void renameFolder(const QString& path);
+
+  // ---- menu validation (BrowserValidate.cpp, commands) ----
+  Q_INVOKABLE bool validateMenuItem(QAction* item);
+
+  // ---- tags, folder colours and tint (BrowserTags.cpp, commands) ----
+  void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);
+  QMenu* tagMenu();
+  QAction* colourMenu(const QUrl& folder);
+  void setColour(std::optional<int> colour, const QUrl& folder);
+  void applyTint();
+  void coloursChanged();
+  Q_INVOKABLE void toggleTint(QObject* sender = nullptr);
+
+  // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
+  QMenu* contextMenu();
+  QMenu* folderMenu(const Item& item, bool fixed);
+  QMenu* tileMenu(QWidget* anchor);
+  QMenu* openWithMenu(const std::vector<Item>& items);
+
+  // ---- Quick Look (BrowserMenus.cpp, menus) ----
+  Q_INVOKABLE void toggleQuickLook(QObject* sender = nullptr);
+  bool acceptsPreviewPanelControl(QObject* panel) const;
+  void beginPreviewPanelControl(QObject* panel);
+  void endPreviewPanelControl(QObject* panel);
+  int numberOfPreviewItems() const;
+  std::optional<Look> previewItem(int index) const;
+  bool previewKey(QKeyEvent* event);  // the panel's keys: arrows move the selection
+  QRectF sourceFrameOnScreen(int index) const;
+  std::optional<QImage> transitionImage(int index) const;
+  // Set by the Quick Look window: reloads it when it is shown with this pane as its source.
+  inline static std::function<void(Browser*)> previewReload;
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  // Wiring of the views' closures, one per owner of that behaviour.
+  void wireSide();     // lists
+  void wireRail();     // lists
+  void wireFiles();    // lists
+  void wireGallery();
+  void wirePanel();
+
+  // navigation
+  void back(const Place& to);
+  // loading
+  void got(const Listing::Result& result, bool inside, bool keep);
+  void settle();
+  void watch();
+  void looking(int turn);
+  // gallery contents
+  void draw(bool keep);
+  void setFilter(int filter, std::optional<QString> type);
+  void showChoice();
+  void say(const std::optional<QString>& text, double seconds);
+  // search
+  void clearSearch();
+  // action road (commands)
+  void run(const QString& statusText, std::function<Outcome()> work, std::function<void(const Outcome&)> then);
+  void made(const QString& statusText, const QString& title, std::function<std::vector<QUrl>()> work);
+  void turnBack(bool undo);
+  void rename(const Item& item, const QString& name);
+
+  void dividerMoved(SplitView* view, std::optional<int> divider);
+
+  QPointer<PaneView> view_;
+  Spotlight::Stop stop_;  // abandons the search of an overtaken load
+  // A timed text to show once the next listing has settled (settling clears the toast).
+  std::optional<std::pair<QString, double>> sayAfterSettle_;
+  QMetaObject::Connection focusWatch_;
+};

@@ -1,0 +1,140 @@
+// Filling the gallery from the listing: filters, type tabs, order, empty texts, the sort
+// menu, the info panel for the current choice and the status toast.
+#include <QMenu>
+#include <QTimer>
+
+#include "browser/Browser.h"
+#include "browser/Contents.h"
+#include "files/Prefs.h"
+#include "kit/Pick.h"
+#include "kit/ToolsView.h"
+#include "thumbs/Thumbs.h"
+
+namespace {
+
+std::optional<QString> storedSort() {
+  const QVariant v = Prefs::store().value(QStringLiteral("sort"));
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  return v.toString();
+}
+
+}  // namespace
+
+void Browser::draw(bool keep) {
+  Contents::In in;
+  in.listing = listing;
+  in.media = media;
+  in.inside = inside;
+  in.filter = filter;
+  in.only = only;
+  in.search = search;
+  if (const auto f = folder()) in.folder = f->toLocalFile();
+  in.recents = place.isRecents();
+  in.sort = storedSort();
+  const Contents c = Contents::make(in);
+
+  only = c.only;
+  ToolsView* tools = gallery->tools;
+  tools->seg->setParts(c.segs);
+  tools->seg->setOn(c.segOn);
+  tools->types->setOn(c.only);
+  tools->types->setParts(c.tabs);
+  tools->sort->setText(c.order.rawValue());
+
+  const bool mode = inside;
+  const std::optional<QString> shown = in.folder;
+  QPointer<Browser> self(this);
+  gallery->fill(c.items, c.title, c.labelled,
+                [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,
+                [self] {
+                  if (self) self->settle();
+                });
+  tools->update();
+  gallery->relayout();
+  if (!c.items.empty()) {
+    gallery->say(QString());
+  } else if (c.openButton) {
+    gallery->say(c.empty, QStringLiteral("Open in Files"), [self] {
+      if (self) self->showInFinder();
+    });
+  } else {
+    gallery->say(c.empty);
+  }
+}
+
+void Browser::setFilter(int f, std::optional<QString> type) {
+  QSet<QString> kept;
+  for (const Item& i : selection()) kept.insert(i.path());
+  filter = f;
+  only = std::move(type);
+  fileChoice.clear();
+  chosenInGallery = true;
+  draw(true);
+  drawFiles();
+  if (!kept.isEmpty()) {
+    afterLoad = kept;
+    settle();
+  }
+}
+
+QMenu* Browser::sortMenu() {
+  auto* menu = new QMenu;
+  const SortBy stored = Contents::saved(storedSort());
+  QPointer<Browser> self(this);
+  for (SortBy::Case c : SortBy::allCases) {
+    const SortBy order(c);
+    const QString raw = order.rawValue();
+    menu->addAction(new Pick(raw, QString(), order == stored, true, [self, raw] {
+      Prefs::store().setValue(QStringLiteral("sort"), raw);
+      if (self) self->draw(false);
+    }, menu));
+  }
+  return menu;
+}
+
+void Browser::showChoice() {
+  if (infoShown()) {
+    const std::vector<Item> chosen = selection();
+    if (chosen.empty()) {
+      std::optional<Item> here;
+      if (const auto f = folder()) here = Item::init(*f);
+      if (here) panel->show({*here}, std::nullopt);
+      else panel->show({}, std::nullopt);
+    } else if (chosen.size() == 1) {
+      std::optional<MediaInfo> facts = gallery->info(chosen.front());
+      if (!facts && chosen.front().isMedia()) facts = Probe::info(chosen.front());
+      panel->show(chosen, facts);
+    } else {
+      panel->show(chosen, std::nullopt);
+    }
+  }
+  if (previewReload) previewReload(this);
+}
+
+void Browser::picked(bool inGallery) {
+  if ((inGallery && !gallery->selectedItems().empty()) || chosenInGallery) {
+    chosenInGallery = true;
+    if (!fileChoice.isEmpty()) {
+      fileChoice.clear();
+      drawFiles();
+    }
+  }
+  showChoice();
+}
+
+void Browser::say(const std::optional<QString>& text, double seconds) {
+  status = text;
+  gallery->toast->show(text, busy > 0);
+  QPointer<Browser> self(this);
+  QTimer::singleShot(int(seconds * 1000), this, [self, text] {
+    if (!self || self->status != text) return;
+    self->status.reset();
+    self->gallery->toast->show(std::nullopt, self->busy > 0);
+  });
+}
+
+std::optional<Draw::Ground> Browser::groundOf(const Item& item) const {
+  for (int bucket : {520, 1040, 2080})
+    if (const auto held = Thumbs::shared().ready(item, bucket)) return held->first.ground;
+  return std::nullopt;
+}

@@ -1,0 +1,106 @@
+// Navigation: the one road every move takes, back and forward, up, and new windows.
+#include <QDir>
+#include <QFileInfo>
+
+#include "browser/Browser.h"
+#include "platform/Session.h"
+#include "files/Prefs.h"
+
+namespace {
+
+constexpr size_t pastLimit = 200;
+
+// The folder's URL without its last component.
+QString parentOf(const QString& path) {
+  if (path == QLatin1String("/")) return path;
+  const qsizetype cut = path.lastIndexOf('/');
+  return cut <= 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+}  // namespace
+
+void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
+  Place next = to;
+  if (to.isFolder()) {
+    QString path = to.url().toLocalFile();
+    if (path.size() > 1 && path.endsWith('/')) path.chop(1);
+    next = Place::folder(QUrl::fromLocalFile(real(path)));
+  }
+  if (record && (!(next == place) || !search.isEmpty())) {
+    past.push_back(place);
+    ahead.clear();
+    if (past.size() > pastLimit) past.erase(past.begin());
+  }
+  if (place.isFolder()) {
+    const std::vector<Item> chosen = selection();
+    if (!chosen.empty()) leftAt[place.url().toLocalFile()] = chosen.front().path();
+  }
+  if (!search.isEmpty()) {
+    search.clear();
+    bar->search->clear();
+  }
+  place = next;
+  afterLoad = choose;
+  filter = 0;
+  only.reset();
+  fileChoice.clear();
+  if (place.isFolder()) {
+    const QString path = place.url().toLocalFile();
+    expanded.insert(path);
+    if (!Session::test()) Prefs::store().setValue(QStringLiteral("last"), path);
+  }
+  if (group) group->save();
+  started.restart();
+  applyTint();
+  load(false);
+  loadRail();
+  drawBar();
+  drawSide();
+}
+
+void Browser::back(const Place& to) {
+  if (to.isFolder()) {
+    const auto it = leftAt.constFind(to.url().toLocalFile());
+    if (it != leftAt.constEnd()) {
+      go(to, false, {*it});
+      return;
+    }
+  }
+  go(to, false, {});
+}
+
+void Browser::goBack(QObject*) {
+  if (!search.isEmpty()) {
+    clearSearch();
+    return;
+  }
+  if (past.empty()) return;
+  const Place to = past.back();
+  past.pop_back();
+  ahead.push_back(place);
+  back(to);
+}
+
+void Browser::goForward(QObject*) {
+  if (ahead.empty()) return;
+  const Place to = ahead.back();
+  ahead.pop_back();
+  past.push_back(place);
+  back(to);
+}
+
+void Browser::goUp(QObject*) {
+  if (!place.isFolder()) return;
+  const QString path = place.url().toLocalFile();
+  if (path == QLatin1String("/")) return;
+  go(Place::folder(QUrl::fromLocalFile(parentOf(path))), true, {path});
+}
+
+void Browser::newWindow(const Place& to) {
+  if (Host::openWindow) Host::openWindow(to);
+}
+
+void Browser::newFolder(QObject*) {
+  if (!place.isFolder() || !search.isEmpty()) return;
+  makeFolder(place.url());
+}

@@ -1,0 +1,236 @@
+// Loading in the background by turn, the "Looking…" message, settling what waits for a
+// listing, and the folder watcher.
+#include <QDir>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "browser/Browser.h"
+#include "platform/Session.h"
+#include "files/Disk.h"
+#include "kit/ToolsView.h"
+
+namespace {
+
+bool timed() { return Session::arguments().contains(QStringLiteral("--timing")); }
+
+QString parentOf(const QString& path) {
+  if (path == QLatin1String("/")) return path;
+  const qsizetype cut = path.lastIndexOf('/');
+  return cut <= 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+// The folders that stand for "/Volumes": where removable disks are mounted.
+bool isVolumes(const QString& path) {
+  const QString user = qEnvironmentVariable("USER");
+  return path == QLatin1String("/mnt") || (!user.isEmpty() && (path == QLatin1String("/media/") + user ||
+                                                              path == QLatin1String("/run/media/") + user));
+}
+
+struct Arrived {
+  Listing::Result result;
+  bool inside = false;
+};
+
+Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop) {
+  if (Browser::beforeList) Browser::beforeList(p, s);
+  Arrived out;
+  if (s.isEmpty()) {
+    if (p.isFolder()) {
+      out.result = Listing::read(p.url());
+    } else if (p.isTag()) {
+      out.result = Browser::divided(Spotlight::tagged(p.tagName(), stop));
+    } else {
+      out.result.media = Spotlight::recents(stop);
+    }
+  } else {
+    QString scope;
+    if (p.isFolder()) scope = p.url().toLocalFile();
+    else scope = Disk::dropbox() ? *Disk::dropbox() : QDir::homePath();
+    out.result = Browser::divided(Spotlight::named(s, scope, stop));
+  }
+  if (s.isEmpty() && p.isFolder() && out.result.media.empty() && !out.result.folders.empty()) {
+    out.result.media = Spotlight::newestMedia(p.url().toLocalFile(), 150, stop);
+    out.inside = true;
+  }
+  return out;
+}
+
+}  // namespace
+
+void Browser::load(bool keep) {
+  const int t = ++turn;
+  const Place p = place;
+  const QString s = search;
+  // Only the newest load is wanted: the search of an earlier one stops.
+  stop_.stop();
+  stop_ = Spotlight::Stop();
+  const Spotlight::Stop stop = stop_;
+  if (!keep) {
+    media.clear();
+    listing = Listing::Result();
+    arrived = false;
+    QPointer<Browser> self(this);
+    QTimer::singleShot(600, this, [self, t] {
+      if (self) self->looking(t);
+    });
+  }
+  QPointer<Browser> self(this);
+  Queues::async(Queues::userInitiated(), [self, t, p, s, stop, keep] {
+    Arrived a = listPlace(p, s, stop);
+    Queues::onMain(nullptr, [self, t, keep, a = std::move(a)] {
+      if (!self || self->turn != t) return;
+      self->got(a.result, a.inside, keep);
+    });
+  });
+  watch();
+}
+
+void Browser::looking(int t) {
+  if (turn != t || arrived) return;
+  gallery->fill({}, std::nullopt, false, {}, false, {});
+  gallery->tools->seg->setParts({{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
+  gallery->tools->types->setParts({});
+  gallery->tools->update();
+  gallery->relayout();
+  gallery->say(QStringLiteral("Looking…"));
+  drawFiles();
+  showChoice();
+}
+
+Listing::Result Browser::divided(const std::vector<Item>& items) {
+  Listing::Result r;
+  for (const Item& i : items) {
+    if (i.kind == Kind::folder) r.folders.push_back(i);
+    else if (i.isMedia()) r.media.push_back(i);
+    else r.files.push_back(i);
+  }
+  return r;
+}
+
+void Browser::got(const Listing::Result& result, bool in, bool keep) {
+  timing(QStringLiteral("folder read"));
+  arrived = true;
+  const bool unchanged = keep && result.media == media && result.files == listing.files &&
+                         result.folders == listing.folders && in == inside && result.problem == listing.problem;
+  listing = result;
+  media = result.media;
+  inside = in;
+  status.reset();
+  gallery->toast->show(std::nullopt, busy > 0);
+  if (unchanged) settle();
+  else draw(keep);
+  drawFiles();
+  if (!folder()) drawRail();
+}
+
+void Browser::settle() {
+  if (!afterLoad.isEmpty()) {
+    if (gallery->select(afterLoad)) {
+      afterLoad.clear();
+    } else {
+      QSet<QString> found;
+      for (const Item& f : listing.files)
+        if (afterLoad.contains(f.path())) found.insert(f.path());
+      if (!found.isEmpty()) {
+        afterLoad.clear();
+        fileChoice = found;
+        chosenInGallery = false;
+        gallery->select(std::vector<int>{}, false);
+        drawFiles();
+      }
+    }
+  }
+  if (editAfterLoad && folders->list->rect(*editAfterLoad)) {
+    const QString path = *editAfterLoad;
+    editAfterLoad.reset();
+    renameFolder(path);
+  }
+  showChoice();
+  status.reset();
+  gallery->toast->show(std::nullopt, busy > 0);
+  if (sayAfterSettle_) {
+    const auto [text, seconds] = *sayAfterSettle_;
+    sayAfterSettle_.reset();
+    say(text, seconds);
+  }
+}
+
+QString Browser::watchPath(const QString& folderPath, const QString& home) {
+  const QString parent = parentOf(folderPath);
+  if (parent == QLatin1String("/") || parent == home || isVolumes(parent)) return folderPath;
+  return parent;
+}
+
+void Browser::watch() {
+  if (!place.isFolder()) {
+    watcher.reset();
+    watched.clear();
+    return;
+  }
+  const QString path = watchPath(place.url().toLocalFile(), QDir::homePath());
+  if (path == watched && watcher) return;
+  watched = path;
+  QPointer<Browser> self(this);
+  watcher = std::make_unique<FolderWatcher>(QStringList{path}, [self](const QStringList& paths) {
+    if (!self) return;
+    QStringList clean;
+    for (QString p : paths) {
+      if (p.size() > 1 && p.endsWith('/')) p.chop(1);
+      clean << p;
+    }
+    self->changed(clean);
+  });
+}
+
+void Browser::changed(const QStringList& paths) {
+  if (!place.isFolder()) return;
+  const QString here = place.url().toLocalFile();
+  const QString parent = parentOf(here);
+  if (paths.contains(here)) {
+    load(true);
+  } else if (inside && !lateReload) {
+    for (const QString& p : paths) {
+      if (!p.startsWith(here + '/')) continue;
+      if (Spotlight::isNoise(p + QStringLiteral("/x"), here)) continue;
+      lateReload = true;
+      QPointer<Browser> self(this);
+      QTimer::singleShot(5000, this, [self] {
+        if (!self) return;
+        self->lateReload = false;
+        if (self->inside) self->load(true);
+      });
+      break;
+    }
+  }
+  QSet<QString> rows;
+  for (const ListRow& r : folders->list->rows())
+    if (r.url) rows.insert(r.url->toLocalFile());
+  bool again = false;
+  for (const QString& p : paths) {
+    if (rows.contains(p) || p == parent || expanded.contains(p)) {
+      counts.remove(p);
+      again = true;
+    }
+  }
+  if (again) loadRail();
+}
+
+void Browser::timing(const QString& text) {
+  if (!timed()) return;
+  const double ms = double(started.nsecsElapsed()) / 1e6;
+  std::fprintf(stderr, "TIMING %6.0f ms  %s\n", ms, text.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+void Browser::arm() {
+  if (!timed()) return;
+  QPointer<Browser> self(this);
+  gallery->timing = [self](const QString& text) {
+    if (self) self->timing(text);
+  };
+  Spotlight::setLog([](const QString& text) {
+    std::fprintf(stderr, "TIMING %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+  });
+}

@@ -1,0 +1,169 @@
+// The view commands, the hidden-files switch, the picture size and the search field.
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+#include "browser/Browser.h"
+#include "files/Prefs.h"
+#include "kit/ToolsView.h"
+#include "views/GalleryCollection.h"
+
+namespace {
+
+constexpr double lowest = 90;
+constexpr double highest = 900;
+
+QString trimmed(const QString& text) {
+  qsizetype from = 0;
+  qsizetype to = text.size();
+  while (from < to && (text[from] == ' ' || text[from] == '\t')) ++from;
+  while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+  return text.mid(from, to - from);
+}
+
+}  // namespace
+
+double Browser::storedHeight() {
+  const QVariant v = Prefs::store().value(QStringLiteral("height"));
+  const int t = v.typeId();
+  if (t != QMetaType::Double && t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::Float &&
+      t != QMetaType::UInt && t != QMetaType::ULongLong)
+    return 262;
+  const double h = v.toDouble();
+  if (!std::isfinite(h)) return 262;
+  return std::clamp(h, lowest, highest);
+}
+
+double Browser::sliderFor(double height) {
+  return std::sqrt(std::max(0.0, (std::clamp(height, lowest, highest) - lowest) / 810));
+}
+
+double Browser::heightFor(double slider) {
+  return std::clamp(lowest + 810 * slider * slider, lowest, highest);
+}
+
+void Browser::toggleInfo(QObject*) { showInfo(panel->isHidden(), true); }
+
+void Browser::toggleHidden(QObject*) {
+  Listing::showHidden = !Listing::showHidden;
+  const bool on = Listing::showHidden;
+  Prefs::store().setValue(QStringLiteral("hidden"), on);
+  const std::vector<Browser*> panes = all();
+  for (Browser* b : panes) {
+    b->counts.clear();
+    b->counting.clear();
+    b->load(true);
+    b->loadRail();
+  }
+  // The reload just started clears the toast when it settles, so the text waits for it and
+  // then shows for its whole time.
+  sayAfterSettle_ = {on ? QStringLiteral("Hidden files are shown") : QStringLiteral("Hidden files are hidden"), 3};
+}
+
+void Browser::showAll(QObject*) { setFilter(0, std::nullopt); }
+void Browser::showPictures(QObject*) { setFilter(1, std::nullopt); }
+void Browser::showVideos(QObject*) { setFilter(2, std::nullopt); }
+
+void Browser::larger(QObject*) {
+  const double h = std::clamp(gallery->target() * 1.25, lowest, highest);
+  gallery->setTarget(h);
+  Prefs::store().setValue(QStringLiteral("height"), h);
+  const QSignalBlocker quiet(gallery->tools->slider);
+  gallery->tools->setValue(sliderFor(h));
+  gallery->relayout();
+}
+
+void Browser::smaller(QObject*) {
+  const double h = std::clamp(gallery->target() / 1.25, lowest, highest);
+  gallery->setTarget(h);
+  Prefs::store().setValue(QStringLiteral("height"), h);
+  const QSignalBlocker quiet(gallery->tools->slider);
+  gallery->tools->setValue(sliderFor(h));
+  gallery->relayout();
+}
+
+void Browser::find(QObject*) {
+  if (!window()) return;
+  bar->search->setFocus(Qt::ShortcutFocusReason);
+  bar->search->selectAll();
+}
+
+void Browser::slid() {
+  const double h = heightFor(gallery->tools->value());
+  gallery->setTarget(h);
+  Prefs::store().setValue(QStringLiteral("height"), gallery->target());
+  gallery->relayout();
+}
+
+void Browser::searched() { look(bar->search->text()); }
+
+void Browser::textChanged(const QString& text) {
+  if (text.isEmpty()) {
+    clearSearch();
+    return;
+  }
+  QPointer<Browser> self(this);
+  QTimer::singleShot(350, this, [self, text] {
+    if (self && self->bar->search->text() == text) self->look(text);
+  });
+}
+
+bool Browser::searchKey(QKeyEvent* event) {
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  if (mods != Qt::NoModifier) return false;
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      bar->search->clear();
+      clearSearch();
+      gallery->view->setFocus(Qt::OtherFocusReason);
+      return true;
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      look(bar->search->text());
+      gallery->view->setFocus(Qt::OtherFocusReason);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Browser::look(const QString& text) {
+  const QString t = trimmed(text);
+  if (t == search) return;
+  if (t.isEmpty()) {
+    clearSearch();
+    return;
+  }
+  search = t;
+  fileChoice.clear();
+  started.restart();
+  drawBar();
+  load(false);
+  drawRail();
+}
+
+void Browser::clearSearch() {
+  if (search.isEmpty()) return;
+  search.clear();
+  bar->search->clear();
+  drawBar();
+  load(false);
+  loadRail();
+}
+
+const QStringList& Browser::commands() {
+  static const QStringList list = {
+      "undoStep:",         "redoStep:",          "copy:",           "copyPath:",          "paste:",
+      "pasteMove:",        "find:",              "newFolder:",      "groupSelection:",    "openSelection:",
+      "toggleQuickLook:",  "showInFinder:",      "renameSelection:", "duplicateSelection:", "moveSelection:",
+      "compressSelection:", "convertSelection:", "pdfSelection:",   "binSelection:",      "showAll:",
+      "showPictures:",     "showVideos:",        "larger:",         "smaller:",           "toggleInfo:",
+      "toggleHidden:",     "toggleSide:",        "toggleRail:",     "toggleTint:",        "goBack:",
+      "goForward:",        "goUp:"};
+  return list;
+}
+
+bool Browser::responds(const QString& action) const { return commands().contains(action); }

@@ -1,0 +1,108 @@
+#include "browser/Contents.h"
+
+#include "files/Names.h"
+#include "kit/Say.h"
+
+SortBy Contents::saved(const std::optional<QString>& stored) {
+  if (!stored) return SortBy::newest;
+  return SortBy::init(*stored).value_or(SortBy::newest);
+}
+
+std::optional<QString> Contents::label(const Item& item, bool inside, const std::optional<QString>& folder) {
+  const QString path = item.path();
+  const qsizetype cut = path.lastIndexOf('/');
+  const QString parent = cut <= 0 ? QStringLiteral("/") : path.left(cut);
+  if (inside && folder && parent != *folder) {
+    const QString base = *folder == QLatin1String("/") ? *folder : *folder + '/';
+    if (!path.startsWith(base)) return std::nullopt;
+    const QString below = path.mid(base.size());
+    const QString first = below.section('/', 0, 0);
+    if (first.isEmpty()) return std::nullopt;
+    return Names::shown(first);
+  }
+  const QString name = parent.section('/', -1);
+  if (name.isEmpty()) return std::nullopt;
+  return Names::shown(name);
+}
+
+Contents Contents::make(const In& in) {
+  Contents c;
+  const auto& files = in.listing.files;
+  qint64 videos = 0;
+  for (const Item& m : in.media)
+    if (m.kind == Kind::video) ++videos;
+  const qint64 pictures = qint64(in.media.size()) - videos;
+  c.segs = {{QStringLiteral("All"), qint64(in.media.size() + files.size())},
+            {QStringLiteral("Pictures"), pictures},
+            {QStringLiteral("Videos"), videos}};
+
+  std::vector<Item> all = files;
+  all.insert(all.end(), in.media.begin(), in.media.end());
+  for (const auto& [title, count] : Item::tabs(all)) c.tabs.push_back({title, count});
+  c.only = in.only;
+  if (c.only) {
+    bool there = false;
+    for (const auto& t : c.tabs) there = there || t.title == *c.only;
+    if (!there) c.only.reset();
+  }
+  c.segOn = c.only ? -1 : in.filter;
+
+  const SortBy stored = saved(in.sort);
+  const bool searching = !in.search.isEmpty();
+  c.order = stored;
+  if (stored == SortBy::oldest && !searching && (in.inside || in.recents)) c.order = SortBy::newest;
+
+  std::vector<Item> chosenFiles;
+  std::vector<Item> chosenMedia;
+  if (c.only) {
+    for (const Item& f : files)
+      if (f.tab() == *c.only) chosenFiles.push_back(f);
+    for (const Item& m : in.media)
+      if (m.tab() == *c.only) chosenMedia.push_back(m);
+  } else if (in.filter == 1 || in.filter == 2) {
+    for (const Item& m : in.media)
+      if ((m.kind == Kind::video) == (in.filter == 2)) chosenMedia.push_back(m);
+  } else {
+    chosenFiles = files;
+    chosenMedia = in.media;
+  }
+
+  if (in.inside) {
+    c.items = stored.sort(chosenFiles);
+    const std::vector<Item> newest = c.order.sort(chosenMedia);
+    c.items.insert(c.items.end(), newest.begin(), newest.end());
+    if (!chosenMedia.empty())
+      c.title = chosenFiles.empty()
+                    ? QStringLiteral("Newest from inside these folders")
+                    : QStringLiteral("Files in this folder first, then the newest pictures from inside its folders");
+  } else {
+    std::vector<Item> together = chosenFiles;
+    together.insert(together.end(), chosenMedia.begin(), chosenMedia.end());
+    c.items = c.order.sort(std::move(together));
+  }
+  c.labelled = in.inside || !in.folder;
+
+  if (!c.items.empty()) return c;
+  const QString kinds = in.filter == 2 ? QStringLiteral("videos") : QStringLiteral("pictures");
+  const bool hasFolders = !in.listing.folders.empty();
+  if (in.listing.problem) {
+    c.empty = *in.listing.problem;
+    c.openButton = c.empty.startsWith(QLatin1String("macOS")) || c.empty.startsWith(QLatin1String("The system"));
+  } else if (searching && (hasFolders || !files.empty())) {
+    if (in.filter == 1 || in.filter == 2) c.empty = QStringLiteral("No %1 are called %2.").arg(kinds, in.search);
+    else c.empty = QStringLiteral("No files are called %1. The folders found are on the left.").arg(in.search);
+  } else if (searching) {
+    c.empty = QStringLiteral("Nothing is called %1.").arg(in.search);
+  } else if (!in.media.empty()) {
+    c.empty = in.filter == 2 ? QStringLiteral("No videos here.") : QStringLiteral("No pictures here.");
+  } else if (!files.empty()) {
+    c.empty = QStringLiteral("No %1 here. %2 on the left.").arg(kinds, Say::things(qint64(files.size()), QStringLiteral("other file")));
+  } else if (!in.folder) {
+    c.empty = QStringLiteral("Nothing found.");
+  } else if (hasFolders) {
+    c.empty = QStringLiteral("No pictures or videos inside these folders.");
+  } else {
+    c.empty = QStringLiteral("This folder is empty.");
+  }
+  return c;
+}

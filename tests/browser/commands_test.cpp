@@ -1,0 +1,238 @@
+// The pane's commands on real folders: what each makes or moves, its undo step, what it selects,
+// and that Undo restores the tree and Redo does it again.
+#include "road_fixture.h"
+
+#include "actions/History.h"
+#include "files/Prefs.h"
+#include "kit/Toast.h"
+
+#include <QLineEdit>
+
+using road::Rig;
+
+namespace {
+
+QStringList announcedTexts;
+
+struct Listen {
+  Listen() {
+    announcedTexts.clear();
+    Toast::announced = [](const QString& t) { announcedTexts << t; };
+  }
+  ~Listen() { Toast::announced = nullptr; }
+};
+
+QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
+
+QStringList names(const std::vector<Item>& items) {
+  QStringList out;
+  for (const Item& i : items) out << i.name;
+  return out;
+}
+
+void fill(Rig& rig) {
+  road::write(rig.at("a.txt"), "alpha");
+  road::write(rig.at("b.txt"), "beta");
+  road::write(rig.at("sub/c.txt"), "gamma");
+}
+
+}  // namespace
+
+TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
+  struct Case {
+    const char* what;
+    QStringList chosen;                     // file-list rows chosen before the command
+    std::function<void(Rig&)> command;
+    QStringList added;                      // entries the command adds under work
+    QStringList removed;                    // and removes
+    QString title;                          // the undo step's title
+    QStringList selected;                   // what the next listing selects (names under work)
+  };
+  const std::vector<Case> cases = {
+      {"duplicate", {"a.txt"}, [](Rig& r) { r.pane().duplicateSelection(); },
+       {"a copy.txt"}, {}, "Duplicate", {"a copy.txt"}},
+      {"bin", {"a.txt", "b.txt"}, [](Rig& r) { r.pane().binSelection(); },
+       {}, {"a.txt", "b.txt"}, "Move of 2 items to the Bin", {}},
+      {"compress", {"a.txt"}, [](Rig& r) { r.pane().compressSelection(); },
+       {"a.zip"}, {}, "Compress", {"a.zip"}},
+      {"group", {"a.txt", "b.txt"}, [](Rig& r) { r.pane().groupSelection(); },
+       {"New folder with items/", "New folder with items/a.txt", "New folder with items/b.txt"},
+       {"a.txt", "b.txt"}, "New folder with 2 items", {}},
+      {"new folder", {}, [](Rig& r) { r.pane().makeFolder(u(r.work())); },
+       {"New folder/"}, {}, "New folder", {}},
+      {"paste copy", {}, [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), true); },
+       {"c.txt"}, {}, "Copy of c.txt", {"c.txt"}},
+      {"paste move", {}, [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), false); },
+       {"c.txt"}, {"sub/c.txt"}, "Move of c.txt", {"c.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    fill(rig);
+    Browser& pane = rig.open();
+    rig.chooseFiles(c.chosen);
+    const QStringList before = rig.tree();
+    QStringList expected = before;
+    for (const QString& r : c.removed) expected.removeAll(r);
+    expected += c.added;
+    std::sort(expected.begin(), expected.end());
+
+    c.command(rig);
+    EXPECT_EQ(pane.busy, 1);  // the command returned with its work queued
+    rig.settle();
+    EXPECT_EQ(rig.tree(), expected);
+    EXPECT_EQ(Browser::history().undoTitle(), c.title);
+    EXPECT_TRUE(rig.alerts().isEmpty());
+
+    pane.undoStep();
+    rig.settle();
+    EXPECT_EQ(rig.tree(), before);
+    EXPECT_EQ(Browser::history().redoTitle(), c.title);
+
+    pane.redoStep();
+    rig.settle();
+    EXPECT_EQ(rig.tree(), expected);
+    EXPECT_EQ(Browser::history().undoTitle(), c.title);
+  }
+}
+
+TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
+  Rig rig;
+  fill(rig);
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt"});
+  pane.duplicateSelection();
+  rig.settle();
+  EXPECT_EQ(names(pane.selection()), QStringList{"a copy.txt"});
+
+  // A new folder asks for its row in the folder column to open for its name (the row opens
+  // once the listing has been applied and the column shows the row).
+  pane.makeFolder(u(rig.work()));
+  rig.settle();
+  EXPECT_TRUE(pane.expanded.contains(rig.work()));
+  const QString made = rig.at("New folder");
+  EXPECT_TRUE(pane.folders->list->editRow() == made || pane.editAfterLoad == made);
+}
+
+TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
+  Rig rig;
+  fill(rig);
+  Browser& pane = rig.open();
+  rig.chooseFiles({});
+  pane.bin({});
+  pane.pdfSelection();        // no picture chosen
+  pane.convertSelection();
+  pane.groupSelection();      // fewer than two
+  pane.downloadSelection();   // nothing online-only
+  EXPECT_EQ(pane.busy, 0);
+  rig.chooseFiles({"a.txt", "b.txt"});
+  pane.renameSelection();     // two items: nothing
+  EXPECT_EQ(pane.busy, 0);
+}
+
+TEST(CommandsRoad, ProblemsGatherInOneSheetWithEightLinesAtMost) {
+  struct Case {
+    int vanished;
+    const char* title;
+    const char* last;  // how the last line starts
+  };
+  const Case cases[] = {
+      {1, "One thing could not be done.", "v1.txt: "},
+      {8, "8 things could not be done.", "v8.txt: "},
+      {9, "9 things could not be done.", "and 1 more"},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    std::vector<Item> items;
+    for (int i = 1; i <= c.vanished; ++i) {
+      road::write(rig.at(QStringLiteral("v%1.txt").arg(i)));
+      items.push_back(*Item::init(rig.at(QStringLiteral("v%1.txt").arg(i))));
+    }
+    Browser& pane = rig.open();
+    for (int i = 1; i <= c.vanished; ++i) QFile::remove(rig.at(QStringLiteral("v%1.txt").arg(i)));
+    const auto undoBefore = Browser::history().nextUndo();
+    pane.bin(items);
+    rig.settle();
+    const auto alerts = rig.alerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts[0]->text(), QString::fromUtf8(c.title));
+    const QStringList lines = alerts[0]->informativeText().split('\n');
+    EXPECT_EQ(lines.size(), std::min(c.vanished, 9));
+    EXPECT_TRUE(lines.back().startsWith(QString::fromUtf8(c.last))) << lines.back().toStdString();
+    // Nothing was binned, so nothing is recorded.
+    EXPECT_EQ(Browser::history().nextUndo().has_value(), undoBefore.has_value());
+    if (undoBefore) {
+      EXPECT_EQ(Browser::history().nextUndo()->id, undoBefore->id);
+    }
+  }
+}
+
+TEST(CommandsRoad, AClosedPaneStillRecordsAndReportsMoves) {
+  Rig rig;
+  road::write(rig.at("fav/inside.txt"));
+  QDir().mkpath(rig.at("dest"));
+  const QStringList favouritesBefore = Prefs::favourites();
+  Prefs::setFavourites({rig.at("fav"), rig.at("fav/deeper")});
+  Browser& pane = rig.open();
+  pane.put({u(rig.at("fav"))}, u(rig.at("dest")), false);
+  rig.close();  // the window group deletes a closed pane at once
+  Browser::work().drain();
+  road::spin(50);
+  EXPECT_TRUE(QFile::exists(rig.at("dest/fav/inside.txt")));
+  EXPECT_EQ(Browser::history().undoTitle(), "Move of fav");
+  EXPECT_EQ(Prefs::favourites(), (QStringList{rig.at("dest/fav"), rig.at("dest/fav/deeper")}));
+  Prefs::setFavourites(favouritesBefore);
+}
+
+TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
+  Rig rig;
+  fill(rig);
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt"});
+  pane.duplicateSelection();
+  rig.settle();
+  ASSERT_EQ(Browser::history().undoTitle(), "Duplicate");
+
+  Listen listen;
+  pane.busy = 1;  // an action of this pane in flight
+  pane.undoStep();
+  EXPECT_EQ(pane.busy, 1);
+  EXPECT_TRUE(announcedTexts.isEmpty());
+  pane.busy = 0;
+  EXPECT_EQ(Browser::history().undoTitle(), "Duplicate");
+
+  // Typing in a field of the window is undone first; the history stays.
+  auto* field = new QLineEdit(rig.window());
+  field->show();
+  field->setFocus();
+  field->insert("typed");
+  ASSERT_EQ(rig.window()->focusWidget(), field);
+  pane.undoStep();
+  EXPECT_EQ(field->text(), "");
+  EXPECT_EQ(pane.busy, 0);
+  pane.redoStep();
+  EXPECT_EQ(field->text(), "typed");
+  EXPECT_TRUE(QFile::exists(rig.at("a copy.txt")));
+  delete field;
+
+  pane.undoStep();
+  rig.settle();
+  EXPECT_FALSE(QFile::exists(rig.at("a copy.txt")));
+  EXPECT_TRUE(announcedTexts.contains("Undoing Duplicate…"));
+  EXPECT_TRUE(announcedTexts.contains("Undone: Duplicate"));
+}
+
+TEST(CommandsUndo, UndoOfABinSelectsTheRestoredItems) {
+  Rig rig;
+  fill(rig);
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt"});
+  pane.binSelection();
+  rig.settle();
+  EXPECT_FALSE(QFile::exists(rig.at("a.txt")));
+  EXPECT_TRUE(pane.selection().empty());
+  pane.undoStep();
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
+  EXPECT_EQ(names(pane.selection()), QStringList{"a.txt"});
+}

@@ -1,0 +1,201 @@
+// Loading by turn, "Looking…", newest-media mode, reloads in place and the folder watcher.
+#include <QLabel>
+#include <QThread>
+
+#include <atomic>
+
+#include "PaneFixture.h"
+
+namespace {
+
+QString said(const Browser* b) { return b->gallery->empty->isHidden() ? QString() : b->gallery->empty->text(); }
+
+// Picture files with real JPEG names (no contents are read to list them).
+void pictures(const QString& folder, int n) {
+  QDir().mkpath(folder);
+  for (int i = 0; i < n; ++i) {
+    QFile f(folder + QStringLiteral("/p%1.jpg").arg(i));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+}
+
+}  // namespace
+
+TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
+  dirs({"slow", "fast"});
+  pictures(path("slow"), 3);
+  Browser* b = pane(folder(""));
+  std::atomic<bool> slowed{false};
+  Browser::beforeList = [&](const Place& p, const QString&) {
+    if (p.url().toLocalFile().endsWith("/slow")) {
+      slowed = true;
+      QThread::msleep(400);
+    }
+  };
+  b->go(folder("slow"));
+  ASSERT_TRUE(Wait::until([&] { return slowed.load(); }));
+  b->go(folder("fast"));
+  arrive(b);
+  Wait::spin(600);  // the slow listing arrives meanwhile and is dropped
+  EXPECT_EQ(b->place.url().toLocalFile(), path("fast"));
+  EXPECT_TRUE(b->media.empty());
+  EXPECT_EQ(said(b), "This folder is empty.");
+}
+
+TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
+  dirs({"a"});
+  pictures(path("a"), 2);
+  Browser* b = pane(folder(""));
+  struct Case {
+    int ms;
+    bool keep;
+    bool looking;
+  };
+  for (const Case& c : std::vector<Case>{{0, false, false}, {900, false, true}, {900, true, false}}) {
+    bool seen = false;
+    Browser::beforeList = [ms = c.ms](const Place&, const QString&) { QThread::msleep(ms); };
+    if (c.keep) b->load(true);
+    else b->go(folder("a"), false);
+    const int t = b->turn;
+    ASSERT_TRUE(Wait::until([&] {
+      seen = seen || said(b) == "Looking…";
+      return b->arrived && b->turn == t;
+    }));
+    QApplication::processEvents();
+    EXPECT_EQ(seen, c.looking) << c.ms << c.keep;
+    if (seen) {
+      // While looking, the counts are 0 and there are no type tabs.
+      EXPECT_TRUE(b->gallery->tools->types->parts().empty());
+    }
+    EXPECT_EQ(b->media.size(), 2u);
+    EXPECT_NE(said(b), "Looking…");
+  }
+}
+
+TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {
+  dirs({"top/one", "top/two", "bare/empty", "flat"});
+  pictures(path("top/one"), 2);
+  pictures(path("top/two"), 1);
+  Browser* b = pane(folder("top"));
+  EXPECT_TRUE(b->inside);
+  EXPECT_EQ(b->media.size(), 3u);
+  EXPECT_TRUE(Wait::until([&] { return b->gallery->headline->text() == "Newest from inside these folders"; }, 3000));
+  // A search in the same folder is no newest-media listing.
+  b->look("p0");
+  arrive(b);
+  EXPECT_FALSE(b->inside);
+  // Folders with nothing below: still looked inside, and the gallery says so.
+  b->go(folder("bare"));
+  arrive(b);
+  EXPECT_TRUE(b->inside);
+  EXPECT_EQ(said(b), "No pictures or videos inside these folders.");
+  // No subfolders: not inside.
+  b->go(folder("flat"));
+  arrive(b);
+  EXPECT_FALSE(b->inside);
+  EXPECT_EQ(said(b), "This folder is empty.");
+}
+
+TEST_F(PaneTest, AReloadThatFindsTheFolderGoneSaysSo) {
+  dirs({"a"});
+  Browser* b = pane(folder("a"));
+  EXPECT_EQ(said(b), "This folder is empty.");
+  ASSERT_TRUE(QDir(path("a")).removeRecursively());
+  b->load(true);
+  arrive(b);
+  ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }, 2000));
+  EXPECT_TRUE(b->listing.problem);
+}
+
+TEST_F(PaneTest, TheWatcherWatchesTheParentExceptBelowTheTopFolders) {
+  const QString home = "/home/ann";
+  const QString user = qEnvironmentVariable("USER");
+  struct Case {
+    QString folder, watched;
+  };
+  std::vector<Case> cases = {
+      {"/home/ann/Work/Clients", "/home/ann/Work"},
+      {"/home/ann/Work", "/home/ann/Work"},  // in the home folder: itself
+      {"/srv", "/srv"},                      // in "/": itself
+      {"/mnt/disk", "/mnt/disk"},            // a mounted disk: itself
+      {"/mnt/disk/photos", "/mnt/disk"},
+      {"/", "/"},
+  };
+  if (!user.isEmpty()) cases.push_back({"/media/" + user + "/Card", "/media/" + user + "/Card"});
+  for (const Case& c : cases) EXPECT_EQ(Browser::watchPath(c.folder, home).toStdString(), c.watched.toStdString());
+}
+
+TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn) {
+  dirs({"a/shown", "a/sibling"});
+  Browser* b = pane(folder("a/shown"));
+  EXPECT_EQ(b->watched, path("a"));
+  ASSERT_TRUE(b->watcher);
+  // Moving to a sibling keeps the same watcher.
+  const FolderWatcher* w = b->watcher.get();
+  b->go(folder("a/sibling"));
+  arrive(b);
+  EXPECT_EQ(b->watcher.get(), w);
+  b->go(folder("a/shown"));
+  arrive(b);
+
+  int turn = b->turn;
+  b->counts[path("a/sibling")] = 4;
+  b->changed({path("a/sibling")});
+  EXPECT_EQ(b->turn, turn);  // not reloaded
+  b->changed({path("a/shown")});
+  EXPECT_EQ(b->turn, turn + 1);
+  EXPECT_TRUE(b->arrived);  // in place: the shown contents stay while it loads
+  arrive(b);
+  // A real change on disk arrives through the watcher.
+  turn = b->turn;
+  touch({"a/shown/new.txt"});
+  ASSERT_TRUE(Wait::until([&] { return b->turn > turn && b->arrived; }, 15000));
+  arrive(b);
+  EXPECT_EQ(b->listing.files.size(), 1u);
+  // Tags and Recents are not watched.
+  b->go(Place::recents());
+  EXPECT_FALSE(b->watcher);
+  EXPECT_TRUE(b->watched.isEmpty());
+  arrive(b);
+}
+
+TEST_F(PaneTest, ChangesBelowANewestMediaFolderReloadItOnceAfterFiveSeconds) {
+  dirs({"top/one", "top/.hidden", "top/node_modules/x"});
+  pictures(path("top/one"), 1);
+  Browser* b = pane(folder("top"));
+  ASSERT_TRUE(b->inside);
+  const int turn = b->turn;
+  // Noise never counts.
+  b->changed({path("top/.hidden"), path("top/node_modules/x")});
+  EXPECT_FALSE(b->lateReload);
+  for (int i = 0; i < 10; ++i) b->changed({path("top/one")});
+  EXPECT_TRUE(b->lateReload);
+  Wait::spin(4500);
+  EXPECT_EQ(b->turn, turn);
+  ASSERT_TRUE(Wait::until([&] { return b->turn == turn + 1; }, 1500));
+  EXPECT_FALSE(b->lateReload);
+  arrive(b);
+  Wait::spin(300);
+  EXPECT_EQ(b->turn, turn + 1);
+}
+
+TEST_F(PaneTest, SplittingFoundItemsKeepsTheirOrderWithinEachPart) {
+  auto item = [](const QString& path, Kind kind) {
+    Item i;
+    i.url = QUrl::fromLocalFile(path);
+    i.kind = kind;
+    return i;
+  };
+  const Listing::Result r = Browser::divided({item("/f1", Kind::folder), item("/a.jpg", Kind::picture),
+                                              item("/t.txt", Kind::other), item("/f2", Kind::folder),
+                                              item("/v.mov", Kind::video), item("/d.psd", Kind::design)});
+  auto paths = [](const std::vector<Item>& items) {
+    QStringList out;
+    for (const Item& i : items) out << i.path();
+    return out;
+  };
+  EXPECT_EQ(paths(r.folders), QStringList({"/f1", "/f2"}));
+  EXPECT_EQ(paths(r.media), QStringList({"/a.jpg", "/v.mov", "/d.psd"}));
+  EXPECT_EQ(paths(r.files), QStringList({"/t.txt"}));
+  EXPECT_FALSE(r.problem);
+}

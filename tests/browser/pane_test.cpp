@@ -1,0 +1,192 @@
+// The pane's construction, its stored settings, teardown, its layout and what it answers.
+#include <QMetaMethod>
+
+#include <cmath>
+
+#include "PaneFixture.h"
+#include "kit/ToolsView.h"
+
+TEST_F(PaneTest, TheInfoPanelFollowsTheArgumentElseTheSetting) {
+  Browser* plain = pane(folder(""));
+  EXPECT_FALSE(plain->infoShown());
+  EXPECT_FALSE(plain->bar->info->on());
+  Browser* told = pane(folder(""), true);
+  EXPECT_TRUE(told->infoShown());
+  EXPECT_TRUE(told->bar->info->on());
+  EXPECT_FALSE(Prefs::store().contains("info"));  // shown without being saved
+  Prefs::store().setValue("info", true);
+  EXPECT_TRUE(pane(folder(""))->infoShown());
+  EXPECT_FALSE(pane(folder(""), false)->infoShown());
+}
+
+TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
+  struct Case {
+    QVariant side, rail, height;
+    double sideWidth, railWidth, target;
+  };
+  const std::vector<Case> cases = {
+      {QVariant(), QVariant(), QVariant(), 222, 252, 262},
+      {QVariant("300"), QVariant(true), QVariant("tall"), 222, 252, 262},  // wrong types
+      {QVariant(300.0), QVariant(400), QVariant(500.0), 300, 400, 500},
+      {QVariant(20.0), QVariant(2000.0), QVariant(12.0), 170, 460, 90},  // out of bounds
+      {QVariant(1e9), QVariant(-5), QVariant(5000), 340, 180, 900},
+  };
+  for (const Case& c : cases) {
+    for (auto [key, v] : {std::pair{"sideWidth", c.side}, {"railWidth", c.rail}, {"height", c.height}}) {
+      if (v.isValid()) Prefs::store().setValue(key, v);
+      else Prefs::store().remove(key);
+    }
+    Browser* b = pane(folder(""));
+    EXPECT_EQ(b->sidePanel->width(), c.sideWidth) << c.side.toString().toStdString();
+    EXPECT_EQ(b->rail->width(), c.railWidth) << c.rail.toString().toStdString();
+    EXPECT_DOUBLE_EQ(b->gallery->target(), c.target);
+    const double slider = b->gallery->tools->value();
+    EXPECT_FALSE(std::isnan(slider));
+    EXPECT_NEAR(slider, std::sqrt((c.target - 90) / 810), 0.001);
+  }
+}
+
+TEST_F(PaneTest, AClosedPaneLeavesTheLivePanesInTheirOrder) {
+  Browser* a = pane(folder(""));
+  Browser* b = pane(folder(""));
+  Browser* c = pane(folder(""));
+  auto index = [](Browser* p) { return std::find(Browser::all().begin(), Browser::all().end(), p); };
+  ASSERT_NE(index(b), Browser::all().end());
+  b->closed();
+  EXPECT_EQ(index(b), Browser::all().end());
+  EXPECT_LT(index(a), index(c));
+  EXPECT_EQ(index(c) - index(a), 1);
+  EXPECT_FALSE(b->watcher);
+}
+
+TEST_F(PaneTest, LeastSizeFollowsTheShownAreas) {
+  struct Case {
+    bool side, rail, info;
+    QSizeF least;
+  };
+  for (const Case& c : std::vector<Case>{{true, true, true, {1050, 480}},
+                                         {true, true, false, {760, 480}},
+                                         {true, false, false, {560, 480}},
+                                         {false, false, true, {680, 480}},
+                                         {false, true, true, {880, 480}}}) {
+    Browser* b = pane(folder(""));
+    b->showSide(c.side, false);
+    b->showRail(c.rail, false);
+    b->showInfo(c.info, false);
+    EXPECT_EQ(b->least(), c.least) << c.side << c.rail << c.info;
+    EXPECT_EQ(b->sideHidden(), !c.side);
+  }
+}
+
+TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
+  Browser* b = pane(folder(""));
+  CountingHost host;
+  b->group = &host;
+  b->showSide(false, false);
+  EXPECT_EQ(host.fits, 1);
+  EXPECT_EQ(host.places, 1);  // the bars' insets depend on the sidebar
+  EXPECT_FALSE(Prefs::store().contains("sideHidden"));
+  EXPECT_FALSE(b->gallery->tools->showSide->isHidden());
+  b->toggleSide();
+  EXPECT_FALSE(b->sideHidden());
+  EXPECT_EQ(Prefs::store().value("sideHidden"), QVariant(false));
+  EXPECT_TRUE(b->gallery->tools->showSide->isHidden());
+
+  b->toggleRail();
+  EXPECT_TRUE(b->rail->isHidden());
+  EXPECT_EQ(Prefs::store().value("railHidden"), QVariant(true));
+  EXPECT_EQ(host.places, 2);  // the folder column does not move the panes
+  b->toggleRail();
+  EXPECT_FALSE(b->rail->isHidden());
+
+  b->toggleInfo();
+  EXPECT_TRUE(b->infoShown());
+  EXPECT_EQ(Prefs::store().value("info"), QVariant(true));
+  b->toggleInfo();
+  EXPECT_FALSE(b->infoShown());
+  EXPECT_EQ(Prefs::store().value("info"), QVariant(false));
+  b->hideInfo();  // already hidden: nothing
+  EXPECT_FALSE(b->infoShown());
+  b->group = nullptr;
+}
+
+TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
+  Browser* b = pane(folder(""), true);
+  b->view()->resize(1400, 900);
+  EXPECT_EQ(b->sidePanel->width(), 222);
+  EXPECT_EQ(b->rail->width(), 252);
+  EXPECT_EQ(b->panel->width(), 292);
+  // The gallery takes the rest: 1400 - 222 - 1 = 1177 for the main area, less two dividers.
+  EXPECT_EQ(b->main->width(), 1177);
+  EXPECT_EQ(b->gallery->width(), 1177 - 252 - 292 - 2);
+  EXPECT_EQ(b->bar->geometry(), QRect(0, 0, 1177, 56));
+  EXPECT_EQ(b->split->geometry(), QRect(0, 56, 1177, 900 - 56));
+  EXPECT_EQ(b->sideHide->geometry(), QRect(222 - 42, 13, 30, 30));
+  EXPECT_EQ(b->side->geometry(), QRect(0, 54, 222, 900 - 54));
+}
+
+TEST_F(PaneTest, DividerDragsStayInTheirLimitsAndStoreTheWidths) {
+  Browser* b = pane(folder(""), true);
+  b->view()->resize(1400, 900);
+  b->root->dragTo(0, 50);
+  EXPECT_EQ(b->sidePanel->width(), 170);
+  EXPECT_EQ(Prefs::store().value("sideWidth").toDouble(), 170);
+  b->root->dragTo(0, 900);
+  EXPECT_EQ(b->sidePanel->width(), 340);
+  const double w = b->split->width();
+  EXPECT_EQ(w, 1400 - 341);
+  b->split->dragTo(0, 10);
+  EXPECT_EQ(b->rail->width(), 180);
+  EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 180);
+  b->split->dragTo(0, 800);
+  EXPECT_EQ(b->rail->width(), 460);
+  // The info panel's divider: between width - 420 and width - 240; moving it stores the folder
+  // column's width again.
+  Prefs::store().remove("railWidth");
+  b->split->dragTo(1, 0);
+  EXPECT_EQ(b->split->position(1), w - 420);
+  EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 460);
+  b->split->dragTo(1, w);
+  EXPECT_EQ(b->split->position(1), w - 240);
+}
+
+TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
+  Browser* b = pane(folder(""));
+  b->view()->resize(1400, 900);
+  Prefs::store().setValue("railWidth", 300.0);
+  b->showRail(true, false);
+  // No rows: the column needs little and takes its least, 180, leaving the stored 300.
+  EXPECT_EQ(b->rail->width(), 180);
+  EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 300);
+  // A narrow pane: a split of 500 leaves the column 80 points.
+  b->view()->resize(222 + 1 + 500, 900);
+  b->fitRail();
+  EXPECT_EQ(b->rail->width(), 80);
+}
+
+TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
+  Browser* b = pane(folder(""), true);
+  b->view()->resize(1400, 900);
+  EXPECT_EQ(b->debugFrames().toStdString(), "root[Panel 0,222  | QWidget 223,1177 ] split[RailView 0,252  | Gallery 253,631  | "
+                              "InfoPanel 885,292 ]");
+  b->showSide(false, false);
+  b->showInfo(false, false);
+  EXPECT_EQ(b->debugFrames().toStdString(), "root[Panel 0,222 hidden | QWidget 0,1400 ] split[RailView 0,252  | Gallery 253,1147  | "
+                              "InfoPanel 1108,292 hidden]");
+}
+
+TEST_F(PaneTest, ThePaneAnswersExactlyItsMainMenuCommandsAndCanPerformEach) {
+  Browser* b = pane(folder(""));
+  const QStringList answered = Browser::commands();
+  EXPECT_EQ(answered.size(), 32);
+  for (const QString& s : answered) {
+    EXPECT_TRUE(b->responds(s)) << s.toStdString();
+    QString name = s;
+    name.chop(1);
+    EXPECT_GE(b->metaObject()->indexOfMethod((name + "(QObject*)").toLatin1()), 0) << s.toStdString();
+  }
+  for (const char* s : {"cut:", "selectAll:", "addRight:", "closePane:", "downloadSelection:", "goBack", ""})
+    EXPECT_FALSE(b->responds(s)) << s;
+  EXPECT_GE(b->metaObject()->indexOfMethod("validateMenuItem(QAction*)"), 0);
+  EXPECT_GE(b->metaObject()->indexOfMethod("sortMenu()"), 0);
+}

@@ -1,0 +1,128 @@
+// Copy, copy path and paste between panes through the clipboard, and files landing in folders.
+#include "road_fixture.h"
+
+#include "actions/History.h"
+#include "kit/Toast.h"
+#include "platform/Clipboard.h"
+#include "platform/ClipboardWatch.h"
+#include "views/DragInfo.h"
+
+#include <QClipboard>
+#include <QMimeData>
+
+using road::Rig;
+
+namespace {
+QStringList said;
+struct Listen {
+  Listen() {
+    said.clear();
+    Toast::announced = [](const QString& t) { said << t; };
+  }
+  ~Listen() { Toast::announced = nullptr; }
+};
+QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
+}  // namespace
+
+TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
+  Rig rig;
+  road::write(rig.at("from/a.txt"), "alpha");
+  road::write(rig.at("from/b.txt"), "beta");
+  QDir().mkpath(rig.at("to"));
+  Browser& from = rig.open(rig.at("from"));
+  rig.chooseFiles({"from/a.txt", "from/b.txt"});
+  Listen listen;
+  from.copy();
+  EXPECT_TRUE(said.contains("2 items copied, ready to paste"));
+  // Other programs read the files in both formats.
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  EXPECT_EQ(Clipboard::files(data), (QStringList{rig.at("from/a.txt"), rig.at("from/b.txt")}));
+  EXPECT_TRUE(data->hasFormat(Clipboard::gnomeFiles));
+
+  Browser to(Place::folder(u(rig.at("to"))));
+  to.view()->setParent(rig.window());
+  ASSERT_TRUE(road::waitFor([&] { return to.arrived; }));
+  EXPECT_EQ(to.pasteURLs(), (std::vector<QUrl>{u(rig.at("from/a.txt")), u(rig.at("from/b.txt"))}));
+  to.paste();
+  ASSERT_TRUE(road::waitFor([&] { return to.busy == 0; }));
+  EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a.txt", "b.txt"}));
+  EXPECT_EQ(Rig::treeOf(rig.at("from")), (QStringList{"a.txt", "b.txt"}));
+  EXPECT_EQ(Browser::history().undoTitle(), "Copy of 2 items");
+  EXPECT_TRUE(said.contains("Copied 2 items to to"));
+
+  // Pasting again where they are makes duplicates beside them; a move-paste moves.
+  to.paste();
+  ASSERT_TRUE(road::waitFor([&] { return to.busy == 0; }));
+  EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a 2.txt", "a.txt", "b 2.txt", "b.txt"}));
+  QFile::remove(rig.at("from/b.txt"));  // one of the two has gone meanwhile
+  to.pasteMove();
+  ASSERT_TRUE(road::waitFor([&] { return to.busy == 0; }));
+  EXPECT_EQ(Rig::treeOf(rig.at("from")), QStringList{});
+  EXPECT_EQ(Browser::history().undoTitle(), "Move of 2 items");
+  // Only one came through, and the text says which.
+  EXPECT_TRUE(said.contains("Moved a 3.txt to to")) << said.join(" | ").toStdString();
+  rig.settle();
+  rig.dismissAlerts();
+}
+
+TEST(PasteBetweenPanes, CopyPathPutsPlainLines) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  road::write(rig.at("b.txt"));
+  road::write(rig.at("c.txt"));
+  Browser& pane = rig.open();
+  Listen listen;
+  rig.chooseFiles({});
+  pane.copyPath();  // nothing chosen: the shown folder
+  EXPECT_EQ(QApplication::clipboard()->text(), rig.work());
+  EXPECT_TRUE(said.contains("Path copied"));
+  EXPECT_TRUE(ClipboardWatch::shared().files().isEmpty());
+  rig.chooseFiles({"a.txt", "b.txt", "c.txt"});
+  pane.copyPath();
+  EXPECT_EQ(QApplication::clipboard()->text().split('\n').size(), 3);
+  EXPECT_TRUE(said.contains("3 paths copied"));
+
+  // Copy with nothing chosen leaves the clipboard alone.
+  rig.chooseFiles({});
+  pane.copy();
+  EXPECT_EQ(QApplication::clipboard()->text().split('\n').size(), 3);
+}
+
+TEST(PasteDrops, FilesLandByTheDropRulesAndPicturesArrive) {
+  Rig rig;
+  road::write(rig.at("src/a.txt"));
+  QDir().mkpath(rig.at("dest"));
+  Browser& pane = rig.open();
+
+  DragInfo refused;
+  refused.urls = {u(rig.at("src/a.txt"))};
+  refused.allowed = DragInfo::none;
+  EXPECT_FALSE(pane.take(refused, u(rig.at("dest"))));
+
+  DragInfo copy;
+  copy.urls = {u(rig.at("src/a.txt"))};
+  copy.allowed = DragInfo::copy;
+  EXPECT_TRUE(pane.take(copy, u(rig.at("dest"))));
+  rig.settle();
+  EXPECT_EQ(Browser::history().undoTitle(), "Copy of a.txt");
+  EXPECT_TRUE(QFile::exists(rig.at("dest/a.txt")));
+
+  // Pictures offered as data only: each lands on its own, with its own undo step.
+  DragInfo promised;
+  promised.promises = {{"photo.png", "image/png", QByteArray("\x89PNG fake")},
+                       {"../../escape.png", "image/png", QByteArray("two")},
+                       {"photo.png", "image/png", QByteArray("three")}};
+  EXPECT_TRUE(pane.take(promised, u(rig.at("dest"))));
+  rig.settle();
+  const QStringList landed = Rig::treeOf(rig.at("dest"));
+  EXPECT_EQ(landed.size(), 4) << landed.join(", ").toStdString();
+  EXPECT_TRUE(landed.contains("photo.png"));
+  EXPECT_TRUE(landed.contains("photo 2.png"));
+  // A name that would leave the folder is not used as it stands.
+  EXPECT_FALSE(QFile::exists(rig.at("escape.png")));
+  EXPECT_FALSE(QFile::exists(rig.work() + "/../escape.png"));
+  EXPECT_TRUE(Browser::history().undoTitle()->startsWith("Add "));
+
+  DragInfo nothing;
+  EXPECT_FALSE(pane.take(nothing, u(rig.at("dest"))));
+}

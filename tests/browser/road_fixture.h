@@ -1,0 +1,140 @@
+#pragma once
+// A pane on a real scratch folder, in a window, with the Bin of its own: the file commands'
+// tests drive it as a user would and wait for the action road to come back.
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "browser/Browser.h"
+#include "common/Print.h"
+#include "files/Place.h"
+
+namespace road {
+
+inline void spin(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+inline void write(const QString& path, const QByteArray& data = "x") {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(data);
+}
+
+inline void picture(const QString& path, QRgb colour = 0xff3366aa) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QImage image(8, 6, QImage::Format_RGB32);
+  image.fill(colour);
+  ASSERT_TRUE(image.save(path)) << path.toStdString();
+}
+
+// A scratch folder "work" (with the Bin beside it, on the same disk) and a pane showing it.
+class Rig {
+public:
+  Rig() {
+    ok_ = root_.isValid();
+    // The Bin of the freedesktop rules lives under the data folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root_.path() + "/data"));
+    QDir().mkpath(root_.path() + "/data");
+    QDir().mkpath(work());
+  }
+  ~Rig() { close(); }
+
+  QString work() const { return root_.path() + "/work"; }
+  QString at(const QString& relative) const { return work() + "/" + relative; }
+  QString bin() const { return root_.path() + "/data/Trash/files"; }
+
+  // Opens the pane on the folder (default: work) and waits for its first listing.
+  Browser& open(const QString& folder = {}) {
+    close();
+    window_ = std::make_unique<QWidget>();
+    window_->resize(1500, 900);
+    pane_ = new Browser(Place::folder(QUrl::fromLocalFile(folder.isEmpty() ? work() : folder)));
+    pane_->view()->setParent(window_.get());
+    pane_->view()->resize(1500, 900);
+    window_->show();
+    settle();
+    return *pane_;
+  }
+  void close() {
+    delete pane_;
+    pane_ = nullptr;
+    window_.reset();
+  }
+  Browser& pane() { return *pane_; }
+  QWidget* window() { return window_.get(); }
+
+  // Waits until every action has come back and the listing of the pane's turn has arrived.
+  void settle() {
+    ASSERT_TRUE(waitFor([this] { return !pane_ || (pane_->busy == 0 && pane_->arrived); }));
+    Browser::work().drain();
+    spin(30);
+    ASSERT_TRUE(waitFor([this] { return !pane_ || (pane_->busy == 0 && pane_->arrived); }));
+  }
+
+  // Chooses files of the file list (non-media files of the shown folder) by name.
+  void chooseFiles(const QStringList& names) {
+    pane_->chosenInGallery = false;
+    pane_->fileChoice.clear();
+    for (const QString& n : names) pane_->fileChoice.insert(at(n));
+  }
+
+  // Every entry below work, folders with a trailing "/", sorted.
+  QStringList tree() const { return treeOf(work()); }
+  static QStringList treeOf(const QString& top) {
+    QStringList out;
+    QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString p = it.next();
+      out << p.mid(top.size() + 1) + (QFileInfo(p).isDir() && !QFileInfo(p).isSymLink() ? "/" : "");
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  // The open message boxes of the window (alert sheets), newest last.
+  QList<QMessageBox*> alerts() const {
+    QList<QMessageBox*> out;
+    for (QMessageBox* b : window_->findChildren<QMessageBox*>())
+      if (b->isVisible()) out << b;
+    return out;
+  }
+  void dismissAlerts() {
+    for (QMessageBox* b : window_->findChildren<QMessageBox*>()) b->close();
+    spin(10);
+  }
+
+private:
+  QTemporaryDir root_;
+  bool ok_ = false;
+  std::unique_ptr<QWidget> window_;
+  Browser* pane_ = nullptr;
+};
+
+}  // namespace road

@@ -1,0 +1,128 @@
+// Tags on the pane's items with undo, and the folder-colour menu.
+#include "road_fixture.h"
+
+#include "actions/History.h"
+#include "files/FolderColour.h"
+#include "files/Tags.h"
+
+#include <QMenu>
+
+using road::Rig;
+
+namespace {
+QStringList titles(const QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return out;
+}
+QStringList ticked(const QMenu* menu) {
+  QStringList out;
+  for (QAction* a : menu->actions())
+    if (a->isChecked()) out << a->text();
+  return out;
+}
+}  // namespace
+
+TEST(TagsOnItems, AddRemoveAndUndo) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  road::write(rig.at("b.txt"));
+  Tags::write({"Blue", "Red", "Blue"}, rig.at("b.txt"));
+  Browser& pane = rig.open();
+  const std::vector<Item> both{*Item::init(rig.at("a.txt")), *Item::init(rig.at("b.txt"))};
+
+  pane.setTag("Red", true, both);  // b has it already: only a changes
+  EXPECT_EQ(Tags::read(rig.at("a.txt")), QStringList{"Red"});
+  EXPECT_EQ(Tags::read(rig.at("b.txt")), (QStringList{"Blue", "Red", "Blue"}));
+  EXPECT_EQ(Browser::history().undoTitle(), "Tag Red");
+  const auto added = Browser::history().nextUndo();
+
+  pane.setTag("Red", true, both);  // everyone has it: nothing recorded
+  EXPECT_EQ(Browser::history().nextUndo()->id, added->id);
+
+  pane.setTag("Blue", false, both);  // both entries go
+  EXPECT_EQ(Tags::read(rig.at("b.txt")), QStringList{"Red"});
+  EXPECT_EQ(Browser::history().undoTitle(), "Removing tag Blue");
+
+  pane.undoStep();
+  rig.settle();
+  EXPECT_EQ(Tags::read(rig.at("b.txt")), (QStringList{"Blue", "Red", "Blue"}));
+  pane.undoStep();
+  rig.settle();
+  EXPECT_TRUE(Tags::read(rig.at("a.txt")).isEmpty());
+  pane.redoStep();
+  rig.settle();
+  EXPECT_EQ(Tags::read(rig.at("a.txt")), QStringList{"Red"});
+}
+
+TEST(TagsOnItems, FailuresGatherInOneSheet) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  QFile::link(rig.at("nowhere"), rig.at("link.txt"));  // Linux keeps no tags on links
+  Browser& pane = rig.open();
+  pane.setTag("Green", true, std::vector<Item>{*Item::init(rig.at("link.txt")), *Item::init(rig.at("a.txt"))});
+  EXPECT_EQ(Tags::read(rig.at("a.txt")), QStringList{"Green"});
+  const auto alerts = rig.alerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->text(), "The tag could not be set.");
+  EXPECT_TRUE(alerts[0]->informativeText().startsWith("link.txt: "));
+  EXPECT_EQ(Browser::history().undoTitle(), "Tag Green");
+}
+
+TEST(TagsMenu, TicksWhatEverySubjectItemCarries) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  road::write(rig.at("b.txt"));
+  Tags::write({"Red", "Green"}, rig.at("a.txt"));
+  Tags::write({"Red"}, rig.at("b.txt"));
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt", "b.txt"});
+  std::unique_ptr<QMenu> menu(pane.tagMenu());
+  QStringList expected = Tags::favourites();
+  expected << "-" << "New tag…";
+  EXPECT_EQ(titles(menu.get()), expected);
+  EXPECT_EQ(ticked(menu.get()), QStringList{"Red"});
+
+  // Choosing the ticked tag removes it from both.
+  for (QAction* a : menu->actions())
+    if (a->text() == "Red") a->trigger();
+  EXPECT_EQ(Tags::read(rig.at("a.txt")), QStringList{"Green"});
+  EXPECT_TRUE(Tags::read(rig.at("b.txt")).isEmpty());
+}
+
+TEST(TagsColours, MenuWritesAndRemovesAFolderColour) {
+  Rig rig;
+  QDir().mkpath(rig.at("f"));
+  Browser& pane = rig.open();
+  const QUrl folder = QUrl::fromLocalFile(rig.at("f"));
+  {
+    std::unique_ptr<QAction> item(pane.colourMenu(folder));
+    EXPECT_EQ(item->text(), "Folder colour");
+    QMenu* sub = item->menu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_FALSE(titles(sub).contains("No colour"));
+    EXPECT_TRUE(ticked(sub).isEmpty());
+    EXPECT_EQ(titles(sub).size(), 12);  // ten colours, a line, "Other colour…"
+    for (QAction* a : sub->actions())
+      if (a->text() == "Blue") a->trigger();
+  }
+  FolderColour::forget();
+  const auto blue = FolderColour::of(rig.at("f"));
+  ASSERT_TRUE(blue.has_value());
+  {
+    std::unique_ptr<QAction> item(pane.colourMenu(folder));
+    EXPECT_EQ(ticked(item->menu()), QStringList{"Blue"});
+    EXPECT_EQ(titles(item->menu()).back(), "No colour");
+    item->menu()->actions().back()->trigger();
+  }
+  FolderColour::forget();
+  EXPECT_EQ(FolderColour::of(rig.at("f")), std::nullopt);
+
+  // A folder that has gone: the sheet names it.
+  QDir(rig.at("f")).removeRecursively();
+  pane.setColour(0x123456, folder);
+  const auto alerts = rig.alerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->text(), "The colour could not be set on f.");
+  EXPECT_EQ(alerts[0]->informativeText(), "It is no longer there.");
+}

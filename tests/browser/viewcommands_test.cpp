@@ -1,0 +1,189 @@
+// The view commands, the picture size, the search field, the filters, the sort menu and the
+// status toast.
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "PaneFixture.h"
+#include "kit/ToolsView.h"
+
+namespace {
+
+void key(QWidget* w, int k) {
+  QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+}
+
+}  // namespace
+
+TEST_F(PaneTest, LargerAndSmallerScaleThePicturesWithinTheirLimits) {
+  Browser* b = pane(folder(""));
+  struct Case {
+    double from;
+    bool larger;
+    double to;
+  };
+  for (const Case& c : std::vector<Case>{{262, true, 327.5}, {262, false, 209.6}, {800, true, 900}, {100, false, 90}}) {
+    b->gallery->setTarget(c.from);
+    if (c.larger) b->larger();
+    else b->smaller();
+    EXPECT_DOUBLE_EQ(b->gallery->target(), c.to);
+    EXPECT_DOUBLE_EQ(Prefs::store().value("height").toDouble(), c.to);
+    EXPECT_NEAR(b->gallery->tools->value(), Browser::sliderFor(c.to), 0.001);
+  }
+  // The slider maps to 90 + 810 v².
+  for (auto [v, h] : std::vector<std::pair<double, double>>{{0.25, 140.625}, {1, 900}, {0, 90}}) {
+    EXPECT_DOUBLE_EQ(Browser::heightFor(v), h);
+    EXPECT_NEAR(Browser::sliderFor(h), v, 1e-9);
+  }
+  b->gallery->tools->setValue(0.25);
+  b->slid();
+  EXPECT_NEAR(b->gallery->target(), 140.625, 0.2);  // the slider keeps thousandths
+}
+
+TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
+  dirs({"a"});
+  Browser* b = pane(folder("a"));
+  int looks = 0;
+  const int turn = b->turn;
+  for (const char* typed : {"s", "su", "sun"}) {
+    b->bar->search->setText(typed);
+    b->textChanged(typed);
+    Wait::spin(100);
+  }
+  EXPECT_TRUE(b->search.isEmpty());
+  ASSERT_TRUE(Wait::until([&] { return b->search == "sun"; }, 1000));
+  looks = b->turn - turn;
+  EXPECT_EQ(looks, 1);
+  arrive(b);
+  // Blanks around the word search the bare word; the bare word again starts nothing.
+  b->look("  sun\t");
+  EXPECT_EQ(b->turn - turn, 1);
+  b->look(" moon ");
+  EXPECT_EQ(b->search, "moon");
+  EXPECT_EQ(b->folder(), std::nullopt);
+  arrive(b);
+  // Emptying the field ends the search at once.
+  const int before = b->turn;
+  b->bar->search->clear();
+  b->textChanged(QString());
+  EXPECT_TRUE(b->search.isEmpty());
+  EXPECT_EQ(b->turn, before + 1);
+  EXPECT_EQ(b->folder(), std::optional<QUrl>(QUrl::fromLocalFile(path("a"))));
+  arrive(b);
+}
+
+TEST_F(PaneTest, EscapeEndsTheSearchAndReturnOrDownSearchAtOnce) {
+  dirs({"a"});
+  Browser* b = pane(folder("a"));
+  for (int k : {Qt::Key_Return, Qt::Key_Down}) {
+    b->bar->search->setFocus();
+    b->bar->search->setText("sun");
+    key(b->bar->search, k);
+    EXPECT_EQ(b->search, "sun") << k;
+    arrive(b);
+    b->bar->search->setFocus();
+    key(b->bar->search, Qt::Key_Escape);
+    EXPECT_TRUE(b->search.isEmpty());
+    EXPECT_TRUE(b->bar->search->text().isEmpty());
+    arrive(b);
+  }
+  // Find puts the keyboard into the field of the pane's window.
+  QWidget window;
+  b->view()->setParent(&window);
+  window.show();
+  b->find();
+  EXPECT_EQ(window.focusWidget(), b->bar->search);
+  b->view()->setParent(nullptr);
+}
+
+TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
+  dirs({"a"});
+  touch({"a/.secret.txt", "a/plain.txt"});
+  Browser* one = pane(folder("a"));
+  Browser* two = pane(folder("a"));
+  EXPECT_EQ(one->listing.files.size(), 1u);
+  one->counts["x"] = 1;
+  two->counts["x"] = 1;
+  one->toggleHidden();
+  EXPECT_TRUE(Listing::showHidden);
+  EXPECT_EQ(Prefs::store().value("hidden"), QVariant(true));
+  EXPECT_TRUE(one->counts.isEmpty());
+  EXPECT_TRUE(two->counts.isEmpty());
+  EXPECT_TRUE(one->arrived);  // in place: never "Looking…"
+  EXPECT_TRUE(two->arrived);
+  ASSERT_TRUE(Wait::until([&] { return one->listing.files.size() == 2 && two->listing.files.size() == 2; }));
+  // The text shows once the reload has settled, and stays.
+  ASSERT_TRUE(Wait::until([&] { return one->status == "Hidden files are shown"; }, 2000));
+  Wait::spin(500);
+  EXPECT_EQ(one->gallery->toast->text(), "Hidden files are shown");
+  EXPECT_FALSE(two->status);
+  one->toggleHidden();
+  ASSERT_TRUE(Wait::until([&] { return one->status == "Hidden files are hidden"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return two->listing.files.size() == 1; }));
+}
+
+TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
+  touch({"b.txt", "a.txt"});
+  Browser* b = pane(folder(""));
+  std::unique_ptr<QMenu> menu(b->sortMenu());
+  QStringList ticked;
+  for (QAction* a : menu->actions())
+    if (a->isChecked()) ticked << a->text();
+  EXPECT_EQ(ticked, QStringList({"Newest first"}));
+  menu->actions().at(2)->trigger();  // Name, A to Z
+  EXPECT_EQ(Prefs::store().value("sort").toString(), "Name, A to Z");
+  EXPECT_EQ(b->gallery->tools->sort->text(), "Name, A to Z");
+  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 2; }, 2000));
+  EXPECT_EQ(b->gallery->items.front().name, "a.txt");
+  // Oldest first in Recents reads "Newest first" on the button but keeps its tick.
+  Prefs::store().setValue("sort", "Oldest first");
+  b->go(Place::recents());
+  arrive(b);
+  EXPECT_EQ(b->gallery->tools->sort->text(), "Newest first");
+  menu.reset(b->sortMenu());
+  EXPECT_TRUE(menu->actions().at(1)->isChecked());
+}
+
+TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
+  touch({"a.jpg", "b.mov", "c.txt"});
+  Browser* b = pane(folder(""));
+  ASSERT_EQ(b->gallery->tools->seg->parts().size(), 3u);
+  EXPECT_EQ(b->gallery->tools->seg->parts()[0].count, 3);
+  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 3; }, 3000));
+  ASSERT_TRUE(b->gallery->select(QSet<QString>{path("a.jpg")}));
+  ASSERT_EQ(b->selection().size(), 1u);
+  // Videos hide the picture: nothing is chosen, and the picture waits.
+  b->showVideos();
+  EXPECT_EQ(b->filter, 2);
+  EXPECT_EQ(b->gallery->tools->seg->on(), 2);
+  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 1; }, 3000));
+  EXPECT_TRUE(b->selection().empty());
+  EXPECT_EQ(b->afterLoad, QSet<QString>({path("a.jpg")}));
+  // All again, before any other listing: the picture is chosen again.
+  b->showAll();
+  ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }, 3000));
+  EXPECT_EQ(b->selection().front().path(), path("a.jpg"));
+  EXPECT_TRUE(b->afterLoad.isEmpty());
+  // A type tab: picking it chooses it, picking it again drops it.
+  b->gallery->tools->types->pick("Text");
+  EXPECT_EQ(b->only, "Text");
+  EXPECT_EQ(b->gallery->tools->seg->on(), -1);
+  b->gallery->tools->types->pick("Text");
+  EXPECT_FALSE(b->only);
+  EXPECT_EQ(b->gallery->tools->seg->on(), 0);
+}
+
+TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
+  Browser* b = pane(folder(""));
+  b->toggleHidden();  // "Hidden files are shown" for 3 s
+  ASSERT_TRUE(Wait::until([&] { return b->status == "Hidden files are shown"; }, 2000));
+  Wait::spin(1000);
+  b->toggleHidden();  // "Hidden files are hidden", its own 3 s
+  ASSERT_TRUE(Wait::until([&] { return b->status == "Hidden files are hidden"; }, 2000));
+  Wait::spin(2300);   // the first text's time is up
+  EXPECT_EQ(b->status, "Hidden files are hidden");
+  EXPECT_EQ(b->gallery->toast->text(), "Hidden files are hidden");
+  ASSERT_TRUE(Wait::until([&] { return !b->status; }, 1500));
+  EXPECT_TRUE(b->gallery->toast->text().isEmpty() || b->gallery->toast->isHidden());
+}

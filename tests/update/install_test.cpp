@@ -1,0 +1,209 @@
+// Self-install from the release folder: on real bundles, in this process with the alerts
+// recorded, and in a real run of the application that installs itself and opens the copy.
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "UpdateFixture.h"
+#include "app/Handover.h"
+#include "platform/Copy.h"
+#include "platform/Fs.h"
+#include "update/Updater.h"
+
+using namespace UpdateFixture;
+
+namespace {
+
+// One release folder and one applications folder in a scratch home; the updater sees the
+// release copy as its own bundle and the alerts are recorded instead of shown.
+class InstallTest : public testing::Test {
+protected:
+  void SetUp() override {
+    oldHome = qgetenv("HOME");
+    oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", Fs::encodeName(root.path() + "/home"));
+    qputenv("XDG_DATA_HOME", Fs::encodeName(root.path() + "/data"));
+    release = root.path() + QStringLiteral("/Dropbox/02 Apps");
+    apps = root.path() + QStringLiteral("/apps");
+    QDir().mkpath(release);
+    QDir().mkpath(apps);
+    target = apps + QStringLiteral("/Zaruruz!.app");
+    Updater::shown = [this](const Updater::Alert& a) {
+      alerts.push_back(a);
+      return 0;
+    };
+    Updater::handover = [this](bool listen) { socketCalls << (listen ? "listen" : "let go"); };
+    Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--into"), apps};
+  }
+  void TearDown() override {
+    Updater::shown = nullptr;
+    Updater::handover = nullptr;
+    Updater::givenArguments.reset();
+    Updater::givenOwn.reset();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_DATA_HOME", oldData);
+  }
+  QString releaseCopy(qint64 version, const QByteArray& body = "exit 0\n") {
+    const QString app = bundle(release, version, script(root.path(), body));
+    Updater::givenOwn = QUrl::fromLocalFile(app);
+    return app;
+  }
+  QStringList leftovers() const {
+    return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir root;
+  QByteArray oldHome, oldData;
+  QString release, apps, target;
+  std::vector<Updater::Alert> alerts;
+  QStringList socketCalls;
+};
+
+TEST_F(InstallTest, ACopyOutsideAReleaseFolderLaunchesNormally) {
+  const QString elsewhere = bundle(root.path() + QStringLiteral("/Apps"), 5, script(root.path()));
+  Updater::givenOwn = QUrl::fromLocalFile(elsewhere);
+  EXPECT_FALSE(Updater::install());
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(InstallTest, ACopyStillDownloadingSaysSoAndQuits) {
+  const QString app = releaseCopy(5);
+  write(app + QStringLiteral("/Contents/Info.plist"), "");  // not there yet
+  EXPECT_TRUE(Updater::install());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, QStringLiteral("Dropbox is still downloading Zaruruz!"));
+  EXPECT_EQ(alerts[0].informative, QStringLiteral("Wait until Dropbox shows it is up to date, then open this app again."));
+  EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(InstallTest, ACopyThatFailsTheSignatureCheckIsNotInstalledAndTheAppGoesOn) {
+  // Whole, so only the check of the copy can stop it.
+  const QString app = releaseCopy(7);
+  write(app + QStringLiteral("/Contents/MacOS/Zaruruz"), "#!/bin/sh\necho changed\n", true);
+  const QString older = bundle(apps, 3, script(root.path()));
+  EXPECT_FALSE(Updater::install());
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! could not install itself into Applications"));
+  EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("signature check"))) << alerts[0].informative.toStdString();
+  EXPECT_TRUE(alerts[0].informative.endsWith(
+      QStringLiteral("\n\nIt runs from Dropbox for now. Send this message to Tobrin.")));
+  // The older installed copy stays as it was, and no staging copy is left.
+  EXPECT_EQ(Updater::version(QUrl::fromLocalFile(target)), 3);
+  EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(target)), std::nullopt);
+  EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zaruruz!.app")});
+  EXPECT_TRUE(socketCalls.isEmpty());
+}
+
+TEST_F(InstallTest, AnOlderInstalledCopyIsReplacedAndAnEqualOrNewerOneIsOpenedUnchanged) {
+  const struct {
+    qint64 installed;
+    qint64 released;
+    qint64 after;
+  } cases[] = {{3, 7, 7}, {7, 7, 7}, {9, 7, 9}};
+  for (const auto& c : cases) {
+    Copy::removeTree(Fs::encodeName(target));
+    bundle(apps, c.installed, script(root.path(), "exit 3\n"));
+    write(target + QStringLiteral("/Contents/mark"), "installed before");
+    releaseCopy(c.released, "exit 3\n");
+    alerts.clear();
+    socketCalls.clear();
+    // Both copies end at once: the open fails, and says how.
+    EXPECT_FALSE(Updater::install());
+    EXPECT_EQ(Updater::version(QUrl::fromLocalFile(target)), c.after) << c.installed;
+    EXPECT_EQ(QFile::exists(target + QStringLiteral("/Contents/mark")), c.installed >= c.released) << c.installed;
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! is in Applications, but the system would not open it"));
+    EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("It ended at once with status 3.")))
+        << alerts[0].informative.toStdString();
+    // The socket was given up for the copy and taken back when it did not come.
+    EXPECT_EQ(socketCalls, (QStringList{QStringLiteral("let go"), QStringLiteral("listen")}));
+    EXPECT_EQ(leftovers(), QStringList{QStringLiteral("Zaruruz!.app")});
+  }
+}
+
+TEST_F(InstallTest, WithoutTestModeTheInstallFolderSwitchIsIgnored) {
+  releaseCopy(5, "exit 3\n");
+  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--into"), apps};
+  EXPECT_FALSE(Updater::install());  // the copy it opens ends at once
+  EXPECT_TRUE(leftovers().isEmpty());
+  EXPECT_EQ(Updater::version(QUrl::fromLocalFile(root.path() + QStringLiteral("/home/Applications/Zaruruz!.app"))), 5);
+  EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/data/applications/com.rediza.zaruruz.desktop")));
+}
+
+TEST(DesktopEntry, ExecQuotesThePathAsTheDesktopEntryRulesSay) {
+  const struct {
+    const char* path;
+    const char* exec;
+  } cases[] = {
+      {"/home/a/Applications/Zaruruz!.app/Contents/MacOS/Zaruruz",
+       R"(Exec="/home/a/Applications/Zaruruz!.app/Contents/MacOS/Zaruruz" %F)"},
+      {"/home/a b/x", R"(Exec="/home/a b/x" %F)"},
+      // Inside quotes ", `, $ and \ take a backslash; the string rules then double every
+      // backslash, and a literal percent sign is doubled.
+      {R"(/h/"q"/x)", R"(Exec="/h/\\"q\\"/x" %F)"},
+      {"/h/$(rm -rf ~)/`id`/x", R"(Exec="/h/\\$(rm -rf ~)/\\`id\\`/x" %F)"},
+      {R"(/h/back\slash/x)", R"(Exec="/h/back\\\\slash/x" %F)"},
+      {"/h/100%/x", R"(Exec="/h/100%%/x" %F)"},
+      {"/h/it's/x", R"(Exec="/h/it's/x" %F)"},
+      {"/h/new\nline/x", R"(Exec="/h/new\nline/x" %F)"},
+  };
+  for (const auto& c : cases) {
+    const QStringList lines = Updater::entryText(QString::fromUtf8(c.path)).split('\n');
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(c.exec))) << c.path << "\n" << lines.join('\n').toStdString();
+  }
+}
+
+// The pid at the other end of a connected local socket.
+pid_t peerPid(QLocalSocket& socket) {
+  struct ucred cred{};
+  socklen_t len = sizeof cred;
+  if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+  return cred.pid;
+}
+
+TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
+  QTemporaryDir root;
+  // A release folder whose path needs quoting in a desktop entry.
+  const QString release = root.path() + QStringLiteral("/Drop box/it's $(x)/02 Apps");
+  const QString apps = root.path() + QStringLiteral("/apps");
+  QDir().mkpath(apps);
+  const QString app = bundle(release, 202612261200, UpdateFixture::app());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
+  env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const Ran r = run(app + QStringLiteral("/Contents/MacOS/Zaruruz"),
+                    {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--into"), apps,
+                     QStringLiteral("--then"), QStringLiteral("wait 30; quit")},
+                    40000, env);
+  ASSERT_TRUE(r.finished) << r.err.toStdString();
+  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+
+  const QString target = apps + QStringLiteral("/Zaruruz!.app");
+  EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(target)), std::nullopt);
+  EXPECT_EQ(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("Zaruruz!.app")});
+  const QString entry = QString::fromUtf8(read(root.path() + QStringLiteral("/data/applications/com.rediza.zaruruz.desktop")));
+  EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + target + QStringLiteral("/Contents/MacOS/Zaruruz\" %F\n")))
+      << entry.toStdString();
+
+  // The installed copy (its script waits 30 s) answers on the socket the release copy gave up.
+  const QString name = Handover::name({QString(), QStringLiteral("--test")}, root.path() + QStringLiteral("/config"));
+  QLocalSocket socket;
+  socket.connectToServer(name);
+  ASSERT_TRUE(socket.waitForConnected(5000));
+  const pid_t pid = peerPid(socket);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)), target + QStringLiteral("/Contents/MacOS/Zaruruz"));
+  ::kill(pid, SIGTERM);
+}
+
+}  // namespace
