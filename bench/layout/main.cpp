@@ -36,7 +36,7 @@ int main() {
     const auto frames = layout.frames(board);
     const QSizeF min = layout.minSize(least);
     const auto dividers = layout.dividers(board);
-    const auto crossings = layout.crossings(board);
+    const auto crossings = Panes::crossings(dividers);
     checksum += double(frames.size() + dividers.size() + crossings.size()) + min.width();
   };
   for (int i = 0; i < 1000; ++i) round();  // warm up

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
@@ -16,8 +17,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "browser/BrowserMenus.h"
-#include "browser/OpenWith.h"
+#include "browser/Browser.h"
 #include "browser/QuickLook.h"
 #include "files/Item.h"
 #include "thumbs/Vips.h"
@@ -46,19 +46,12 @@ double median(std::vector<double> v) {
 
 double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
-// One context menu of a picture, built and shown, with its open-with submenu shown too.
-double contextMenu(const Item& picture) {
+// The pane's context menu of its one selected picture, built and shown, with its open-with
+// submenu shown too.
+double contextMenu(Browser& pane) {
   QElapsedTimer t;
   t.start();
-  BrowserMenus::Facts facts;
-  facts.count = 1;
-  facts.hasFolder = facts.allConvert = facts.allPDF = true;
-  BrowserMenus::Hooks hooks;
-  hooks.send = [](const QString&, QAction*) {};
-  hooks.validate = [](QAction*) { return true; };
-  hooks.openWith = [picture] { return OpenWith::menu({picture}); };
-  hooks.tags = [] { return new QMenu; };
-  QMenu* menu = BrowserMenus::build(BrowserMenus::selection(facts), hooks);
+  QMenu* menu = pane.contextMenu();
   menu->popup(QPoint(200, 200));
   QApplication::processEvents();
   for (QAction* a : menu->actions())
@@ -108,10 +101,22 @@ int main(int argc, char** argv) {
   const std::optional<Item> picture = Item::init(first);
   if (!picture) qFatal("no picture");
 
-  // Context menu.
-  const double cold = contextMenu(*picture);
+  // Context menu, in a pane showing a folder with the picture selected.
+  const QString menuFolder = dir.filePath("menu");
+  QDir().mkpath(menuFolder);
+  QFile::copy(first, menuFolder + "/picture.jpg");
+  Browser pane(Place::folder(QUrl::fromLocalFile(menuFolder)), false);
+  pane.view()->resize(1400, 900);
+  pane.view()->show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(pane.arrived && pane.gallery->items.size() == 1) && wait.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (!pane.gallery->select(QSet<QString>{menuFolder + "/picture.jpg"})) qFatal("the pane shows no picture");
+  QApplication::processEvents();
+  const double cold = contextMenu(pane);
   std::vector<double> warm;
-  for (int i = 0; i < 20; ++i) warm.push_back(contextMenu(*picture));
+  for (int i = 0; i < 20; ++i) warm.push_back(contextMenu(pane));
   std::printf("context menu of one picture with open-with shown: first %.2f ms, median of 20 %.2f ms (goal <= 16 ms)\n",
               cold, median(warm));
 

@@ -8,27 +8,45 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
-#include "platform/Fs.h"
-
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include "platform/Fs.h"
 
 namespace {
 
 constexpr qint64 maxRequest = 1 << 20;
 
 // The user id at the other end of a connected local socket; none when it cannot be read.
-std::optional<uid_t> peer(QLocalSocket* socket) {
+std::optional<uid_t> peerOf(int fd) {
   struct ucred cred{};
   socklen_t len = sizeof cred;
-  const auto fd = socket->socketDescriptor();
-  if (fd < 0 || getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
   return cred.uid;
+}
+
+std::optional<uid_t> peer(QLocalSocket* socket) { return peerOf(int(socket->socketDescriptor())); }
+
+// A folder only this user can enter: made when missing, refused when it is anything else
+// (another user's, a link, open to others).
+bool ownFolder(const QString& path) {
+  const QByteArray bytes = Fs::encodeName(path);
+  ::mkdir(bytes.constData(), 0700);
+  struct stat st {};
+  return ::lstat(bytes.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+         (st.st_mode & 077) == 0;
 }
 
 }  // namespace
@@ -47,7 +65,17 @@ QString Handover::name(const QStringList& arguments, const QString& config) {
   const QFileInfo dir(runtime);
   if (!runtime.isEmpty() && dir.isDir() && dir.ownerId() == getuid())
     return QDir(runtime).filePath(base + QStringLiteral(".sock"));
-  return QDir(QDir::tempPath()).filePath(base + QStringLiteral("-") + QString::number(getuid()) + QStringLiteral(".sock"));
+  // The temporary folder is everybody's: a socket name there could be taken first by another
+  // user, and every later launch would then start a copy of its own. A folder of our own
+  // there cannot; when even that name is taken, the cache folder in the home is ours.
+  const QString uid = QString::number(getuid());
+  const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("com.rediza.zaruruz-") + uid);
+  if (ownFolder(own)) return QDir(own).filePath(base + QStringLiteral(".sock"));
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  QDir().mkpath(cache);
+  const QString home = QDir(cache).filePath(QStringLiteral("com.rediza.zaruruz-sockets"));
+  ownFolder(home);
+  return QDir(home).filePath(base + QStringLiteral(".sock"));
 }
 
 QByteArray Handover::encode(const QStringList& paths) {
@@ -86,49 +114,135 @@ bool Handover::send(const QString& name, const QStringList& paths, int msecs) {
 }
 
 Handover::Handover(QObject* parent) : QObject(parent) {
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  connect(&server_, &QLocalServer::newConnection, this, &Handover::take);
+  resume_ = new QTimer(this);
+  resume_->setSingleShot(true);
+  resume_->setInterval(100);
+  connect(resume_, &QTimer::timeout, this, [this] {
+    if (notifier_) notifier_->setEnabled(true);
+    take();
+  });
 }
 
-Handover::~Handover() { server_.close(); }
+Handover::~Handover() {
+  close();
+  if (spare_ >= 0) ::close(spare_);
+}
 
 bool Handover::listen(const QString& name) {
-  // With user-only access Qt moves a fresh socket into place over any file of that name, so a
-  // live copy is asked first rather than replaced.
+  close();
+  // A live copy is asked first rather than replaced.
   QLocalSocket probe;
   probe.connectToServer(name);
   if (probe.waitForConnected(500)) return false;
+
+  const QByteArray path = Fs::encodeName(name);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.isEmpty() || size_t(path.size()) >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
   // Nobody answers: the file, if any, is left from a copy that ended without closing it.
-  QLocalServer::removeServer(name);
-  return server_.listen(name);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.constData());
+
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(path.constData(), 0600) != 0 || ::listen(fd, 64) != 0 || ::lstat(path.constData(), &st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  name_ = name;
+  if (spare_ < 0) spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  notifier_ = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] { take(); });
+  return true;
 }
 
+void Handover::close() {
+  if (fd_ < 0) return;
+  delete notifier_;
+  notifier_ = nullptr;
+  resume_->stop();
+  ::close(fd_);
+  fd_ = -1;
+  // Removed only while it is still the file this copy made.
+  const QByteArray path = Fs::encodeName(name_);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(path.constData());
+}
+
+int Handover::clients() const { return int(findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size()); }
+
 void Handover::take() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    const auto uid = peer(socket);
-    if (!uid || *uid != getuid()) {
-      socket->abort();
-      socket->deleteLater();
+  while (fd_ >= 0) {
+    const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c >= 0) {
+      if (clients() >= maxClients)
+        ::close(c);
+      else
+        serve(c);
       continue;
     }
-    QPointer<QLocalSocket> s(socket);
-    connect(socket, &QLocalSocket::readyRead, this, [this, s] {
-      if (!s) return;
-      if (!s->canReadLine()) {
-        if (s->bytesAvailable() > maxRequest) s->abort();
-        return;
-      }
-      const auto paths = decode(s->readLine(maxRequest));
-      if (!paths) {
-        s->write("refused\n");
-        s->disconnectFromServer();
-        return;
-      }
-      s->write("ok\n");
-      s->flush();
-      s->disconnectFromServer();
-      if (received) received(*paths);
-    });
+    const int e = errno;
+    if (e == EINTR || e == ECONNABORTED) continue;
+    if ((e == EMFILE || e == ENFILE) && spare_ >= 0) {
+      // No descriptor left: the spare one lets the waiting client be taken and dropped, so
+      // the queue moves and the socket stays.
+      ::close(spare_);
+      const int dropped = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (dropped >= 0) ::close(dropped);
+      spare_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      if (dropped >= 0 && spare_ >= 0) continue;
+    }
+    if (e == EMFILE || e == ENFILE || e == ENOBUFS || e == ENOMEM) {
+      // Try again shortly, without spinning on a socket that stays readable.
+      if (notifier_) notifier_->setEnabled(false);
+      resume_->start();
+    }
+    return;  // EAGAIN: nothing more waits
   }
+}
+
+void Handover::serve(int fd) {
+  const auto uid = peerOf(fd);
+  if (!uid || *uid != getuid()) {
+    ::close(fd);
+    return;
+  }
+  auto* socket = new QLocalSocket(this);
+  if (!socket->setSocketDescriptor(qintptr(fd), QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+    ::close(fd);
+    delete socket;
+    return;
+  }
+  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  // A client that sends nothing, or too slowly, is dropped.
+  QTimer::singleShot(idleMs, socket, [socket] {
+    socket->abort();
+    socket->deleteLater();
+  });
+  QPointer<QLocalSocket> s(socket);
+  connect(socket, &QLocalSocket::readyRead, this, [this, s] {
+    if (!s) return;
+    if (!s->canReadLine()) {
+      if (s->bytesAvailable() > maxRequest) {
+        s->abort();
+        s->deleteLater();
+      }
+      return;
+    }
+    const auto paths = decode(s->readLine(maxRequest));
+    if (!paths) {
+      s->write("refused\n");
+      s->disconnectFromServer();
+      return;
+    }
+    s->write("ok\n");
+    s->flush();
+    s->disconnectFromServer();
+    if (received) received(*paths);
+  });
 }

@@ -66,24 +66,43 @@ std::vector<QRectF> Panes::parts(bool across, const std::vector<double>& sizes, 
   return out;
 }
 
-void Panes::walk(const Node& node, const QRectF& rect, const Path& path, const Visit& visit) {
-  visit(node, rect, path);
-  if (!node.isSplit) return;
-  const auto rects = parts(node.across, node.sizes, rect);
-  const size_t n = std::min(rects.size(), node.kids.size());
-  Path p = path;
-  p.push_back(0);
-  for (size_t i = 0; i < n; ++i) {
-    p.back() = int(i);
-    walk(node.kids[i], rects[i], p, visit);
+namespace {
+
+// The walk behind every placement: one path grown and shrunk in place and the visitor called
+// directly, so a board of many panes costs no copies and no indirect call per node. The
+// visitor also gets the kids' rectangles of a split, so it need not work them out again.
+template <typename Visitor>
+void visitAll(const Panes::Node& node, const QRectF& rect, Panes::Path& path, Visitor& visit) {
+  if (!node.isSplit) {
+    visit(node, rect, path, nullptr);
+    return;
   }
+  const auto rects = Panes::parts(node.across, node.sizes, rect);
+  visit(node, rect, path, &rects);
+  const size_t n = std::min(rects.size(), node.kids.size());
+  path.push_back(0);
+  for (size_t i = 0; i < n; ++i) {
+    path.back() = int(i);
+    visitAll(node.kids[i], rects[i], path, visit);
+  }
+  path.pop_back();
+}
+
+}  // namespace
+
+void Panes::walk(const Node& node, const QRectF& rect, const Path& path, const Visit& visit) {
+  Path p = path;
+  auto call = [&](const Node& n, const QRectF& r, const Path& at, const std::vector<QRectF>*) { visit(n, r, at); };
+  visitAll(node, rect, p, call);
 }
 
 std::map<qint64, QRectF> Panes::frames(const QRectF& bounds) const {
   std::map<qint64, QRectF> out;
-  walk(root, bounds, {}, [&](const Node& n, const QRectF& r, const Path&) {
-    if (!n.isSplit) out[n.id] = r;
-  });
+  Path path;
+  auto visit = [&](const Node& n, const QRectF& r, const Path&, const std::vector<QRectF>*) {
+    if (!n.isSplit) out.emplace_hint(out.end(), n.id, r);
+  };
+  visitAll(root, bounds, path, visit);
   return out;
 }
 
@@ -246,9 +265,11 @@ Panes::Node Panes::flat(const Node& node) {
 
 std::vector<Panes::Divider> Panes::dividers(const QRectF& bounds) const {
   std::vector<Divider> out;
-  walk(root, bounds, {}, [&](const Node& n, const QRectF& r, const Path& p) {
-    if (!n.isSplit) return;
-    const auto rects = parts(n.across, n.sizes, r);
+  out.reserve(64);
+  Path path;
+  auto visit = [&](const Node& n, const QRectF& r, const Path& p, const std::vector<QRectF>* kids) {
+    if (!kids) return;
+    const auto& rects = *kids;
     for (size_t i = 0; i + 1 < rects.size(); ++i) {
       Divider d;
       d.path = p;
@@ -259,17 +280,24 @@ std::vector<Panes::Divider> Panes::dividers(const QRectF& bounds) const {
                         : QRectF(r.left(), rects[i].bottom(), r.width(), gap);
       out.push_back(std::move(d));
     }
-  });
+  };
+  visitAll(root, bounds, path, visit);
   return out;
 }
 
-std::vector<Panes::Crossing> Panes::crossings(const QRectF& bounds) const {
-  const auto all = dividers(bounds);
+std::vector<Panes::Crossing> Panes::crossings(const QRectF& bounds) const { return crossings(dividers(bounds)); }
+
+std::vector<Panes::Crossing> Panes::crossings(const std::vector<Divider>& all) {
+  std::vector<const Divider*> downs, acrosses;
+  downs.reserve(all.size());
+  acrosses.reserve(all.size());
+  for (const Divider& d : all) (d.across ? acrosses : downs).push_back(&d);
   std::vector<Crossing> out;
-  for (const Divider& d : all) {
-    if (d.across) continue;
-    for (const Divider& e : all) {
-      if (!e.across) continue;
+  out.reserve(all.size());
+  for (const Divider* dp : downs) {
+    const Divider& d = *dp;
+    for (const Divider* ep : acrosses) {
+      const Divider& e = *ep;
       const QRectF& dr = d.rect;
       const QRectF& er = e.rect;
       const bool vertically = std::abs(er.bottom() - dr.top()) < 1.5 || std::abs(er.top() - dr.bottom()) < 1.5 ||

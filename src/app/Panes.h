@@ -104,6 +104,8 @@ struct Panes {
   // --- dividers and crossings ---
   std::vector<Divider> dividers(const QRectF& bounds) const;
   std::vector<Crossing> crossings(const QRectF& bounds) const;
+  // The same from the dividers already worked out for these bounds (placing needs both).
+  static std::vector<Crossing> crossings(const std::vector<Divider>& all);
   // The dividers on the same straight line as `d`, `d` first.
   static std::vector<Divider> line(const Divider& d, const std::vector<Divider>& all);
   Range limits(const Divider& d, const Least& least) const;

@@ -2,10 +2,18 @@
 // never a file.
 #include <QSet>
 
+#include <atomic>
+#include <chrono>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "Fixture.h"
+#include "platform/Copy.h"
+#include "platform/Fs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace fixture;
 using namespace FileActions;
@@ -63,4 +71,65 @@ TEST_F(Race, EightThreadsCopyDuplicateAndMoveIntoOneFolder) {
   for (int i = 0; i < files; ++i)
     EXPECT_EQ(read(p(originals[i])), content(-1, i));
   EXPECT_EQ(names(to).size(), files + threads * files);
+}
+
+// Where RENAME_NOREPLACE is refused, the fallback never replaces a file that another thread
+// makes under the name between the check and the move. The source is reached through a long
+// path, which widens that window; the other thread starts at a different moment each round.
+TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
+  QByteArray longWay = Fs::encodeName(folder("src"));
+  while (longWay.size() < 3800) longWay += "/.";
+  const QByteArray target = Fs::encodeName(at("target"));
+  std::atomic<int> round{-1};
+  std::atomic<bool> done{false};
+  std::atomic<int> theirs{-1};  // the round in which the other thread made the name
+  std::atomic<int> tried{-1};   // the last round in which it has tried
+  std::thread other([&] {
+    std::mt19937 random(11);
+    int seen = -1;
+    while (!done) {
+      const int r = round.load();
+      if (r == seen) continue;
+      seen = r;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 60000);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+      const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        [[maybe_unused]] ssize_t w = ::write(fd, "theirs", 6);
+        ::close(fd);
+        theirs = r;
+      }
+      tried = r;
+    }
+  });
+  Copy::forceRenameFallback(true);
+  int both = 0, moved = 0, refused = 0;
+  for (int r = 0; r < 3000; ++r) {
+    const QByteArray source = longWay + "/mine";
+    write(Fs::decodeName(Fs::encodeName(at("src")) + "/mine"), "mine");
+    ::unlink(target.constData());
+    theirs = -1;
+    round = r;
+    const int e = Copy::exclusiveRename(source, target);
+    // Let the other thread finish its try for this round.
+    while (tried.load() != r) std::this_thread::yield();
+    const QByteArray now = read(Fs::decodeName(target));
+    const bool madeByThem = theirs == r;
+    if (e == 0) ++moved; else ++refused;
+    if (e == 0 && madeByThem) ++both;
+    if (madeByThem) {
+      ASSERT_EQ(now, "theirs") << "round " << r << ": their file was replaced";
+    } else if (e == 0) {
+      ASSERT_EQ(now, "mine") << "round " << r;
+    }
+  }
+  Copy::forceRenameFallback(false);
+  done = true;
+  round = -2;
+  other.join();
+  EXPECT_EQ(both, 0);
+  // Both sides won rounds, so the race was real.
+  EXPECT_GT(moved, 0) << refused << " refused";
+  EXPECT_GT(refused, 0) << moved << " moved";
 }

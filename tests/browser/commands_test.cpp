@@ -5,6 +5,7 @@
 #include "actions/History.h"
 #include "files/Prefs.h"
 #include "kit/Toast.h"
+#include "platform/ClipboardWatch.h"
 
 #include <QLineEdit>
 
@@ -235,4 +236,93 @@ TEST(CommandsUndo, UndoOfABinSelectsTheRestoredItems) {
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
   EXPECT_EQ(names(pane.selection()), QStringList{"a.txt"});
+}
+
+TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
+  Rig rig;
+  for (int i = 1; i <= 6; ++i) road::picture(rig.at(QStringLiteral("p%1.png").arg(i)), 0xff000000u + unsigned(i) * 40);
+  road::write(rig.at("gone.txt"));
+  const Item ghost = *Item::init(rig.at("gone.txt"));
+  QFile::remove(rig.at("gone.txt"));
+  QDir().mkpath(rig.at("sub"));
+  Browser& pane = rig.open();
+  ASSERT_TRUE(road::waitFor([&] { return pane.gallery->items.size() == 6; }));
+  auto shown = [&] {
+    QStringList out;
+    for (const Item& i : pane.gallery->items) out << i.name;
+    return out;
+  };
+
+  // Tiles 2 and 4 of 6: the fifth is selected after the reload.
+  const QStringList order = shown();
+  pane.gallery->select(std::vector<int>{1, 3}, false);
+  ASSERT_TRUE(pane.chosenInGallery);
+  pane.binSelection();
+  rig.settle();
+  EXPECT_EQ(shown().size(), 4);
+  EXPECT_EQ(names(pane.selection()), QStringList{order[4]});
+
+  // A bin that moved nothing leaves the selection where it was.
+  pane.gallery->select(std::vector<int>{0}, false);
+  const QStringList first = names(pane.selection());
+  pane.bin({ghost});
+  rig.settle();
+  rig.dismissAlerts();
+  EXPECT_EQ(names(pane.selection()), first);
+
+  // Binning a folder row while a tile is selected still moves on to the next tile.
+  const QStringList now = shown();
+  pane.bin({*Item::init(rig.at("sub"))});
+  rig.settle();
+  EXPECT_EQ(names(pane.selection()), QStringList{now[1]});
+
+  // The last tile: nothing follows, nothing is chosen for it.
+  pane.gallery->select(std::vector<int>{int(now.size()) - 1}, false);
+  pane.binSelection();
+  rig.settle();
+  EXPECT_TRUE(pane.selection().empty());
+}
+
+TEST(CommandsValidate, ThePaneTitlesAndEnablesItsItems) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  Browser& pane = rig.open();
+  QAction undo;
+  undo.setObjectName("undoStep:");
+  QAction paste;
+  paste.setObjectName("paste:");
+  QAction group;
+  group.setObjectName("groupSelection:");
+  QAction all;
+  all.setObjectName("showAll:");
+
+  rig.chooseFiles({"a.txt"});
+  pane.duplicateSelection();
+  // While the action runs the item keeps the title of what Undo would undo, and is grey.
+  EXPECT_FALSE(pane.validateMenuItem(&undo));
+  rig.settle();
+  EXPECT_TRUE(pane.validateMenuItem(&undo));
+  EXPECT_EQ(undo.text(), "Undo Duplicate");
+
+  ClipboardWatch::shared().putText("no files");
+  EXPECT_FALSE(pane.validateMenuItem(&paste));
+  ClipboardWatch::shared().putFiles({rig.at("a.txt")});
+  EXPECT_TRUE(pane.validateMenuItem(&paste));
+
+  rig.chooseFiles({"a.txt", "a copy.txt"});
+  EXPECT_TRUE(pane.validateMenuItem(&group));
+  EXPECT_EQ(group.text(), "New folder with selection (2 items)");
+  EXPECT_TRUE(pane.validateMenuItem(&all));
+  EXPECT_TRUE(all.isChecked());
+
+  // Typing in a field of the window greys the file commands and names the typing.
+  auto* field = new QLineEdit(rig.window());
+  field->show();
+  field->setFocus();
+  field->insert("x");
+  EXPECT_FALSE(pane.validateMenuItem(&paste));
+  EXPECT_FALSE(pane.validateMenuItem(&group));
+  EXPECT_TRUE(pane.validateMenuItem(&undo));
+  EXPECT_EQ(undo.text(), "Undo typing");
+  delete field;
 }

@@ -14,6 +14,8 @@
 #include "browser/BrowserMenus.h"
 #include "browser/QuickLook.h"
 #include "files/Prefs.h"
+#include "kit/Theme.h"
+#include "views/InfoPanel.h"
 
 namespace {
 
@@ -167,4 +169,28 @@ TEST_F(MenusPane, QuickLookFollowsTheSelection) {
   choose({});
   pane->toggleQuickLook();
   EXPECT_FALSE(look->isVisible());
+}
+
+TEST(MenusPaneInfo, InfoPanelFollowsTheSelection) {
+  QTemporaryDir dir;
+  QImage img(640, 480, QImage::Format_RGB32);
+  img.fill(Qt::darkCyan);
+  ASSERT_TRUE(img.save(dir.filePath("a.jpg"), "JPEG"));
+  ASSERT_TRUE(img.save(dir.filePath("b.jpg"), "JPEG"));
+  for (Theme::Look look : {Theme::Look::light, Theme::Look::dark}) {
+    Theme::setLook(look);
+    Browser pane(Place::folder(QUrl::fromLocalFile(dir.path())), true);
+    pane.view()->resize(1500, 800);
+    pane.view()->show();
+    ASSERT_TRUE(waitFor([&] { return pane.arrived && pane.gallery->items.size() == 2; }));
+    ASSERT_TRUE(pane.infoShown());
+    pane.gallery->select(QSet<QString>{dir.filePath("a.jpg")});
+    ASSERT_TRUE(waitFor([&] { return pane.panel->nameText() == "a.jpg"; }));
+    EXPECT_EQ(pane.panel->kindText().section(',', 0, 0), "JPEG image");
+    pane.gallery->select(QSet<QString>{dir.filePath("a.jpg"), dir.filePath("b.jpg")});
+    ASSERT_TRUE(waitFor([&] { return pane.panel->nameText() == "2 items"; }));
+    if (const QString grabs = qEnvironmentVariable("VIEW_GRABS"); !grabs.isEmpty())
+      pane.view()->grab().save(grabs + "/pane-info-" + Theme::rawValue(look) + ".png");
+  }
+  Theme::setLook(Theme::Look::light);
 }

@@ -40,3 +40,109 @@ TEST(RenameEnding, AsksOnlyWhenTheEndingReallyChanges) {
     EXPECT_EQ(q->otherName, QString::fromUtf8(c.otherName));
   }
 }
+
+// Renaming through the pane: a tile's name edited in place, the ending question, the step.
+#include "road_fixture.h"
+
+#include "actions/History.h"
+#include "kit/NameField.h"
+#include "views/Gallery.h"
+#include "views/TileView.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+using road::Rig;
+
+namespace {
+// The field of the tile being renamed.
+NameField* tileField(Browser& pane) {
+  for (int i = 0; i < int(pane.gallery->items.size()); ++i)
+    if (TileView* t = pane.gallery->tile(i); t && t->editing()) return t->editor();
+  return nullptr;
+}
+// Types the name into the field and presses Return.
+void commit(NameField* field, const QString& name) {
+  ASSERT_NE(field, nullptr);
+  field->setText(name);
+  QKeyEvent ret(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(field, &ret);
+}
+QMessageBox* question(Rig& rig) {
+  for (QMessageBox* b : rig.window()->findChildren<QMessageBox*>())
+    if (b->objectName() == "ending" && b->isVisible()) return b;
+  return nullptr;
+}
+void press(QMessageBox* box, const QString& title) {
+  for (QAbstractButton* b : box->buttons())
+    if (b->text() == title) b->click();
+}
+// Selects the tiles of these names once the gallery shows them.
+void pick(Rig& rig, const QStringList& names) {
+  QSet<QString> paths;
+  for (const QString& n : names) paths.insert(rig.at(n));
+  ASSERT_TRUE(road::waitFor([&] { return rig.pane().gallery->select(paths); }, 5000));
+  ASSERT_TRUE(rig.pane().chosenInGallery);
+}
+}  // namespace
+
+TEST(RenameInPane, TilesAskAboutTheEndingThenRename) {
+  struct Case {
+    const char* old;
+    const char* typed;
+    const char* button;  // nullptr: no question
+    const char* result;  // the name afterwards
+  };
+  const Case cases[] = {
+      {"photo.png", "beach", "Keep .png", "beach.png"},
+      {"photo.png", "beach", "Remove it", "beach"},
+      {"photo.png", "beach", "Cancel", "photo.png"},
+      {"photo.png", "beach.jpg", "Keep .png", "beach.png"},
+      {"photo.png", "beach.jpg", "Use .jpg", "beach.jpg"},
+      {"photo.PNG", "beach.png", nullptr, "beach.png"},
+      {"photo.png", "photo.png", nullptr, "photo.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.old) + " -> " + c.typed + " / " + (c.button ? c.button : "-"));
+    Rig rig;
+    road::picture(rig.at(c.old));
+    Browser& pane = rig.open();
+    pick(rig, {c.old});
+    const auto before = Browser::history().nextUndo();
+    pane.renameSelection();
+    commit(tileField(pane), c.typed);
+    QMessageBox* box = question(rig);
+    ASSERT_EQ(box != nullptr, c.button != nullptr);
+    if (box) {
+      EXPECT_EQ(box->informativeText(), "Apps use the ending to know what kind of file it is.");
+      press(box, c.button);
+    }
+    rig.settle();
+    EXPECT_EQ(Rig::treeOf(rig.work()), QStringList{c.result});
+    const auto after = Browser::history().nextUndo();
+    if (QString(c.result) == c.old) {
+      EXPECT_EQ(after.has_value() ? after->id : 0, before.has_value() ? before->id : 0);  // nothing recorded
+    } else {
+      EXPECT_EQ(Browser::history().undoTitle(), QStringLiteral("Rename of %1").arg(c.old));
+      pane.undoStep();
+      rig.settle();
+      EXPECT_EQ(Rig::treeOf(rig.work()), QStringList{c.old});
+    }
+  }
+}
+
+TEST(RenameInPane, ATakenNameIsRefusedInTheSheet) {
+  Rig rig;
+  road::picture(rig.at("a.png"));
+  road::picture(rig.at("b.png"), 0xff00ff00);
+  Browser& pane = rig.open();
+  pick(rig, {"a.png"});
+  pane.renameSelection();
+  commit(tileField(pane), "b.png");
+  rig.settle();
+  EXPECT_EQ(Rig::treeOf(rig.work()), (QStringList{"a.png", "b.png"}));
+  const auto alerts = rig.alerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->text(), "One thing could not be done.");
+  EXPECT_EQ(alerts[0]->informativeText(), "Something in this folder is already called b.png.");
+}

@@ -8,7 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <future>
 #include <thread>
@@ -119,4 +131,136 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
   }
   // Killed copies leave their socket files behind.
   for (const QString& folder : {config.path(), elsewhere.path()}) QFile::remove(Handover::name({"--test"}, folder));
+}
+
+namespace {
+
+sockaddr_un addressOf(const QString& name) {
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(name);
+  std::memcpy(a.sun_path, path.constData(), std::min(sizeof a.sun_path - 1, size_t(path.size())));
+  return a;
+}
+
+int openDescriptors() { return int(QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size()); }
+
+}  // namespace
+
+// Idle clients by the hundred, until no descriptor is left: each is dropped after the
+// time-out, the socket file stays, and a later launch still hands over.
+TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors) {
+  QTemporaryDir dir;
+  const QString name = dir.filePath("z.sock");
+  Handover server;
+  ASSERT_TRUE(server.listen(name));
+  std::vector<QStringList> got;
+  server.received = [&](const QStringList& paths) { got.push_back(paths); };
+
+  struct rlimit was {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+  struct rlimit tight = was;
+  tight.rlim_cur = rlim_t(openDescriptors() + 80);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const sockaddr_un address = addressOf(name);
+  std::vector<int> idle;
+  for (int i = 0; i < 1100; ++i) {
+    const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (c < 0) break;  // no descriptor left
+    if (::connect(c, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+      ::close(c);
+      QCoreApplication::processEvents();
+      continue;
+    }
+    idle.push_back(c);
+    if (i % 8 == 0) QCoreApplication::processEvents();
+  }
+  // The server meets the full table too.
+  QElapsedTimer busy;
+  busy.start();
+  while (busy.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
+  EXPECT_GT(idle.size(), 40u);
+
+  // Every idle client is let go within the time-out.
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<bool> ended(idle.size(), false);
+  size_t count = 0;
+  while (count < idle.size() && clock.elapsed() < 5000) {  // the time-out is 2 s
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (size_t k = 0; k < idle.size(); ++k) {
+      if (ended[k]) continue;
+      char byte;
+      const ssize_t n = ::recv(idle[k], &byte, 1, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        ended[k] = true;
+        ++count;
+      }
+    }
+  }
+  EXPECT_EQ(count, idle.size());
+  for (int c : idle) ::close(c);
+
+  EXPECT_TRUE(QFileInfo::exists(name));
+  auto sent = std::async(std::launch::async, [&] { return Handover::send(name, {"/after/all.jpg"}); });
+  EXPECT_TRUE(await(sent));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], QStringList{"/after/all.jpg"});
+}
+
+// With no runtime folder, another user who takes the names in the temporary folder first
+// (the plain socket name, and a folder of that name) cannot keep this user's launches apart.
+TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
+  if (::geteuid() != 0) GTEST_SKIP() << "another user is needed";
+  QTemporaryDir tmp, cache;
+  ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
+  qunsetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+
+  const QString uid = QString::number(::getuid());
+  const QString folder = tmp.path() + "/com.rediza.zaruruz-" + uid;
+  const QByteArray folderBytes = QFile::encodeName(folder);
+  const sockaddr_un taken[] = {addressOf(tmp.path() + "/com.rediza.zaruruz-" + uid + ".sock"),
+                               addressOf(folder + "/com.rediza.zaruruz.sock")};
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    // Only calls that are safe after fork: the user nobody listens on both names.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+    ::mkdir(folderBytes.constData(), 0777);
+    for (const sockaddr_un& a : taken) {
+      const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      if (s < 0 || ::bind(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::chmod(a.sun_path, 0777) != 0 ||
+          ::listen(s, 8) != 0)
+        ::_exit(2);
+    }
+    if (::write(ready[1], "r", 1) != 1) ::_exit(3);
+    for (;;) ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+  const QString name = Handover::name({});
+  Handover first;
+  EXPECT_TRUE(first.listen(name)) << name.toStdString();
+  std::vector<QStringList> got;
+  first.received = [&](const QStringList& paths) { got.push_back(paths); };
+  auto sent = std::async(std::launch::async, [&] { return Handover::send(Handover::name({}), {"/x/y.jpg"}); });
+  EXPECT_TRUE(await(sent));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(got.size(), 1u);
+
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  first.close();
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
+  if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
 }
