@@ -3,6 +3,7 @@
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Host.h"
 #include "files/Prefs.h"
 #include "kit/Toast.h"
 #include "platform/ClipboardWatch.h"
@@ -400,4 +401,55 @@ TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
   rig.settle();
   EXPECT_TRUE(announcedTexts.contains("Downloading 1 file…"));
   EXPECT_FALSE(Item::init(rig.at("cloud.txt"))->online);
+}
+
+namespace {
+// A window that holds panes as the group does, with room for one more pane or none.
+class TwoPanes : public Host {
+public:
+  explicit TwoPanes(bool room) : room_(room) {}
+  void fitMin() override {}
+  void place() override {}
+  void save() override {}
+  QSizeF minSize() const override { return {}; }
+  Browser* active() const override { return active_; }
+  void addBeside(const Browser*, const Place& place, bool) override {
+    if (!room_) return;
+    added = std::make_unique<Browser>(place);
+    added->group = this;
+    active_ = added.get();
+  }
+  Browser* active_ = nullptr;
+  std::unique_ptr<Browser> added;
+
+private:
+  bool room_;
+};
+}  // namespace
+
+TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) {
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room" : "no room");
+    Rig rig;
+    road::write(rig.at("inner/a.txt"));
+    road::write(rig.at("inner/b.txt"));
+    Browser& pane = rig.open(rig.at("inner"));
+    TwoPanes host(room);
+    pane.group = &host;
+    host.active_ = &pane;
+    rig.chooseFiles({"inner/a.txt", "inner/b.txt"});
+    pane.showInNewPane();
+    if (!room) {
+      EXPECT_EQ(host.active(), &pane);
+      EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+      continue;
+    }
+    ASSERT_NE(host.added, nullptr);
+    Browser& beside = *host.added;
+    EXPECT_EQ(beside.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+    ASSERT_TRUE(road::waitFor([&] { return beside.arrived && beside.afterLoad.isEmpty(); }));
+    EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_TRUE(beside.past.empty());  // no history recorded for it
+    host.added.reset();
+  }
 }
