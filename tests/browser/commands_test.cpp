@@ -5,6 +5,8 @@
 #include "actions/History.h"
 #include "browser/Host.h"
 #include "files/Prefs.h"
+#include "files/Spotlight.h"
+#include "files/Tags.h"
 #include "kit/Toast.h"
 #include "platform/ClipboardWatch.h"
 
@@ -452,4 +454,26 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     EXPECT_TRUE(beside.past.empty());  // no history recorded for it
     host.added.reset();
   }
+}
+
+TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
+  Rig rig;
+  const QByteArray home = qgetenv("HOME");
+  const QString fakeHome = rig.at("home");
+  qputenv("HOME", QFile::encodeName(fakeHome));
+  road::picture(fakeHome + "/Pictures/red.png");
+  road::picture(fakeHome + "/Pictures/plain.png", 0xff00ff00);
+  Tags::write({"Red"}, fakeHome + "/Pictures/red.png");
+  Spotlight::forgetScans();
+  rig.open();
+  Browser& pane = rig.pane();
+  pane.go(Place::tag("Red"), false);
+  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.size() == 1; }));
+  pane.gallery->select(std::vector<int>{0}, false);
+  pane.binSelection();
+  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
+  EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
+  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.empty(); }, 5000));
+  rig.close();
+  qputenv("HOME", home);
 }
