@@ -3,11 +3,17 @@
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Host.h"
 #include "files/Prefs.h"
+#include "files/Spotlight.h"
+#include "files/Tags.h"
 #include "kit/Toast.h"
 #include "platform/ClipboardWatch.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+
+#include <sys/xattr.h>
 
 using road::Rig;
 
@@ -325,4 +331,149 @@ TEST(CommandsValidate, ThePaneTitlesAndEnablesItsItems) {
   EXPECT_TRUE(pane.validateMenuItem(&undo));
   EXPECT_EQ(undo.text(), "Undo typing");
   delete field;
+}
+
+TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
+  Rig rig;
+  road::picture(rig.at("one.png"));
+  road::picture(rig.at("two.png"), 0xff00aa00);
+  road::write(rig.at("broken.jpg"), "not a picture at all");
+  QDir().mkpath(rig.at("folder"));
+  Browser& pane = rig.open();
+  Listen listen;
+  std::vector<Item> three{*Item::init(rig.at("one.png")), *Item::init(rig.at("broken.jpg")),
+                          *Item::init(rig.at("two.png"))};
+  pane.convert(three, Convert::Format::tiff, 0.8, std::nullopt, std::nullopt);
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("one.tiff")) || QFile::exists(rig.at("one.tif")));
+  EXPECT_EQ(Browser::history().undoTitle(), "Convert to TIFF");
+  EXPECT_TRUE(announcedTexts.contains("Converting to TIFF…"));
+  EXPECT_TRUE(announcedTexts.contains("Made 2 files"));
+  auto alerts = rig.alerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->text(), "One thing could not be done.");
+  EXPECT_TRUE(alerts[0]->informativeText().startsWith("broken.jpg: "));
+  rig.dismissAlerts();
+
+  // A PDF of a folder and two pictures holds the two pictures.
+  pane.gallery->select(QSet<QString>{rig.at("one.png"), rig.at("two.png")});
+  ASSERT_TRUE(pane.chosenInGallery);
+  const auto pictures = pane.selection();
+  ASSERT_EQ(pictures.size(), 2u);
+  pane.pdfSelection();
+  rig.settle();
+  EXPECT_EQ(Browser::history().undoTitle(), "Create PDF");
+  QStringList pdfs = QDir(rig.work()).entryList({"*.pdf"});
+  EXPECT_EQ(pdfs.size(), 1);
+  EXPECT_TRUE(announcedTexts.contains("Made " + pdfs.value(0))) << announcedTexts.join(" | ").toStdString();
+}
+
+TEST(CommandsOnSelection, MoveToAsksWhereAndMovesThere) {
+  Rig rig;
+  fill(rig);
+  QDir().mkpath(rig.at("dest"));
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt"});
+  pane.moveSelection();
+  QFileDialog* chooser = rig.window()->findChild<QFileDialog*>("moveTo");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->windowTitle(), "Where should a.txt go?");
+  EXPECT_EQ(chooser->labelText(QFileDialog::Accept), "Move here");
+  EXPECT_EQ(QDir(chooser->directory()).canonicalPath(), QDir(rig.work()).canonicalPath());
+  emit chooser->fileSelected(rig.at("dest"));
+  chooser->close();
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("dest/a.txt")));
+  EXPECT_EQ(Browser::history().undoTitle(), "Move of a.txt");
+}
+
+TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
+  Rig rig;
+  road::write(rig.at("cloud.txt"), "in the cloud");
+  road::write(rig.at("local.txt"));
+  ASSERT_EQ(::setxattr(QFile::encodeName(rig.at("cloud.txt")).constData(), "user.dataless", "1", 1, 0), 0);
+  Browser& pane = rig.open();
+  Listen listen;
+  rig.chooseFiles({"local.txt"});
+  pane.downloadSelection();  // nothing online-only
+  EXPECT_EQ(pane.busy, 0);
+  rig.chooseFiles({"cloud.txt", "local.txt"});
+  ASSERT_EQ(pane.selection().size(), 2u);
+  pane.downloadSelection();
+  rig.settle();
+  EXPECT_TRUE(announcedTexts.contains("Downloading 1 file…"));
+  EXPECT_FALSE(Item::init(rig.at("cloud.txt"))->online);
+}
+
+namespace {
+// A window that holds panes as the group does, with room for one more pane or none.
+class TwoPanes : public Host {
+public:
+  explicit TwoPanes(bool room) : room_(room) {}
+  void fitMin() override {}
+  void place() override {}
+  void save() override {}
+  QSizeF minSize() const override { return {}; }
+  Browser* active() const override { return active_; }
+  void addBeside(const Browser*, const Place& place, bool) override {
+    if (!room_) return;
+    added = std::make_unique<Browser>(place);
+    added->group = this;
+    active_ = added.get();
+  }
+  Browser* active_ = nullptr;
+  std::unique_ptr<Browser> added;
+
+private:
+  bool room_;
+};
+}  // namespace
+
+TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) {
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room" : "no room");
+    Rig rig;
+    road::write(rig.at("inner/a.txt"));
+    road::write(rig.at("inner/b.txt"));
+    Browser& pane = rig.open(rig.at("inner"));
+    TwoPanes host(room);
+    pane.group = &host;
+    host.active_ = &pane;
+    rig.chooseFiles({"inner/a.txt", "inner/b.txt"});
+    pane.showInNewPane();
+    if (!room) {
+      EXPECT_EQ(host.active(), &pane);
+      EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+      continue;
+    }
+    ASSERT_NE(host.added, nullptr);
+    Browser& beside = *host.added;
+    EXPECT_EQ(beside.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+    ASSERT_TRUE(road::waitFor([&] { return beside.arrived && beside.afterLoad.isEmpty(); }));
+    EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_TRUE(beside.past.empty());  // no history recorded for it
+    host.added.reset();
+  }
+}
+
+TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
+  Rig rig;
+  const QByteArray home = qgetenv("HOME");
+  const QString fakeHome = rig.at("home");
+  qputenv("HOME", QFile::encodeName(fakeHome));
+  road::picture(fakeHome + "/Pictures/red.png");
+  road::picture(fakeHome + "/Pictures/plain.png", 0xff00ff00);
+  Tags::write({"Red"}, fakeHome + "/Pictures/red.png");
+  Spotlight::forgetScans();
+  rig.open();
+  Browser& pane = rig.pane();
+  pane.go(Place::tag("Red"), false);
+  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.size() == 1; }));
+  pane.gallery->select(std::vector<int>{0}, false);
+  pane.binSelection();
+  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
+  EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
+  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.empty(); }, 5000));
+  rig.close();
+  qputenv("HOME", home);
 }
