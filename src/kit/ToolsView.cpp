@@ -2,6 +2,8 @@
 
 #include "kit/Theme.h"
 
+#include <QEvent>
+
 ToolsView::ToolsView() : Panel(Theme::bg()) {
   seg = new SegView(this);
   types = new TypeTabs(this);
@@ -27,6 +29,18 @@ ToolsView::ToolsView() : Panel(Theme::bg()) {
   sort->setSymbolSize(13);
   showSide->hide();
   showRail->hide();
+  seg->installEventFilter(this);
+}
+
+bool ToolsView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == seg && event->type() == QEvent::Resize) place();
+  return Panel::eventFilter(watched, event);
+}
+
+bool ToolsView::event(QEvent* event) {
+  // A child that changed its wanted size (the sort button's words) asks for a new layout.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return Panel::event(event);
 }
 
 double ToolsView::value() const { return slider->value() / 1000.0; }

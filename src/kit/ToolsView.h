@@ -34,6 +34,9 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent*) override;
+  // The segment strip sizes itself to its parts; the tabs and buttons after it move with it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   BarLayout::ToolsIn input(double width) const;

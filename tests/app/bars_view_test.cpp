@@ -223,3 +223,15 @@ TEST(ToolsView, AppliesThePlanForItsWidth) {
   EXPECT_EQ(tools.seg->x(), 56);
   EXPECT_EQ(tools.showRail->geometry(), QRect(14, 12, 32, 32));
 }
+
+TEST(ToolsView, TabsMoveWithTheSegmentsWhenTheirCountsChangeAtTheSameWidth) {
+  ToolsView tools;
+  tools.show();
+  tools.resize(1400, 56);
+  // Parts arrive after the strip has its width, as they do when a folder finishes loading.
+  tools.seg->setParts({{"All", 12}, {"Pictures", 10}, {"Videos", 2}});
+  tools.types->setParts({{"JPEG", 7}, {"PNG", 2}});
+  EXPECT_GE(tools.types->x(), tools.seg->geometry().right()) << "the tabs cover the segments";
+  tools.seg->setParts({{"All", 12345}, {"Pictures", 12000}, {"Videos", 345}});
+  EXPECT_GE(tools.types->x(), tools.seg->geometry().right());
+}
