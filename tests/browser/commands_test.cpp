@@ -479,3 +479,25 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   rig.close();
   qputenv("HOME", home);
 }
+
+TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
+  Rig rig;
+  fill(rig);
+  for (int i = 0; i < 200; ++i) road::write(rig.at(QStringLiteral("many/f%1.txt").arg(i)), QByteArray(4096, 'x'));
+  Browser& pane = rig.open();
+  Listen listen;
+  rig.chooseFiles({"a.txt"});
+  pane.duplicateSelection();
+  pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
+  EXPECT_EQ(pane.busy, 2);
+  EXPECT_EQ(pane.gallery->toast->text(), "Copying many…");
+  EXPECT_TRUE(pane.gallery->toast->spin->spinning());
+  ASSERT_TRUE(road::waitFor([&] { return pane.busy < 2; }));
+  // The first has come back: its busy text has gone although the second still counts.
+  if (pane.busy == 1) {
+    EXPECT_TRUE(pane.gallery->toast->text().isEmpty());
+  }
+  rig.settle();
+  EXPECT_TRUE(announcedTexts.contains("Copied many to sub"));
+  EXPECT_TRUE(QFile::exists(rig.at("sub/many/f199.txt")));
+}
