@@ -1,6 +1,7 @@
 #include "platform/Queues.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -9,14 +10,35 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace Queues {
 
 namespace {
+std::mutex poolsLock;
+std::vector<QThreadPool*> pools;
+
+// When the application object goes, work not yet started is dropped and the running work is
+// given a few seconds: a worker still reading a folder while the exit handlers free Qt's own
+// state (time zones, collators, the type database) would crash on the way out.
+void stopPools() {
+  std::vector<QThreadPool*> all;
+  {
+    std::lock_guard lock(poolsLock);
+    all = pools;
+  }
+  for (QThreadPool* pool : all) pool->clear();
+  QDeadlineTimer deadline(5000);
+  for (QThreadPool* pool : all) pool->waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
 QThreadPool* makePool(const char* name, int threads) {
   auto* pool = new QThreadPool;  // process-wide, never destroyed
   pool->setObjectName(QString::fromLatin1(name));
   pool->setMaxThreadCount(threads);
+  std::lock_guard lock(poolsLock);
+  if (pools.empty()) qAddPostRoutine(stopPools);
+  pools.push_back(pool);
   return pool;
 }
 
