@@ -17,13 +17,11 @@ Started start(const QByteArray& program, const QList<QByteArray>& arguments) {
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // Its own session: it goes on when this process and its terminal are gone. It starts with no
-  // signal blocked and every signal at its default, whatever this process changed.
-  sigset_t none, all;
+  // signal blocked, whatever this thread blocks.
+  sigset_t none;
   sigemptyset(&none);
-  sigfillset(&all);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
   Started s;
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, program.constData(), nullptr, &attr, argv.data(), environ);

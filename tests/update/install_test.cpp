@@ -180,12 +180,15 @@ TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.path() + QStringLiteral("/config"));
   env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  const Ran r = run(app + QStringLiteral("/Contents/MacOS/Zaruruz"),
-                    {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--into"), apps,
-                     QStringLiteral("--then"), QStringLiteral("wait 30; quit")},
-                    40000, env);
-  ASSERT_TRUE(r.finished) << r.err.toStdString();
-  EXPECT_EQ(r.status, 0) << r.err.toStdString();
+  // Kept to the end: the installed copy writes its script's lines where the release copy's go.
+  QProcess releaseCopy;
+  releaseCopy.setProcessEnvironment(env);
+  releaseCopy.start(app + QStringLiteral("/Contents/MacOS/Zaruruz"),
+                {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--into"), apps,
+                 QStringLiteral("--then"), QStringLiteral("wait 30; quit")});
+  ASSERT_TRUE(releaseCopy.waitForFinished(40000)) << releaseCopy.readAllStandardError().toStdString();
+  EXPECT_EQ(releaseCopy.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(releaseCopy.exitCode(), 0) << releaseCopy.readAllStandardError().toStdString();
 
   const QString target = apps + QStringLiteral("/Zaruruz!.app");
   EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(target)), std::nullopt);
