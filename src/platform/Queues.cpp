@@ -1,7 +1,6 @@
 #include "platform/Queues.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -15,30 +14,26 @@
 namespace Queues {
 
 namespace {
-std::mutex poolsLock;
-std::vector<QThreadPool*> pools;
+std::vector<QThreadPool*>& pools() {
+  static std::vector<QThreadPool*> all;
+  return all;
+}
 
-// When the application object goes, work not yet started is dropped and the running work is
-// given a few seconds: a worker still reading a folder while the exit handlers free Qt's own
-// state (time zones, collators, the type database) would crash on the way out.
-void stopPools() {
-  std::vector<QThreadPool*> all;
-  {
-    std::lock_guard lock(poolsLock);
-    all = pools;
-  }
-  for (QThreadPool* pool : all) pool->clear();
-  QDeadlineTimer deadline(5000);
-  for (QThreadPool* pool : all) pool->waitForDone(int(std::max<qint64>(deadline.remainingTime(), 0)));
+// When the application object goes, queued jobs are dropped and running ones finish first: a
+// job still running while the program's statics are torn down would use them after they died.
+void settlePools() {
+  for (QThreadPool* pool : pools()) pool->clear();
+  for (QThreadPool* pool : pools()) pool->waitForDone();
 }
 
 QThreadPool* makePool(const char* name, int threads) {
   auto* pool = new QThreadPool;  // process-wide, never destroyed
   pool->setObjectName(QString::fromLatin1(name));
   pool->setMaxThreadCount(threads);
-  std::lock_guard lock(poolsLock);
-  if (pools.empty()) qAddPostRoutine(stopPools);
-  pools.push_back(pool);
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (pools().empty()) qAddPostRoutine(settlePools);
+  pools().push_back(pool);
   return pool;
 }
 
