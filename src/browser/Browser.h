@@ -37,6 +37,7 @@
 #include "files/Item.h"
 #include "files/Listing.h"
 #include "files/Place.h"
+#include "files/SortBy.h"
 #include "files/Spotlight.h"
 #include "kit/BarView.h"
 #include "kit/IconButton.h"
@@ -135,6 +136,7 @@ public:
   QPointer<Host> group;          // the window holding the pane; set when it is attached
   IconButton* sideHide;
   bool autoFit = false;          // the folder column's width is being fitted
+  int arrivals = 0;              // listings applied so far (the harness and benchmarks wait on it)
 
   // ---- shared statics ----
   static const std::vector<Browser*>& all();
@@ -356,5 +358,7 @@ private:
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
+  std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival
+  std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
 };

@@ -31,6 +31,7 @@ void Browser::draw(bool keep) {
   if (const auto f = folder()) in.folder = f->toLocalFile();
   in.recents = place.isRecents();
   in.sort = storedSort();
+  in.mediaSorted = mediaSorted_;
   const Contents c = Contents::make(in);
 
   only = c.only;

@@ -7,7 +7,9 @@
 
 #include "browser/Browser.h"
 #include "platform/Session.h"
+#include "browser/Contents.h"
 #include "files/Disk.h"
+#include "files/Prefs.h"
 #include "kit/ToolsView.h"
 
 namespace {
@@ -30,9 +32,16 @@ bool isVolumes(const QString& path) {
 struct Arrived {
   Listing::Result result;
   bool inside = false;
+  std::optional<std::pair<SortBy, std::vector<Item>>> sorted;  // the media in drawing order
 };
 
-Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop) {
+std::optional<QString> storedSort() {
+  const QVariant v = Prefs::store().value(QStringLiteral("sort"));
+  if (v.typeId() != QMetaType::QString) return std::nullopt;
+  return v.toString();
+}
+
+Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop, bool presort) {
   if (Browser::beforeList) Browser::beforeList(p, s);
   Arrived out;
   if (s.isEmpty()) {
@@ -53,7 +62,27 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop)
     out.result.media = Spotlight::newestMedia(p.url().toLocalFile(), 150, stop);
     out.inside = true;
   }
+  // A fresh listing is drawn at once: sorting its media in the drawing order here keeps that
+  // work off the main thread. A reload in place is mostly unchanged and drawn not at all.
+  if (presort) {
+    const SortBy order = Contents::used(storedSort(), !s.isEmpty(), out.inside, p.isRecents());
+    out.sorted.emplace(order, order.sort(out.result.media));
+  }
   return out;
+}
+
+// Item equality, without building each item's key: the same entry, changed at the same
+// millisecond, of the same size, online state, tags and kind.
+bool same(const std::vector<Item>& a, const std::vector<Item>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Item& x = a[i];
+    const Item& y = b[i];
+    if (x.size != y.size || x.kind != y.kind || x.online != y.online || x.modified != y.modified ||
+        x.url != y.url || x.tags != y.tags)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -77,9 +106,10 @@ void Browser::load(bool keep) {
   }
   QPointer<Browser> self(this);
   Queues::async(Queues::userInitiated(), [self, t, p, s, stop, keep] {
-    Arrived a = listPlace(p, s, stop);
-    Queues::onMain(nullptr, [self, t, keep, a = std::move(a)] {
+    Arrived a = listPlace(p, s, stop, !keep);
+    Queues::onMain(nullptr, [self, t, keep, a = std::move(a)]() mutable {
       if (!self || self->turn != t) return;
+      self->presorted_ = std::move(a.sorted);
       self->got(a.result, a.inside, keep);
     });
   });
@@ -111,11 +141,24 @@ Listing::Result Browser::divided(const std::vector<Item>& items) {
 void Browser::got(const Listing::Result& result, bool in, bool keep) {
   timing(QStringLiteral("folder read"));
   arrived = true;
-  const bool unchanged = keep && result.media == media && result.files == listing.files &&
-                         result.folders == listing.folders && in == inside && result.problem == listing.problem;
-  listing = result;
-  media = result.media;
-  inside = in;
+  ++arrivals;
+  // The listing keeps the media in the order they arrived in, so a reload compares like with
+  // like; `media` may hold them already in drawing order.
+  const bool unchanged = keep && same(result.media, listing.media) && same(result.files, listing.files) &&
+                         same(result.folders, listing.folders) && in == inside && result.problem == listing.problem;
+  // An unchanged result equals what is held already, so nothing needs copying.
+  if (!unchanged) {
+    listing = result;
+    if (presorted_) {
+      mediaSorted_ = presorted_->first;
+      media = std::move(presorted_->second);
+    } else {
+      mediaSorted_.reset();
+      media = result.media;
+    }
+    inside = in;
+  }
+  presorted_.reset();
   status.reset();
   gallery->toast->show(std::nullopt, busy > 0);
   if (unchanged) settle();

@@ -1,11 +1,20 @@
 #include "browser/Contents.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "files/Names.h"
 #include "kit/Say.h"
 
 SortBy Contents::saved(const std::optional<QString>& stored) {
   if (!stored) return SortBy::newest;
   return SortBy::init(*stored).value_or(SortBy::newest);
+}
+
+SortBy Contents::used(const std::optional<QString>& stored, bool searching, bool inside, bool recents) {
+  const SortBy s = saved(stored);
+  if (s == SortBy::oldest && !searching && (inside || recents)) return SortBy::newest;
+  return s;
 }
 
 std::optional<QString> Contents::label(const Item& item, bool inside, const std::optional<QString>& folder) {
@@ -49,8 +58,7 @@ Contents Contents::make(const In& in) {
 
   const SortBy stored = saved(in.sort);
   const bool searching = !in.search.isEmpty();
-  c.order = stored;
-  if (stored == SortBy::oldest && !searching && (in.inside || in.recents)) c.order = SortBy::newest;
+  c.order = used(in.sort, searching, in.inside, in.recents);
 
   std::vector<Item> chosenFiles;
   std::vector<Item> chosenMedia;
@@ -67,18 +75,24 @@ Contents Contents::make(const In& in) {
     chosenMedia = in.media;
   }
 
+  // Filtering keeps the order, so media sorted in the background need no sorting here.
+  std::vector<Item> media = in.mediaSorted && *in.mediaSorted == c.order ? std::move(chosenMedia)
+                                                                          : c.order.sort(std::move(chosenMedia));
   if (in.inside) {
     c.items = stored.sort(chosenFiles);
-    const std::vector<Item> newest = c.order.sort(chosenMedia);
-    c.items.insert(c.items.end(), newest.begin(), newest.end());
-    if (!chosenMedia.empty())
+    c.items.insert(c.items.end(), media.begin(), media.end());
+    if (!media.empty())
       c.title = chosenFiles.empty()
                     ? QStringLiteral("Newest from inside these folders")
                     : QStringLiteral("Files in this folder first, then the newest pictures from inside its folders");
+  } else if (chosenFiles.empty()) {
+    c.items = std::move(media);
   } else {
-    std::vector<Item> together = chosenFiles;
-    together.insert(together.end(), chosenMedia.begin(), chosenMedia.end());
-    c.items = c.order.sort(std::move(together));
+    const std::vector<Item> sortedFiles = c.order.sort(std::move(chosenFiles));
+    c.items.reserve(sortedFiles.size() + media.size());
+    const SortBy order = c.order;
+    std::merge(sortedFiles.begin(), sortedFiles.end(), media.begin(), media.end(), std::back_inserter(c.items),
+               [order](const Item& a, const Item& b) { return order.before(a, b); });
   }
   c.labelled = in.inside || !in.folder;
 

@@ -24,6 +24,7 @@ struct Contents {
     std::optional<QString> folder;    // the shown folder's path; none for a tag, Recents, a search
     bool recents = false;             // the place is Recents
     std::optional<QString> sort;      // the stored "sort" text
+    std::optional<SortBy> mediaSorted;  // the order `media` is already in, if any
   };
 
   std::vector<BarLayout::Counted> segs;  // All, Pictures, Videos
@@ -40,6 +41,9 @@ struct Contents {
   static Contents make(const In& in);
   // The saved order: the stored text, newest when missing or unknown.
   static SortBy saved(const std::optional<QString>& stored);
+  // The order the media are drawn in: the saved one, except that oldest turns into newest for
+  // the newest media of a folder and for Recents, when no search is active.
+  static SortBy used(const std::optional<QString>& stored, bool searching, bool inside, bool recents);
   // The folder label of an item on a tile.
   static std::optional<QString> label(const Item& item, bool inside, const std::optional<QString>& folder);
 };

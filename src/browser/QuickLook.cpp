@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <algorithm>
@@ -124,6 +125,11 @@ void QuickLook::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+void QuickLook::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  textView_->setGeometry(rect().adjusted(0, 36, 0, 0));  // below the title
+}
+
 // Centred on the screen; from the tile's picture when there is a zoom origin.
 void QuickLook::place(const QRect& from) {
   QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
@@ -196,7 +202,6 @@ void QuickLook::showLook(std::optional<Look> look) {
         self->picture_ = QImage();
         self->text_ = p.text;
         self->textView_->setPlainText(*p.text);
-        self->textView_->setGeometry(self->rect().adjusted(0, 36, 0, 0));
         self->textView_->show();
       } else {
         self->picture_ = QImage();

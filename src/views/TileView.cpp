@@ -64,6 +64,25 @@ QImage typeIcon(const Item& item) {
 
 bool isVideo(const std::optional<Item>& item) { return item && item->kind == Kind::video; }
 
+// A picture made smaller: halved with a box filter while it is at least twice too large, then
+// filtered once more to the size, so large thumbnails shrink smoothly and quickly.
+QImage shrink(QImage image, const QSize& size) {
+  auto draw = [](const QImage& from, const QSize& to) {
+    QImage out(to, from.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRect(QPoint(0, 0), to), from);
+    return out;
+  };
+  if (image.width() < size.width() || image.height() < size.height())
+    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  while (image.width() >= 2 * size.width() && image.height() >= 2 * size.height())
+    image = draw(image, QSize(image.width() / 2, image.height() / 2));
+  return image.size() == size ? image : draw(image, size);
+}
+
 }  // namespace
 
 // --- the name line ---
@@ -224,7 +243,6 @@ void TileView::place() {
     const QPointF c = box_.center();
     r = QRectF(c.x() - s / 2, c.y() - s / 2, s, s);
   }
-  if (r != pic_) drawnPic_ = QPixmap();
   pic_ = r;
   boxColour_ = colour;
 
@@ -289,7 +307,7 @@ void TileView::put(const Thumb& thumb) {
 
 void TileView::setContents(const QImage& image) {
   contents_ = image;
-  drawnPic_ = QPixmap();
+  scaled_ = QImage();
   update();
 }
 
@@ -345,26 +363,36 @@ void TileView::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
-  QPainterPath clip;
-  clip.addRoundedRect(box_, 4, 4);
-  p.fillPath(clip, boxColour_);
+  p.setPen(Qt::NoPen);
+  p.setBrush(boxColour_);
+  p.drawRoundedRect(box_, 4, 4);
   if (contents_.isNull() || pic_.isEmpty()) return;
-  p.setClipPath(clip);
-  // The picture fits the rectangle keeping its shape, centred.
-  QSizeF fitted = QSizeF(contents_.size()).scaled(pic_.size(), Qt::KeepAspectRatio);
-  const QRectF target(pic_.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+  // The picture fits its rectangle keeping its shape, centred, and is scaled once per size,
+  // so a repaint (scrolling, selecting) only copies pixels.
   const double dpr = p.device()->devicePixelRatioF();
+  const QSizeF fitted = QSizeF(contents_.size()).scaled(pic_.size(), Qt::KeepAspectRatio);
+  const QRectF target(pic_.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
   const QSize pixels = (fitted * dpr).toSize();
-  if (drawnPic_.isNull() || drawnFor_ != QSizeF(pixels)) {
-    // Scaled once per size, smoothly, so repaints while scrolling only copy pixels.
-    QImage scaled = contents_.size() == pixels
-                        ? contents_
-                        : contents_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    drawnPic_ = QPixmap::fromImage(scaled);
-    drawnPic_.setDevicePixelRatio(dpr);
-    drawnFor_ = QSizeF(pixels);
+  if (pixels.isEmpty()) return;
+  if (scaled_.isNull() || scaled_.size() != pixels) {
+    scaled_ = contents_.size() == pixels ? contents_ : shrink(contents_, pixels);
+    scaled_.setDevicePixelRatio(dpr);
   }
-  p.drawPixmap(target, drawnPic_, QRectF(QPointF(0, 0), QSizeF(drawnPic_.size())));
+  // Only where the picture reaches the box's rounded corners does it need rounding.
+  const bool corners = target.left() < box_.left() + 4 || target.top() < box_.top() + 4 ||
+                       target.right() > box_.right() - 4 || target.bottom() > box_.bottom() - 4;
+  if (!corners) {
+    p.drawImage(target.topLeft(), scaled_);
+    return;
+  }
+  QBrush brush(scaled_);
+  brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr) * QTransform::fromTranslate(target.left(), target.top()));
+  QPainterPath round;
+  round.addRoundedRect(box_, 4, 4);
+  QPainterPath area;
+  area.addRect(target);
+  p.setBrush(brush);
+  p.drawPath(target.contains(box_) ? round : round.intersected(area));
 }
 
 // --- pointer ---

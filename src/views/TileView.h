@@ -151,8 +151,7 @@ private:
   QRectF pic_;         // where the picture is drawn
   QColor boxColour_;
   QImage contents_;    // what the picture shows
-  QPixmap drawnPic_;   // contents scaled for pic_, made once per size
-  QSizeF drawnFor_;
+  QImage scaled_;      // contents at the size drawn, made once per size
 
   Badge* badge_;
   Badge* cloud_;

@@ -7,7 +7,10 @@
 #include "kit/Toast.h"
 #include "platform/ClipboardWatch.h"
 
+#include <QFileDialog>
 #include <QLineEdit>
+
+#include <sys/xattr.h>
 
 using road::Rig;
 
@@ -325,4 +328,76 @@ TEST(CommandsValidate, ThePaneTitlesAndEnablesItsItems) {
   EXPECT_TRUE(pane.validateMenuItem(&undo));
   EXPECT_EQ(undo.text(), "Undo typing");
   delete field;
+}
+
+TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
+  Rig rig;
+  road::picture(rig.at("one.png"));
+  road::picture(rig.at("two.png"), 0xff00aa00);
+  road::write(rig.at("broken.jpg"), "not a picture at all");
+  QDir().mkpath(rig.at("folder"));
+  Browser& pane = rig.open();
+  Listen listen;
+  std::vector<Item> three{*Item::init(rig.at("one.png")), *Item::init(rig.at("broken.jpg")),
+                          *Item::init(rig.at("two.png"))};
+  pane.convert(three, Convert::Format::tiff, 0.8, std::nullopt, std::nullopt);
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("one.tiff")) || QFile::exists(rig.at("one.tif")));
+  EXPECT_EQ(Browser::history().undoTitle(), "Convert to TIFF");
+  EXPECT_TRUE(announcedTexts.contains("Converting to TIFF…"));
+  EXPECT_TRUE(announcedTexts.contains("Made 2 files"));
+  auto alerts = rig.alerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_EQ(alerts[0]->text(), "One thing could not be done.");
+  EXPECT_TRUE(alerts[0]->informativeText().startsWith("broken.jpg: "));
+  rig.dismissAlerts();
+
+  // A PDF of a folder and two pictures holds the two pictures.
+  pane.gallery->select(QSet<QString>{rig.at("one.png"), rig.at("two.png")});
+  ASSERT_TRUE(pane.chosenInGallery);
+  const auto pictures = pane.selection();
+  ASSERT_EQ(pictures.size(), 2u);
+  pane.pdfSelection();
+  rig.settle();
+  EXPECT_EQ(Browser::history().undoTitle(), "Create PDF");
+  QStringList pdfs = QDir(rig.work()).entryList({"*.pdf"});
+  EXPECT_EQ(pdfs.size(), 1);
+  EXPECT_TRUE(announcedTexts.contains("Made " + pdfs.value(0))) << announcedTexts.join(" | ").toStdString();
+}
+
+TEST(CommandsOnSelection, MoveToAsksWhereAndMovesThere) {
+  Rig rig;
+  fill(rig);
+  QDir().mkpath(rig.at("dest"));
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt"});
+  pane.moveSelection();
+  QFileDialog* chooser = rig.window()->findChild<QFileDialog*>("moveTo");
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->windowTitle(), "Where should a.txt go?");
+  EXPECT_EQ(chooser->labelText(QFileDialog::Accept), "Move here");
+  EXPECT_EQ(QDir(chooser->directory()).canonicalPath(), QDir(rig.work()).canonicalPath());
+  emit chooser->fileSelected(rig.at("dest"));
+  chooser->close();
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("dest/a.txt")));
+  EXPECT_EQ(Browser::history().undoTitle(), "Move of a.txt");
+}
+
+TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
+  Rig rig;
+  road::write(rig.at("cloud.txt"), "in the cloud");
+  road::write(rig.at("local.txt"));
+  ASSERT_EQ(::setxattr(QFile::encodeName(rig.at("cloud.txt")).constData(), "user.dataless", "1", 1, 0), 0);
+  Browser& pane = rig.open();
+  Listen listen;
+  rig.chooseFiles({"local.txt"});
+  pane.downloadSelection();  // nothing online-only
+  EXPECT_EQ(pane.busy, 0);
+  rig.chooseFiles({"cloud.txt", "local.txt"});
+  ASSERT_EQ(pane.selection().size(), 2u);
+  pane.downloadSelection();
+  rig.settle();
+  EXPECT_TRUE(announcedTexts.contains("Downloading 1 file…"));
+  EXPECT_FALSE(Item::init(rig.at("cloud.txt"))->online);
 }

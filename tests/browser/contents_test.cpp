@@ -177,3 +177,18 @@ TEST(Contents, TheEmptyTextSaysWhyNothingShows) {
     EXPECT_EQ(out.openButton, c.button) << c.what;
   }
 }
+
+TEST(Contents, MediaSortedOnArrivalAreTakenAsTheyAreAndMergedWithTheFiles) {
+  Contents::In in = mixed();
+  // Media said to be in name order already, files not: only the files are sorted, and the
+  // two are merged in that order.
+  in.sort = "Name, A to Z";
+  std::reverse(in.listing.files.begin(), in.listing.files.end());
+  in.media = {item("/f/a.jpg", Kind::picture), item("/f/s.jpg", Kind::picture), item("/f/z.mov", Kind::video)};
+  in.mediaSorted = SortBy::nameUp;
+  EXPECT_EQ(names(Contents::make(in).items), QStringList({"a.jpg", "s.jpg", "t0.txt", "t1.txt", "t2.txt", "z.mov"}));
+  // Sorted for another order than the one used now: sorted again.
+  in.media = {item("/f/z.mov", Kind::video), item("/f/a.jpg", Kind::picture)};
+  in.mediaSorted = SortBy::newest;
+  EXPECT_EQ(names(Contents::make(in).items), QStringList({"a.jpg", "t0.txt", "t1.txt", "t2.txt", "z.mov"}));
+}

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QMimeData>
 
+#include <sys/stat.h>
+
 using road::Rig;
 
 namespace {
@@ -125,4 +127,32 @@ TEST(PasteDrops, FilesLandByTheDropRulesAndPicturesArrive) {
 
   DragInfo nothing;
   EXPECT_FALSE(pane.take(nothing, u(rig.at("dest"))));
+}
+
+TEST(PasteDrops, PromisesWaitInAPrivateFolderAndAFailedDeliverySaysWhere) {
+  Rig rig;
+  QDir().mkpath(rig.at("dest"));
+  Browser& pane = rig.open();
+  const QStringList before = QDir(QDir::tempPath()).entryList({"redave-rodaza-drop-*"}, QDir::Dirs);
+
+  // The target folder goes away before the picture can be delivered into it.
+  DragInfo promised;
+  promised.promises = {{"kept.png", "image/png", QByteArray("bytes")}};
+  QDir(rig.at("dest")).removeRecursively();
+  EXPECT_TRUE(pane.take(promised, u(rig.at("dest"))));
+  rig.settle();
+
+  QStringList made = QDir(QDir::tempPath()).entryList({"redave-rodaza-drop-*"}, QDir::Dirs);
+  for (const QString& b : before) made.removeAll(b);
+  ASSERT_EQ(made.size(), 1);
+  const QString scratch = QDir::tempPath() + "/" + made.front();
+  struct stat st;
+  ASSERT_EQ(::stat(QFile::encodeName(scratch).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  // The picture was received and stays there, and the sheet says where it is.
+  EXPECT_TRUE(QFile::exists(scratch + "/kept.png"));
+  const auto alerts = rig.alerts();
+  ASSERT_EQ(alerts.size(), 1);
+  EXPECT_TRUE(alerts[0]->informativeText().contains(scratch)) << alerts[0]->informativeText().toStdString();
+  QDir(scratch).removeRecursively();
 }

@@ -5,6 +5,8 @@
 #include "files/FolderColour.h"
 #include "files/Tags.h"
 
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 using road::Rig;
@@ -125,4 +127,42 @@ TEST(TagsColours, MenuWritesAndRemovesAFolderColour) {
   ASSERT_EQ(alerts.size(), 1);
   EXPECT_EQ(alerts[0]->text(), "The colour could not be set on f.");
   EXPECT_EQ(alerts[0]->informativeText(), "It is no longer there.");
+}
+
+TEST(TagsMenu, ANewTagNameWithALineBreakIsRefused) {
+  Rig rig;
+  road::write(rig.at("a.txt"));
+  Browser& pane = rig.open();
+  rig.chooseFiles({"a.txt"});
+  struct Case {
+    const char* typed;
+    QStringList tags;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"   ", {}, false},
+      {"two\nlines", {}, true},
+      {"  Client A \n", {"Client A"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::unique_ptr<QMenu> menu(pane.tagMenu());
+    menu->actions().back()->trigger();  // "New tag…"
+    QDialog* ask = nullptr;
+    for (QDialog* d : rig.window()->findChildren<QDialog*>())
+      if (d->objectName() == "newTag" && d->isVisible()) ask = d;
+    ASSERT_NE(ask, nullptr);
+    QLineEdit* field = ask->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setText(QString::fromUtf8(c.typed));
+    ask->accept();
+    road::spin(20);
+    EXPECT_EQ(Tags::read(rig.at("a.txt")), c.tags);
+    const auto alerts = rig.alerts();
+    EXPECT_EQ(alerts.size(), c.refused ? 1 : 0);
+    if (c.refused && !alerts.isEmpty()) {
+      EXPECT_EQ(alerts[0]->text(), "The tag could not be set.");
+    }
+    rig.dismissAlerts();
+  }
 }
