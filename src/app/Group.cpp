@@ -230,8 +230,8 @@ void Group::activate(Browser* browser) {
   if (window_) {
     QWidget* focus = window_->focusWidget();
     if (!focus || !browser->view()->isAncestorOf(focus)) browser->gallery->view->setFocus();
-    QWidget* shownIn = browser->window();
-    window_->setWindowTitle(shownIn ? shownIn->windowTitle() : QStringLiteral("Zaruruz!"));
+    // The active pane names the window after its place.
+    browser->drawBar();
   }
 }
 

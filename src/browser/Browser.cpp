@@ -118,6 +118,8 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
     if (self) self->dividerMoved(self->split, divider);
   };
 
+  side->list->textSize = 14.5;
+  side->list->top = 0;
   layoutMain();
 
   // First widths, then the stored divider places.

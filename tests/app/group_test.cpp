@@ -611,3 +611,15 @@ TEST_F(WindowTest, EveryTopBarFollowsItsPaneWidthWhenThreePanesNarrow) {
   }
   EXPECT_EQ(g->browsers().at(2)->view()->width(), 390);
 }
+
+TEST_F(WindowTest, TheActivePaneNamesTheWindow) {
+  Group* g = twoSideBySide();
+  EXPECT_EQ(g->window()->windowTitle(), "Desktop");
+  g->activate(g->browsers().at(1));
+  EXPECT_EQ(g->window()->windowTitle(), "Work");
+  // A pane that is not active navigates without renaming the window.
+  g->browsers().at(2)->go(folder("Downloads"));
+  EXPECT_EQ(g->window()->windowTitle(), "Work");
+  g->activate(g->browsers().at(2));
+  EXPECT_EQ(g->window()->windowTitle(), "Downloads");
+}

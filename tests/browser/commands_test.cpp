@@ -3,7 +3,10 @@
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Host.h"
 #include "files/Prefs.h"
+#include "files/Spotlight.h"
+#include "files/Tags.h"
 #include "kit/Toast.h"
 #include "platform/ClipboardWatch.h"
 
@@ -400,4 +403,77 @@ TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
   rig.settle();
   EXPECT_TRUE(announcedTexts.contains("Downloading 1 file…"));
   EXPECT_FALSE(Item::init(rig.at("cloud.txt"))->online);
+}
+
+namespace {
+// A window that holds panes as the group does, with room for one more pane or none.
+class TwoPanes : public Host {
+public:
+  explicit TwoPanes(bool room) : room_(room) {}
+  void fitMin() override {}
+  void place() override {}
+  void save() override {}
+  QSizeF minSize() const override { return {}; }
+  Browser* active() const override { return active_; }
+  void addBeside(const Browser*, const Place& place, bool) override {
+    if (!room_) return;
+    added = std::make_unique<Browser>(place);
+    added->group = this;
+    active_ = added.get();
+  }
+  Browser* active_ = nullptr;
+  std::unique_ptr<Browser> added;
+
+private:
+  bool room_;
+};
+}  // namespace
+
+TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) {
+  for (bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room" : "no room");
+    Rig rig;
+    road::write(rig.at("inner/a.txt"));
+    road::write(rig.at("inner/b.txt"));
+    Browser& pane = rig.open(rig.at("inner"));
+    TwoPanes host(room);
+    pane.group = &host;
+    host.active_ = &pane;
+    rig.chooseFiles({"inner/a.txt", "inner/b.txt"});
+    pane.showInNewPane();
+    if (!room) {
+      EXPECT_EQ(host.active(), &pane);
+      EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+      continue;
+    }
+    ASSERT_NE(host.added, nullptr);
+    Browser& beside = *host.added;
+    EXPECT_EQ(beside.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+    ASSERT_TRUE(road::waitFor([&] { return beside.arrived && beside.afterLoad.isEmpty(); }));
+    EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_TRUE(beside.past.empty());  // no history recorded for it
+    host.added.reset();
+  }
+}
+
+TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
+  Rig rig;
+  const QByteArray home = qgetenv("HOME");
+  const QString fakeHome = rig.at("home");
+  qputenv("HOME", QFile::encodeName(fakeHome));
+  road::picture(fakeHome + "/Pictures/red.png");
+  road::picture(fakeHome + "/Pictures/plain.png", 0xff00ff00);
+  Tags::write({"Red"}, fakeHome + "/Pictures/red.png");
+  Spotlight::forgetScans();
+  rig.open();
+  Browser& pane = rig.pane();
+  pane.go(Place::tag("Red"), false);
+  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.size() == 1; }));
+  pane.gallery->select(std::vector<int>{0}, false);
+  pane.binSelection();
+  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
+  EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
+  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.empty(); }, 5000));
+  rig.close();
+  qputenv("HOME", home);
 }

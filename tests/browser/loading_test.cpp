@@ -54,12 +54,12 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
   for (const Case& c : std::vector<Case>{{0, false, false}, {900, false, true}, {900, true, false}}) {
     bool seen = false;
     Browser::beforeList = [ms = c.ms](const Place&, const QString&) { QThread::msleep(ms); };
+    const int arrivals = b->arrivals;
     if (c.keep) b->load(true);
     else b->go(folder("a"), false);
-    const int t = b->turn;
     ASSERT_TRUE(Wait::until([&] {
       seen = seen || said(b) == "Looking…";
-      return b->arrived && b->turn == t;
+      return b->arrivals > arrivals;
     }));
     QApplication::processEvents();
     EXPECT_EQ(seen, c.looking) << c.ms << c.keep;
@@ -139,19 +139,18 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
   arrive(b);
 
   int turn = b->turn;
+  int arrivals = b->arrivals;
   b->counts[path("a/sibling")] = 4;
   b->changed({path("a/sibling")});
   EXPECT_EQ(b->turn, turn);  // not reloaded
   b->changed({path("a/shown")});
   EXPECT_EQ(b->turn, turn + 1);
   EXPECT_TRUE(b->arrived);  // in place: the shown contents stay while it loads
-  arrive(b);
+  ASSERT_TRUE(Wait::until([&] { return b->arrivals > arrivals; }));
   // A real change on disk arrives through the watcher.
-  turn = b->turn;
+  arrivals = b->arrivals;
   touch({"a/shown/new.txt"});
-  ASSERT_TRUE(Wait::until([&] { return b->turn > turn && b->arrived; }, 15000));
-  arrive(b);
-  EXPECT_EQ(b->listing.files.size(), 1u);
+  ASSERT_TRUE(Wait::until([&] { return b->arrivals > arrivals && b->listing.files.size() == 1; }, 15000));
   // Tags and Recents are not watched.
   b->go(Place::recents());
   EXPECT_FALSE(b->watcher);

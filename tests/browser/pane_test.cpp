@@ -1,5 +1,6 @@
 // The pane's construction, its stored settings, teardown, its layout and what it answers.
 #include <QMetaMethod>
+#include <QScreen>
 
 #include <cmath>
 
@@ -189,4 +190,39 @@ TEST_F(PaneTest, ThePaneAnswersExactlyItsMainMenuCommandsAndCanPerformEach) {
     EXPECT_FALSE(b->responds(s)) << s;
   EXPECT_GE(b->metaObject()->indexOfMethod("validateMenuItem(QAction*)"), 0);
   EXPECT_GE(b->metaObject()->indexOfMethod("sortMenu()"), 0);
+}
+
+TEST_F(PaneTest, ShowingTheInfoPanelGrowsATooSmallWindowWithinTheScreen) {
+  Browser* b = pane(folder(""));
+  QWidget window;
+  b->view()->setParent(&window);
+  CountingHost host;
+  b->group = &host;
+  window.show();
+  const QRect room = window.screen()->availableGeometry();
+  struct Case {
+    QRect frame;
+    QSizeF least;
+    QRect grown;
+  };
+  const std::vector<Case> cases = {
+      // Grows to the right and upward, keeping the left and bottom edges.
+      {{100, 300, 800, 500}, {1050, 600}, {100, 200, 1050, 600}},
+      // Big enough already: left alone.
+      {{100, 300, 1200, 700}, {1050, 600}, {100, 300, 1200, 700}},
+      // Near the right edge it moves left, never past the left edge, never wider than the room.
+      {{room.right() - 500, 300, 400, 500}, {1050, 480}, {room.right() + 1 - 1050, 300, 1050, 500}},
+      {{room.left() + 10, 300, 400, 500}, {double(room.width()) + 500, 480}, {room.left(), 300, room.width(), 500}},
+  };
+  for (const Case& c : cases) {
+    b->showInfo(false, false);
+    window.setGeometry(c.frame);
+    host.least = c.least;
+    const int fits = host.fits;
+    b->showInfo(true, false);
+    EXPECT_EQ(window.geometry(), c.grown) << c.frame.x() << "," << c.frame.width();
+    EXPECT_GT(host.fits, fits);
+  }
+  b->group = nullptr;
+  b->view()->setParent(nullptr);
 }

@@ -56,6 +56,11 @@ TEST(GallerySteps, StateAndFirstFollowPlacesFiltersTabsAndSearches) {
                {"open " + s.fx + "/sub; wait 0.6; state; back; wait 0.6; state", {state(0), state(7)}},
                {"find d 1; wait 1.5; state; first", {state(1), s.at("d 10.png")}},
                {"tag Red; wait 1.5; first", {s.home + "/Desktop/tagged.png"}},
+               // Recent pictures come from the desktop's own folders.
+               {"recents; wait 1.5; first 1", {s.home + "/Desktop/tagged.png"}},
+               {"up; wait 0.6; where; back; wait 0.6; where", {"WHERE 1: home swap hidden", "WHERE 1: fx swap hidden"}},
+               // The selection's folder in a new pane beside.
+               {"pick 0; newpane; where", {"WHERE 1: fx swap shown | 2: fx swap shown"}},
            });
 }
 
@@ -80,6 +85,8 @@ TEST(GallerySteps, KeysReachTheMainMenuAsKeyEquivalents) {
                  "KEYS . taken: true, hidden files shown: false, size 262"}},
                {"size 400; keys 9 v", {"KEYS v taken: false, hidden files shown: false, size 400"}},
                {"size; keys 47 .", {"KEYS . taken: true, hidden files shown: true, size 262"}},
+               // The same key, posted to the window, takes the usual road to the menu.
+               {"press 47 .; keys 47 .", {"KEYS . taken: true, hidden files shown: false, size 262"}},
                // Fewer than two words, or a code that is no key code: nothing at all.
                {"keys 47; keys x .; keys 70000 .; keys -1 .", {}},
            });
@@ -121,6 +128,16 @@ TEST(ActionSteps, BinAndGroupRefuseAnythingButScratchNames) {
                {"pick 0,5; group; ls", {"GROUP NOT DONE", listing}},
            });
   EXPECT_TRUE(QFileInfo::exists(s.at("c.png")));
+}
+
+TEST(MenuSteps, DropInLandsAFileFromElsewhereInTheShownFolder) {
+  Studio s;
+  const QString from = s.home + "/Downloads/vq-in.png";
+  ASSERT_TRUE(QFile::copy(s.at("c.png"), from));
+  // From another folder of the same disk, the gallery moves it in.
+  check(s, {{"dropin " + from + "; ls; there " + from,
+             {"DROP IN would move", "LS : a, c.png, clip.mp4, d 10.png, d 2.png, notes.txt, pics, sub, vq-a.jpg, vq-b.jpg, vq-in.png",
+              "THERE " + from + ": false"}}});
 }
 
 TEST(MenuSteps, DoFiresMainMenuCommandsThatAreEnabled) {
