@@ -60,13 +60,8 @@ void Browser::bin(const std::vector<Item>& items) {
   if (items.empty()) return;
   const QString name = Road::name(items);
   // The tile after the last selected one is selected once the binned items have gone.
-  std::vector<int> picked;
-  const std::vector<Item> chosen = gallery->selectedItems();
-  for (int i = 0; i < int(gallery->items.size()); ++i)
-    for (const Item& c : chosen)
-      if (c.url == gallery->items[size_t(i)].url) picked.push_back(i);
-  const std::optional<int> last =
-      picked.empty() ? std::nullopt : std::optional<int>(*std::max_element(picked.begin(), picked.end()));
+  const std::vector<int> picked = gallery->selected();  // ascending
+  const std::optional<int> last = picked.empty() ? std::nullopt : std::optional<int>(picked.back());
   const QList<QUrl> urls = urlsOf(items);
   QPointer<Browser> self(this);
   run(

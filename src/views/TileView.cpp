@@ -243,8 +243,10 @@ void TileView::place() {
     const QPointF c = box_.center();
     r = QRectF(c.x() - s / 2, c.y() - s / 2, s, s);
   }
+  if (r != pic_ || colour != boxColour_ || box_.size() != drawnBox_) drawn_ = QImage();
   pic_ = r;
   boxColour_ = colour;
+  drawnBox_ = box_.size();
 
   // Play badge.
   QString length;
@@ -307,7 +309,7 @@ void TileView::put(const Thumb& thumb) {
 
 void TileView::setContents(const QImage& image) {
   contents_ = image;
-  scaled_ = QImage();
+  drawn_ = QImage();
   update();
 }
 
@@ -353,46 +355,61 @@ void TileView::prepareForReuse() {
 
 void TileView::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(alpha_);
   p.translate(offset());
   if (selected_) {
     // A 3-point border inside the ring's rectangle, as a layer border is drawn.
+    p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = box_.adjusted(-6, -6, 6, 6).adjusted(1.5, 1.5, -1.5, -1.5);
     p.setPen(QPen(Theme::accent(), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
-  p.setPen(Qt::NoPen);
-  p.setBrush(boxColour_);
-  p.drawRoundedRect(box_, 4, 4);
-  if (contents_.isNull() || pic_.isEmpty()) return;
-  // The picture fits its rectangle keeping its shape, centred, and is scaled once per size,
-  // so a repaint (scrolling, selecting) only copies pixels.
+  // The box with its picture is drawn once per change, so a repaint (scrolling back,
+  // selecting) only copies pixels.
   const double dpr = p.device()->devicePixelRatioF();
-  const QSizeF fitted = QSizeF(contents_.size()).scaled(pic_.size(), Qt::KeepAspectRatio);
-  const QRectF target(pic_.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-  const QSize pixels = (fitted * dpr).toSize();
-  if (pixels.isEmpty()) return;
-  if (scaled_.isNull() || scaled_.size() != pixels) {
-    scaled_ = contents_.size() == pixels ? contents_ : shrink(contents_, pixels);
-    scaled_.setDevicePixelRatio(dpr);
+  if (drawn_.isNull() || drawnDpr_ != dpr) {
+    drawn_ = boxPicture(dpr);
+    drawnDpr_ = dpr;
   }
-  // Only where the picture reaches the box's rounded corners does it need rounding.
-  const bool corners = target.left() < box_.left() + 4 || target.top() < box_.top() + 4 ||
-                       target.right() > box_.right() - 4 || target.bottom() > box_.bottom() - 4;
-  if (!corners) {
-    p.drawImage(target.topLeft(), scaled_);
-    return;
-  }
-  QBrush brush(scaled_);
-  brush.setTransform(QTransform::fromScale(1 / dpr, 1 / dpr) * QTransform::fromTranslate(target.left(), target.top()));
+  if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
+}
+
+QImage TileView::boxPicture(double dpr) const {
+  const QSize pixels = (box_.size() * dpr).toSize();
+  if (pixels.isEmpty()) return QImage();
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QRectF box(QPointF(0, 0), box_.size());
   QPainterPath round;
-  round.addRoundedRect(box_, 4, 4);
-  QPainterPath area;
-  area.addRect(target);
-  p.setBrush(brush);
-  p.drawPath(target.contains(box_) ? round : round.intersected(area));
+  round.addRoundedRect(box, 4, 4);
+  QRectF target;
+  QImage scaled;
+  if (!contents_.isNull() && !pic_.isEmpty()) {
+    // The picture fits its rectangle keeping its shape, centred.
+    const QSizeF fitted = QSizeF(contents_.size()).scaled(pic_.size(), Qt::KeepAspectRatio);
+    target = QRectF(pic_.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    const QSize size = (fitted * dpr).toSize();
+    if (!size.isEmpty()) {
+      scaled = contents_.size() == size ? contents_ : shrink(contents_, size);
+      scaled.setDevicePixelRatio(dpr);
+    }
+  }
+  // Ground and picture are drawn square and their corners cut away afterwards, which costs
+  // far less than filling a rounded shape with the picture.
+  if (scaled.isNull() || !target.contains(box)) p.fillRect(box, boxColour_);
+  if (!scaled.isNull()) p.drawImage(target.topLeft(), scaled);
+  QPainterPath corners;
+  corners.addRect(box);
+  corners = corners.subtracted(round);
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  p.fillPath(corners, Qt::black);
+  p.end();
+  return out;
 }
 
 // --- pointer ---

@@ -133,6 +133,7 @@ private:
   void look();
   void setContents(const QImage& image);
   double scale() const;
+  QImage boxPicture(double dpr) const;
   QPoint offset() const { return {margins.left(), margins.top()}; }
 
   QRect frame_;
@@ -151,7 +152,9 @@ private:
   QRectF pic_;         // where the picture is drawn
   QColor boxColour_;
   QImage contents_;    // what the picture shows
-  QImage scaled_;      // contents at the size drawn, made once per size
+  QImage drawn_;       // the box with its picture as drawn, made once per change
+  double drawnDpr_ = 0;
+  QSizeF drawnBox_;
 
   Badge* badge_;
   Badge* cloud_;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -193,4 +194,28 @@ TEST(MenusPaneInfo, InfoPanelFollowsTheSelection) {
       pane.view()->grab().save(grabs + "/pane-info-" + Theme::rawValue(look) + ".png");
   }
   Theme::setLook(Theme::Look::light);
+}
+
+TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
+  QTemporaryDir dir;
+  QImage img(400, 300, QImage::Format_RGB32);
+  img.fill(Qt::darkYellow);
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(img.save(dir.filePath(QString("p%1.jpg").arg(i, 2, 10, QChar('0'))), "JPEG"));
+  QWidget window;
+  window.resize(1200, 500);
+  Browser pane(Place::folder(QUrl::fromLocalFile(dir.path())), false);
+  pane.view()->setParent(&window);
+  pane.view()->resize(1200, 500);
+  window.show();
+  ASSERT_TRUE(waitFor([&] { return pane.arrived && pane.gallery->items.size() == 40; }));
+  const QString first = pane.gallery->items.front().path();
+  ASSERT_TRUE(pane.gallery->select(QSet<QString>{first}));
+  QApplication::processEvents();
+  ASSERT_TRUE(waitFor([&] { return !pane.sourceFrameOnScreen(0).isEmpty(); }));
+  QScrollBar* bar = pane.gallery->scroll->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(bar->maximum());
+  QApplication::processEvents();
+  EXPECT_TRUE(waitFor([&] { return pane.sourceFrameOnScreen(0).isEmpty(); }, 2000));
+  EXPECT_TRUE(pane.sourceFrameOnScreen(5).isEmpty());  // outside the selection
 }

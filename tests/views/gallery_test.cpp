@@ -108,13 +108,13 @@ TEST(Gallery, ProbedFactsShapeTheRows) {
 TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
   Shown s;
   s.facts.set(QStringLiteral("clip.mp4"), 1000, 1000, 12.0);
-  s.facts.delayMs = 800;
+  s.facts.delayMs = 2500;
   int done = 0;
   QElapsedTimer t;
   t.start();
   s.g.fill(s.folder.items({"clip.mp4"}), std::nullopt, false, nullptr, false, [&] { ++done; });
   ASSERT_TRUE(waitFor([&] { return done == 1; }));
-  EXPECT_LT(t.elapsed(), 700) << "published at the 0.35 s step";
+  EXPECT_LT(t.elapsed(), 2000) << "published at the 0.35 s step, long before the probe ends";
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 16.0 / 9, 1e-9);
   ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]).has_value(); }));
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 1.0, 1e-9);

@@ -347,7 +347,7 @@ TEST(MoreButton, OpensAfterRestingOrOnAClick) {
   QEvent leave(QEvent::Leave);
 
   QApplication::sendEvent(b, &enter);
-  spin(200);
+  spin(100);
   QApplication::sendEvent(b, &leave);
   spin(300);
   EXPECT_EQ(opened, 0) << "leaving before 0.35 s opens nothing";
