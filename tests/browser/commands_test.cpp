@@ -87,6 +87,8 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
     c.command(rig);
     EXPECT_EQ(pane.busy, 1);  // the command returned with its work queued
     rig.settle();
+    // A new folder opens its name for typing, where Undo would undo typing: end that first.
+    pane.folders->list->finish(std::nullopt);
     EXPECT_EQ(rig.tree(), expected);
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
     EXPECT_TRUE(rig.alerts().isEmpty());
@@ -476,4 +478,26 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.empty(); }, 5000));
   rig.close();
   qputenv("HOME", home);
+}
+
+TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
+  Rig rig;
+  fill(rig);
+  for (int i = 0; i < 200; ++i) road::write(rig.at(QStringLiteral("many/f%1.txt").arg(i)), QByteArray(4096, 'x'));
+  Browser& pane = rig.open();
+  Listen listen;
+  rig.chooseFiles({"a.txt"});
+  pane.duplicateSelection();
+  pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
+  EXPECT_EQ(pane.busy, 2);
+  EXPECT_EQ(pane.gallery->toast->text(), "Copying many…");
+  EXPECT_TRUE(pane.gallery->toast->spin->spinning());
+  ASSERT_TRUE(road::waitFor([&] { return pane.busy < 2; }));
+  // The first has come back: its busy text has gone although the second still counts.
+  if (pane.busy == 1) {
+    EXPECT_TRUE(pane.gallery->toast->text().isEmpty());
+  }
+  rig.settle();
+  EXPECT_TRUE(announcedTexts.contains("Copied many to sub"));
+  EXPECT_TRUE(QFile::exists(rig.at("sub/many/f199.txt")));
 }

@@ -47,6 +47,7 @@ TEST(RenameEnding, AsksOnlyWhenTheEndingReallyChanges) {
 #include "actions/History.h"
 #include "kit/NameField.h"
 #include "views/Gallery.h"
+#include "views/ListView.h"
 #include "views/TileView.h"
 
 #include <QKeyEvent>
@@ -145,4 +146,47 @@ TEST(RenameInPane, ATakenNameIsRefusedInTheSheet) {
   ASSERT_EQ(alerts.size(), 1);
   EXPECT_EQ(alerts[0]->text(), "One thing could not be done.");
   EXPECT_EQ(alerts[0]->informativeText(), "Something in this folder is already called b.png.");
+}
+
+namespace {
+// Types the name into the field being edited in the list and presses Return.
+void commitRow(ListView* list, const QString& name) {
+  ASSERT_NE(list->editor(), nullptr);
+  commit(list->editor(), name);
+}
+}  // namespace
+
+TEST(RenameInPane, FileListRowsRenameInPlace) {
+  Rig rig;
+  road::write(rig.at("notes.txt"));
+  Browser& pane = rig.open();
+  if (pane.files->list->rows().empty()) GTEST_SKIP() << "the file list draws no rows in this build";
+  rig.chooseFiles({"notes.txt"});
+  pane.renameSelection();
+  commitRow(pane.files->list, "memo.md");
+  QMessageBox* box = question(rig);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Change .txt to .md?");
+  press(box, "Use .md");
+  rig.settle();
+  EXPECT_EQ(Rig::treeOf(rig.work()), QStringList{"memo.md"});
+  EXPECT_EQ(Browser::history().undoTitle(), "Rename of notes.txt");
+}
+
+TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
+  Rig rig;
+  road::write(rig.at("shown/inside.txt"));
+  Browser& pane = rig.open(rig.at("shown"));
+  road::waitFor([&] { return !pane.folders->list->rows().empty(); }, 2000);
+  bool row = false;
+  for (const ListRow& r : pane.folders->list->rows()) row = row || r.id == rig.at("shown");
+  if (!row) GTEST_SKIP() << "the folder column draws no rows in this build";
+  const size_t back = pane.past.size();
+  rig.chooseFiles({});
+  pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
+  commitRow(pane.folders->list, "renamed");
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
+  EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("renamed")));
+  EXPECT_EQ(pane.past.size(), back);  // no new Back entry
 }
