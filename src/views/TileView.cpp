@@ -321,6 +321,8 @@ std::optional<QImage> TileView::image() const {
 void TileView::setSelected(bool on) {
   if (on == selected_) return;
   selected_ = on;
+  // Back among its neighbours once its ring is gone.
+  if (!on && !editor_) lower();
   look();
 }
 
@@ -367,6 +369,14 @@ void TileView::paintEvent(QPaintEvent*) {
   }
   // The box with its picture is drawn once per change, so a repaint (scrolling back,
   // selecting) only copies pixels.
+  if (contents_.isNull() || pic_.isEmpty()) {
+    // Nothing to show yet: the plain ground, not worth keeping.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(boxColour_);
+    p.drawRoundedRect(box_, 4, 4);
+    return;
+  }
   const double dpr = p.device()->devicePixelRatioF();
   if (drawn_.isNull() || drawnDpr_ != dpr) {
     drawn_ = boxPicture(dpr);
