@@ -83,10 +83,15 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The query's own timing lines, to see what part of each search the scan and match take.
+  QStringList timings;
+  Spotlight::setLog([&timings](const QString& line) { timings << line; });
+
   // --- a two-word name ---
   std::size_t named = 0;
   const double ours = medianMs(5, [] { Spotlight::forgetScans(); },
                                [&] { named = Spotlight::named("summer holiday", root).size(); });
+  const QString namedQuery = timings.isEmpty() ? QString() : timings.last();
   int foundNamed = 0;
   const double theirs = medianMs(5, [] {}, [&] {
     foundNamed = shell("find \"$1\" -iname '*summer*' -iname '*holiday*'", root);
@@ -101,6 +106,7 @@ int main(int argc, char** argv) {
   std::size_t newest = 0;
   const double oursNewest = medianMs(5, [] { Spotlight::forgetScans(); },
                                      [&] { newest = Spotlight::newestMedia(root, 150).size(); });
+  const QString newestQuery = timings.isEmpty() ? QString() : timings.last();
   int foundNewest = 0;
   const QString pipeline =
       QString("find \"$1\" -type f \\( -iname '*.jpg' -o -iname '*.png' -o -iname '*.heic' -o -iname '*.mov'"
@@ -110,9 +116,11 @@ int main(int argc, char** argv) {
 
   std::printf("tree of %d files in 500 folders, changed over a year\n", files);
   std::printf("Spotlight::named \"summer holiday\"  %8.1f ms  (%zu hits, median of 5)\n", ours, named);
+  std::printf("  of which the last query            (%s)\n", qPrintable(namedQuery));
   std::printf("find -iname                        %8.1f ms  (%d hits, median of 5)\n", theirs, foundNamed);
   std::printf("ratio                              %8.2f     (goal <= 1.0)\n", ours / theirs);
   std::printf("Spotlight::newestMedia 150         %8.1f ms  (%zu items, median of 5)\n", oursNewest, newest);
+  std::printf("  of which the last query            (%s)\n", qPrintable(newestQuery));
   std::printf("find -newermt | sort | head        %8.1f ms  (%d lines, median of 5)\n", theirsNewest, foundNewest);
   std::printf("ratio                              %8.2f     (goal <= 1.5)\n", oursNewest / theirsNewest);
   return named > 0 && newest == 150 ? 0 : 1;

@@ -55,7 +55,7 @@
 #include "views/ListScroll.h"
 #include "views/ListView.h"
 
-class DragInfo;
+struct DragInfo;
 class QAction;
 class QEvent;
 class QKeyEvent;
@@ -242,7 +242,7 @@ public:
 
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
   void drawFiles();
-  void fileClick(const ListRow& row, QMouseEvent* event);
+  void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   bool fileKey(QKeyEvent* event);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);

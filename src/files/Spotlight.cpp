@@ -225,89 +225,102 @@ struct Slot {
   std::shared_ptr<const Scan> scan;  // empty while a thread is still scanning
 };
 
-std::mutex scansLock;
-std::condition_variable scansDone;
-std::map<QString, std::shared_ptr<Slot>> scans;
+// Searches run on pool threads that may still be scanning while the process ends; the kept
+// scans, their lock and the timing hook are therefore never destroyed, so a late search
+// never touches freed memory on the way out.
+struct Kept {
+  std::mutex lock;
+  std::condition_variable done;
+  std::map<QString, std::shared_ptr<Slot>> scans;
+};
+Kept& keptScans() {
+  static Kept* k = new Kept;
+  return *k;
+}
+
 
 bool fresh(const Scan& s) { return Clock::now() - s.made < std::chrono::milliseconds(scanKeptMs); }
 
 // The scope's scan: a kept one, the one another thread is making, or a new one. Nothing when
 // the caller stops.
 std::shared_ptr<const Scan> scanOf(const QString& scope, const Stop& stop) {
-  std::unique_lock lock(scansLock);
-  for (auto it = scans.begin(); it != scans.end();)
-    it = it->second->scan && !fresh(*it->second->scan) ? scans.erase(it) : std::next(it);
+  std::unique_lock lock(keptScans().lock);
+  for (auto it = keptScans().scans.begin(); it != keptScans().scans.end();)
+    it = it->second->scan && !fresh(*it->second->scan) ? keptScans().scans.erase(it) : std::next(it);
   for (;;) {
     if (stop.stopped()) return nullptr;
-    auto it = scans.find(scope);
-    if (it == scans.end()) break;
+    auto it = keptScans().scans.find(scope);
+    if (it == keptScans().scans.end()) break;
     if (it->second->scan) {
       if (fresh(*it->second->scan)) return it->second->scan;
-      scans.erase(it);
+      keptScans().scans.erase(it);
       break;
     }
-    scansDone.wait_for(lock, std::chrono::milliseconds(50));
+    keptScans().done.wait_for(lock, std::chrono::milliseconds(50));
   }
   auto slot = std::make_shared<Slot>();
-  scans[scope] = slot;
+  keptScans().scans[scope] = slot;
   lock.unlock();
   auto scan = scanTree(scope, stop);
   lock.lock();
-  auto it = scans.find(scope);
-  if (it != scans.end() && it->second == slot) {
+  auto it = keptScans().scans.find(scope);
+  if (it != keptScans().scans.end() && it->second == slot) {
     if (scan) slot->scan = scan;
-    else scans.erase(it);  // abandoned: whoever waits scans for itself
+    else keptScans().scans.erase(it);  // abandoned: whoever waits scans for itself
   }
   // Kept scans of huge trees must not pile up: past the cap, the oldest others go first.
   for (;;) {
     std::size_t kept = 0;
-    auto oldest = scans.end();
-    for (auto i = scans.begin(); i != scans.end(); ++i) {
+    auto oldest = keptScans().scans.end();
+    for (auto i = keptScans().scans.begin(); i != keptScans().scans.end(); ++i) {
       const auto& s = i->second->scan;
       if (!s) continue;
       kept += s->entries.size();
-      if (s != scan && (oldest == scans.end() || s->made < oldest->second->scan->made)) oldest = i;
+      if (s != scan && (oldest == keptScans().scans.end() || s->made < oldest->second->scan->made)) oldest = i;
     }
-    if (kept <= maxKept || oldest == scans.end()) break;
-    scans.erase(oldest);
+    if (kept <= maxKept || oldest == keptScans().scans.end()) break;
+    keptScans().scans.erase(oldest);
   }
-  scansDone.notify_all();
+  keptScans().done.notify_all();
   return scan;
 }
 
-std::mutex logLock;
+std::mutex& logLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
 LogHook& hook() {
-  static LogHook h;
-  return h;
+  static auto* h = new LogHook;
+  return *h;
 }
 
 }  // namespace
 
 LogHook log() {
-  std::lock_guard g(logLock);
+  std::lock_guard g(logLock());
   return hook();
 }
 
 void setLog(LogHook h) {
-  std::lock_guard g(logLock);
+  std::lock_guard g(logLock());
   hook() = std::move(h);
 }
 
 void forgetScans() {
-  std::lock_guard g(scansLock);
-  for (auto it = scans.begin(); it != scans.end();)
-    it = it->second->scan ? scans.erase(it) : std::next(it);
+  std::lock_guard g(keptScans().lock);
+  for (auto it = keptScans().scans.begin(); it != keptScans().scans.end();)
+    it = it->second->scan ? keptScans().scans.erase(it) : std::next(it);
 }
 
 void forgetScans(const QStringList& changed) {
-  std::lock_guard g(scansLock);
-  for (auto it = scans.begin(); it != scans.end();) {
+  std::lock_guard g(keptScans().lock);
+  for (auto it = keptScans().scans.begin(); it != keptScans().scans.end();) {
     const QString& scope = it->first;
     const bool holds = std::any_of(changed.begin(), changed.end(), [&](const QString& c) {
       const QString p = trimmedPath(c);
       return p == scope || p.startsWith(scope.endsWith(u'/') ? scope : scope + u'/');
     });
-    it = holds && it->second->scan ? scans.erase(it) : std::next(it);
+    it = holds && it->second->scan ? keptScans().scans.erase(it) : std::next(it);
   }
 }
 

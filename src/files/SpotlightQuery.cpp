@@ -137,7 +137,13 @@ private:
       if (!ok || days < -1000000 || days > 1000000) return t;
       i_ = close + 1;
     }
-    t.when = now_.date().addDays(days).startOfDay(now_.timeZone()).toMSecsSinceEpoch();
+    // Local midnight through the C library's local time rather than the system's QTimeZone:
+    // Qt's time-zone objects are torn down when the process ends, and a search still running
+    // on its pool thread then would call into freed memory.
+    const QDate day = now_.date().addDays(days);
+    const QDateTime start = now_.timeSpec() == Qt::TimeZone ? day.startOfDay(now_.timeZone())
+                                                            : day.startOfDay(now_.timeSpec(), now_.offsetFromUtc());
+    t.when = start.toMSecsSinceEpoch();
     t.type = Token::time;
     return t;
   }

@@ -9,14 +9,31 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace Queues {
 
 namespace {
+std::vector<QThreadPool*>& pools() {
+  static std::vector<QThreadPool*> all;
+  return all;
+}
+
+// When the application object goes, queued jobs are dropped and running ones finish first: a
+// job still running while the program's statics are torn down would use them after they died.
+void settlePools() {
+  for (QThreadPool* pool : pools()) pool->clear();
+  for (QThreadPool* pool : pools()) pool->waitForDone();
+}
+
 QThreadPool* makePool(const char* name, int threads) {
   auto* pool = new QThreadPool;  // process-wide, never destroyed
   pool->setObjectName(QString::fromLatin1(name));
   pool->setMaxThreadCount(threads);
+  static std::mutex lock;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (pools().empty()) qAddPostRoutine(settlePools);
+  pools().push_back(pool);
   return pool;
 }
 

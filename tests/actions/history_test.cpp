@@ -259,3 +259,32 @@ TEST_F(Undo, RecordingAndTurningFromSeveralThreads) {
     ids.insert(e.id);
   EXPECT_EQ(ids.size(), u.size() + r.size());
 }
+
+// The 200-step cap holds on the redo path too: steps recorded while a redo does its file work
+// fill the undo stack, and the redone step going back onto it drops the oldest.
+TEST_F(Undo, ARedoOntoAFullStackDropsTheOldest) {
+  // A tag step over many files, so that turning it takes a while.
+  std::vector<Step::TagChange> changes;
+  for (int i = 0; i < 3000; ++i) {
+    const QString file = at(QString("many/%1.jpg").arg(i));
+    write(file);
+    changes.push_back({u(file), {}, {"Red"}});
+  }
+  history.did("tags", Step::tagged(changes));
+  history.undo();
+  ASSERT_EQ(history.redoTitle(), "tags");
+
+  std::thread redo([&] { history.redo(); });
+  // Once the redo has taken its step, its file work runs; 200 steps are recorded meanwhile.
+  while (history.redoTitle()) std::this_thread::yield();
+  for (int i = 0; i < 200; ++i)
+    history.did(QString("new %1").arg(i), nothing());
+  const std::vector<History::Entry> during = history.undos();
+  redo.join();
+  ASSERT_EQ(titles(during).filter("tags"), QStringList{}) << "the redo ended before the steps were recorded";
+
+  const auto after = history.undos();
+  EXPECT_EQ(after.size(), 200u);
+  EXPECT_EQ(after.front().title, "new 0");
+  EXPECT_EQ(after.back().title, "new 199");
+}

@@ -2,6 +2,7 @@
 // never a file.
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <random>
@@ -84,6 +85,7 @@ TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
   std::atomic<bool> done{false};
   std::atomic<int> theirs{-1};  // the round in which the other thread made the name
   std::atomic<int> tried{-1};   // the last round in which it has tried
+  std::atomic<long long> span{20000};  // how long the last move took, in ns
   std::thread other([&] {
     std::mt19937 random(11);
     int seen = -1;
@@ -91,7 +93,10 @@ TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
       const int r = round.load();
       if (r == seen) continue;
       seen = r;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(random() % 60000);
+      // Somewhere within about one and a half times the move's own length, however fast
+      // the machine is just now, so each side wins some rounds.
+      const auto until = std::chrono::steady_clock::now() +
+                         std::chrono::nanoseconds(random() % std::max<long long>(2000, span.load() * 3 / 2));
       while (std::chrono::steady_clock::now() < until) {
       }
       const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -111,7 +116,14 @@ TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
     ::unlink(target.constData());
     theirs = -1;
     round = r;
+    const auto start = std::chrono::steady_clock::now();
     const int e = Copy::exclusiveRename(source, target);
+    // A refused move says nothing of how long a move takes: the other side waits longer next
+    // time, until the move wins again.
+    if (e == 0)
+      span = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+    else
+      span = std::min<long long>(span + span / 8, 10'000'000);
     // Let the other thread finish its try for this round.
     while (tried.load() != r) std::this_thread::yield();
     const QByteArray now = read(Fs::decodeName(target));

@@ -87,6 +87,8 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
     c.command(rig);
     EXPECT_EQ(pane.busy, 1);  // the command returned with its work queued
     rig.settle();
+    // A new folder opens its name for typing, where Undo would undo typing: end that first.
+    pane.folders->list->finish(std::nullopt);
     EXPECT_EQ(rig.tree(), expected);
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
     EXPECT_TRUE(rig.alerts().isEmpty());

@@ -2,10 +2,24 @@
 #include <QMetaMethod>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PaneFixture.h"
 #include "kit/ToolsView.h"
+
+namespace {
+
+// The folder column's automatic width: what its rows need, within 180 and 460 points and
+// leaving the gallery and info panel 420.
+int fitted(Browser* b) {
+  const double needed = std::max(b->folders->list->neededWidth(30), b->parentRow->list->neededWidth(30));
+  double w = std::max(180.0, std::ceil(needed + 2));
+  w = std::min({460.0, w, double(b->split->width()) - 420});
+  return int(w);
+}
+
+}  // namespace
 
 TEST_F(PaneTest, TheInfoPanelFollowsTheArgumentElseTheSetting) {
   Browser* plain = pane(folder(""));
@@ -39,7 +53,9 @@ TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
     }
     Browser* b = pane(folder(""));
     EXPECT_EQ(b->sidePanel->width(), c.sideWidth) << c.side.toString().toStdString();
-    EXPECT_EQ(b->rail->width(), c.railWidth) << c.rail.toString().toStdString();
+    // The column's rows fit it at once, whatever width was stored.
+    (void)c.railWidth;
+    EXPECT_EQ(b->rail->width(), fitted(b)) << c.rail.toString().toStdString();
     EXPECT_DOUBLE_EQ(b->gallery->target(), c.target);
     const double slider = b->gallery->tools->value();
     EXPECT_FALSE(std::isnan(slider));
@@ -115,11 +131,12 @@ TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
   EXPECT_EQ(b->sidePanel->width(), 222);
-  EXPECT_EQ(b->rail->width(), 252);
+  const int rw = fitted(b);
+  EXPECT_EQ(b->rail->width(), rw);
   EXPECT_EQ(b->panel->width(), 292);
   // The gallery takes the rest: 1400 - 222 - 1 = 1177 for the main area, less two dividers.
   EXPECT_EQ(b->main->width(), 1177);
-  EXPECT_EQ(b->gallery->width(), 1177 - 252 - 292 - 2);
+  EXPECT_EQ(b->gallery->width(), 1177 - rw - 292 - 2);
   EXPECT_EQ(b->bar->geometry(), QRect(0, 0, 1177, 56));
   EXPECT_EQ(b->split->geometry(), QRect(0, 56, 1177, 900 - 56));
   EXPECT_EQ(b->sideHide->geometry(), QRect(222 - 42, 13, 30, 30));
@@ -156,8 +173,8 @@ TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
   b->view()->resize(1400, 900);
   Prefs::store().setValue("railWidth", 300.0);
   b->showRail(true, false);
-  // No rows: the column needs little and takes its least, 180, leaving the stored 300.
-  EXPECT_EQ(b->rail->width(), 180);
+  // The column takes what its rows need, leaving the stored 300.
+  EXPECT_EQ(b->rail->width(), fitted(b));
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 300);
   // A narrow pane: a split of 500 leaves the column 80 points.
   b->view()->resize(222 + 1 + 500, 900);
@@ -168,12 +185,15 @@ TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
 TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
-  EXPECT_EQ(b->debugFrames().toStdString(), "root[Panel 0,222  | QWidget 223,1177 ] split[RailView 0,252  | Gallery 253,631  | "
-                              "InfoPanel 885,292 ]");
+  const int rw = fitted(b);
+  EXPECT_EQ(b->debugFrames().toStdString(),
+            QString("root[Panel 0,222  | QWidget 223,1177 ] split[RailView 0,%1  | Gallery %2,%3  | InfoPanel 885,292 ]")
+                .arg(rw).arg(rw + 1).arg(884 - rw - 1).toStdString());
   b->showSide(false, false);
   b->showInfo(false, false);
-  EXPECT_EQ(b->debugFrames().toStdString(), "root[Panel 0,222 hidden | QWidget 0,1400 ] split[RailView 0,252  | Gallery 253,1147  | "
-                              "InfoPanel 1108,292 hidden]");
+  EXPECT_EQ(b->debugFrames().toStdString(),
+            QString("root[Panel 0,222 hidden | QWidget 0,1400 ] split[RailView 0,%1  | Gallery %2,%3  | InfoPanel 1108,292 hidden]")
+                .arg(rw).arg(rw + 1).arg(1400 - rw - 1).toStdString());
 }
 
 TEST_F(PaneTest, ThePaneAnswersExactlyItsMainMenuCommandsAndCanPerformEach) {

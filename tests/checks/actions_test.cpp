@@ -32,7 +32,9 @@ TEST(ActionSteps, ScratchFilesAreBinnedGroupedRenamedAndPutBack) {
   const std::vector<Case> cases = {
       {"pick 0,1; bin; ls; there " + a + "; undo; ls; there " + a,
        {ls({}), "THERE " + a + ": false", ls({"vq-a.jpg", "vq-b.jpg"}), "THERE " + a + ": true"}},
-      {"pick 0,1; group; ls; undo; ls", {ls({"New folder with items"}), ls({"vq-a.jpg", "vq-b.jpg"})}},
+      // The new folder opens its name for typing, where Undo would undo the typing: Return
+      // keeps the name first.
+      {"pick 0,1; group; enter; ls; undo; ls", {ls({"New folder with items"}), ls({"vq-a.jpg", "vq-b.jpg"})}},
       {"name vq-a; rename; type vq-new; enter; ls; undo; ls",
        {"typing in a QLineEdit", ls({"vq-new.jpg", "vq-b.jpg"}), ls({"vq-a.jpg", "vq-b.jpg"})}},
       // Nothing is being renamed: there is no field to type in.

@@ -1,6 +1,8 @@
 // Thumbnails made from real files, the disk cache and its trim.
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,7 +16,9 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "Fixtures.h"
 #include "files/Disk.h"
@@ -22,6 +26,7 @@
 #include "thumbs/Pictures.h"
 #include "thumbs/Thumbs.h"
 #include "thumbs/Video.h"
+#include "thumbs/Vips.h"
 
 namespace {
 
@@ -551,4 +556,50 @@ TEST(Render, PicturesClaimingTooManyPixelsAreRefusedFromTheHeader) {
   ASSERT_TRUE(header);
   EXPECT_EQ(header->width, 100000);
   EXPECT_EQ(header->height, 100000);
+}
+
+// A picture that another program truncates while its thumbnail is made gives a failed
+// thumbnail, never a crash: rounds in a child process, each cut short at another moment.
+TEST(Render, PicturesTruncatedWhileReadNeverCrash) {
+  const QByteArray busy = qgetenv("ZR_TRUNCATED_PICTURE");
+  if (!busy.isEmpty()) {
+    const QString path = QString::fromLocal8Bit(busy);
+    const QByteArray whole = head(path + ".whole", 1 << 30);
+    const QString ext = QFileInfo(path).suffix();
+    std::mt19937 random(5);
+    for (int round = 0; round < 12; ++round) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(whole);
+      f.close();
+      const int after = int(random() % 40);
+      std::thread cut([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(after));
+        ::truncate(QFile::encodeName(path).constData(), 2048);
+      });
+      Pictures::thumbnail(path, ext, 2080);
+      cut.join();
+    }
+    return;
+  }
+  Vips::start();
+  for (const char* name : {"busy.webp", "busy.png"}) {
+    SCOPED_TRACE(name);
+    const QString path = fixtures::path(name);
+    VipsImage* noise = nullptr;
+    ASSERT_EQ(vips_gaussnoise(&noise, 3000, 2000, nullptr), 0);
+    VipsImage* bytes = nullptr;
+    ASSERT_EQ(vips_cast_uchar(noise, &bytes, nullptr), 0);
+    ASSERT_EQ(vips_image_write_to_file(bytes, QFile::encodeName(path + ".whole." + QFileInfo(path).suffix()).constData(), nullptr), 0);
+    g_object_unref(bytes);
+    g_object_unref(noise);
+    ASSERT_TRUE(QFile::rename(path + ".whole." + QFileInfo(path).suffix(), path + ".whole"));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZR_TRUNCATED_PICTURE", path);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Render.PicturesTruncatedWhileReadNeverCrash"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+  }
 }

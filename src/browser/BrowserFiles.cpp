@@ -1,0 +1,154 @@
+// The file list under the folder tree, the pane's one selection, and opening items.
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "browser/Browser.h"
+#include "browser/FileList.h"
+#include "browser/RailView.h"
+#include "files/Listing.h"
+#include "kit/Theme.h"
+#include "views/ListScroll.h"
+
+namespace {
+
+void needsLayout(QWidget* rail) { QCoreApplication::postEvent(rail, new QEvent(QEvent::LayoutRequest)); }
+
+}  // namespace
+
+void Browser::wireFiles() {
+  QPointer<Browser> self(this);
+  ListView* l = files->list;
+  l->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers> modifiers) {
+    if (self) self->fileClick(row, modifiers);
+  };
+  l->doubleClick = [self](ListRow row) {
+    if (!self) return;
+    self->fileClick(row, std::nullopt);  // choose only this row
+    self->open(self->selection());
+  };
+  l->menuFor = [self](std::optional<ListRow> row) -> QMenu* {
+    if (!self || !row) return nullptr;
+    if (!self->fileChoice.contains(row->id) || self->chosenInGallery) self->fileClick(*row, std::nullopt);
+    return self->contextMenu();
+  };
+  l->dragURLs = [self](ListRow row) -> QList<QUrl> {
+    if (!self) return {};
+    if (!self->fileChoice.contains(row.id) || self->chosenInGallery) self->fileClick(row, std::nullopt);
+    QList<QUrl> urls;
+    for (const Item& i : self->selection()) urls << i.url;
+    return urls;
+  };
+  l->keys = [self](QKeyEvent* event) { return self && self->fileKey(event); };
+  l->resized = [self] {
+    if (self) needsLayout(self->rail);
+  };
+}
+
+void Browser::drawFiles() {
+  const std::vector<Item> shown = FileList::shown(listing.files, filter, only);
+  const bool ruled = folder().has_value() || !listing.folders.empty();
+  std::optional<QString> at;
+  if (place.isFolder()) at = place.url().toLocalFile();
+  const QFont headFont = Theme::font(13, Theme::Weight::medium);
+  const QString title =
+      Theme::middle(FileList::title(at, !search.isEmpty(), diskName()), rail->width() - 40, headFont);
+  files->list->setRows(FileList::rows(shown, fileChoice, ruled, title, Listing::showHidden.load()));
+  needsLayout(rail);
+}
+
+void Browser::fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers) {
+  afterLoad.clear();
+  fileChoice = FileList::clicked(FileList::shown(listing.files, filter, only), fileChoice, row.id, modifiers);
+  chosenInGallery = false;
+  // The gallery lets go of its tiles quietly: the selection now lives here.
+  if (!gallery->selected().empty()) gallery->view->setSelection({});
+  drawFiles();
+  showChoice();
+}
+
+bool Browser::fileKey(QKeyEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) return false;
+  const int key = event->key();
+  const bool special = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter ||
+                       key == Qt::Key_Tab;
+  if (!special && event->text().isEmpty()) return false;
+  const std::vector<Item> shown = FileList::shown(listing.files, filter, only);
+  const int at = FileList::at(shown, fileChoice).value_or(0);
+  auto pick = [&](int i) {
+    if (i < 0 || i >= int(shown.size())) return;
+    const QString path = shown[size_t(i)].path();
+    const auto index = files->list->indexOf(path);
+    if (!index) return;
+    fileClick(files->list->rows()[size_t(*index)], std::nullopt);
+    if (const auto r = files->list->rect(path)) {
+      const QRect box = r->toAlignedRect();
+      files->ensureVisible(box.center().x(), box.center().y(), box.width() / 2, box.height() / 2);
+    }
+  };
+  switch (key) {
+    case Qt::Key_Up:
+      pick(at - 1);
+      return true;
+    case Qt::Key_Down:
+      pick(at + 1);
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      renameSelection();
+      return true;
+    case Qt::Key_Tab:
+      if (window()) gallery->view->setFocus(Qt::TabFocusReason);
+      return true;
+    case Qt::Key_Space:
+      toggleQuickLook();
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::vector<Item> Browser::selection() const {
+  if (chosenInGallery) return gallery->selectedItems();
+  std::vector<Item> out;
+  for (const Item& f : listing.files)
+    if (fileChoice.contains(f.path())) out.push_back(f);
+  return out;
+}
+
+void Browser::open(const std::vector<Item>& items) {
+  if (items.empty()) return;
+  if (items.size() == 1 && items.front().kind == Kind::folder) {
+    go(Place::folder(items.front().target), true, {});
+    return;
+  }
+  auto openAll = [items] {
+    for (const Item& item : items) {
+      if (item.kind == Kind::folder) newWindow(Place::folder(item.target));
+      else QDesktopServices::openUrl(item.url);
+    }
+  };
+  if (items.size() <= 14) {
+    openAll();
+    return;
+  }
+  // Many files ask first; the question never blocks the event loop.
+  auto* box = new QMessageBox(window());
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setText(QStringLiteral("Open %1 files?").arg(items.size()));
+  box->setInformativeText(QStringLiteral("Each one opens in its own app."));
+  QPushButton* yes = box->addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
+  box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box->setDefaultButton(yes);
+  QObject::connect(box, &QMessageBox::buttonClicked, box, [yes, openAll](QAbstractButton* b) {
+    if (b == yes) openAll();
+  });
+  box->open();
+}
+
+void Browser::chose() { afterLoad.clear(); }

@@ -1,0 +1,83 @@
+// The file list of a live pane: which files it shows, choosing rows with clicks and keys, the
+// one selection, and opening.
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "rail_pane.h"
+
+using namespace PaneFixture;
+
+namespace {
+
+QStringList chosen(const Browser& b) {
+  QStringList out;
+  for (const Item& i : b.selection()) out << i.name;
+  return out;
+}
+
+}  // namespace
+
+TEST(Files, ChoosingRows) {
+  Tree t({"p/f/0.txt", "p/f/1.txt", "p/f/2.txt", "p/f/3.txt", "p/f/4.txt", "p/f/5.txt", "p/f/6.txt"});
+  auto b = pane(t.at("p/f"));
+  ASSERT_TRUE(waitFor([&] { return b->listing.files.size() == 7; }));
+  // With every kind shown and no type tab the gallery shows the files: no rows at all.
+  b->drawFiles();
+  EXPECT_TRUE(b->files->list->rows().empty());
+  b->filter = 1;
+  b->drawFiles();
+  ListView* list = b->files->list;
+  ASSERT_EQ(list->rows().size(), 2u + 7u);  // rule, header, files
+  auto row = [&](int i) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/%1.txt").arg(i))))]; };
+
+  list->click(row(2), Qt::NoModifier);
+  EXPECT_FALSE(b->chosenInGallery);
+  list->click(row(6), Qt::ControlModifier);
+  EXPECT_EQ(chosen(*b), (QStringList{"2.txt", "6.txt"}));
+  // The range runs from the first chosen row, not the last.
+  list->click(row(4), Qt::ShiftModifier);
+  EXPECT_EQ(chosen(*b), (QStringList{"2.txt", "3.txt", "4.txt"}));
+  EXPECT_EQ(row(3).style, ListRow::Style::accent);
+
+  auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, m);
+    return b->fileKey(&e);
+  };
+  EXPECT_TRUE(key(Qt::Key_Down));
+  EXPECT_EQ(chosen(*b), QStringList{"3.txt"});
+  EXPECT_TRUE(key(Qt::Key_Up));
+  EXPECT_TRUE(key(Qt::Key_Up));
+  EXPECT_TRUE(key(Qt::Key_Up));
+  EXPECT_EQ(chosen(*b), QStringList{"0.txt"});
+  EXPECT_TRUE(key(Qt::Key_Up));  // nothing above: handled, nothing changes
+  EXPECT_EQ(chosen(*b), QStringList{"0.txt"});
+  EXPECT_FALSE(key(Qt::Key_Down, Qt::ControlModifier));
+  EXPECT_EQ(chosen(*b), QStringList{"0.txt"});
+}
+
+TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
+  Tree t({"p/f/a.txt", "p/f/b.txt", "p/f/c.txt"});
+  auto b = pane(t.at("p/f"));
+  ASSERT_TRUE(waitFor([&] { return b->listing.files.size() == 3; }));
+  b->filter = 1;
+  b->drawFiles();
+  ListView* list = b->files->list;
+  auto row = [&](const char* n) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/") + n)))]; };
+  list->click(row("a.txt"), Qt::NoModifier);
+  list->click(row("b.txt"), Qt::ControlModifier);
+  delete list->menuFor(row("b.txt"));
+  EXPECT_EQ(chosen(*b), (QStringList{"a.txt", "b.txt"}));
+  delete list->menuFor(row("c.txt"));
+  EXPECT_EQ(chosen(*b), QStringList{"c.txt"});
+  EXPECT_EQ(list->menuFor(std::nullopt), nullptr);
+}
+
+TEST(Files, OpeningOneFolderGoesThere) {
+  Tree t({"p/f/", "p/g/"});
+  auto b = pane(t.at("p/f"));
+  b->open({*Item::init(t.at("p/g"))});
+  EXPECT_EQ(b->place.url(), t.url("p/g"));
+  b->open({});
+  EXPECT_EQ(b->place.url(), t.url("p/g"));
+}

@@ -1,0 +1,125 @@
+// The folder column of a live pane: its rows after a read, the counts that arrive later,
+// stale reads, the disclosure toggle and the arrow keys.
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "rail_pane.h"
+
+using namespace PaneFixture;
+
+namespace {
+
+bool counted(const Browser& b, int rows) {
+  const auto& all = b.folders->list->rows();
+  if (int(all.size()) != rows) return false;
+  for (const ListRow& r : all)
+    if (!r.count) return false;
+  return true;
+}
+
+void press(ListView* list, int key) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(list, &e);
+}
+
+}  // namespace
+
+TEST(Rail, ShowsTheFolderAmongItsSiblingsWithCountsReadLater) {
+  Tree t({"p/a/x.txt", "p/a/y.txt", "p/a/in/", "p/b/", "p/c/one.txt"});
+  auto b = pane(t.at("p/a"));
+  ASSERT_TRUE(waitFor([&] { return counted(*b, 4); }));
+  EXPECT_EQ(ids(b->parentRow->list->rows()), QStringList{"up"});
+  EXPECT_EQ(b->parentRow->list->rows()[0].title, "p");
+  EXPECT_EQ(ids(b->folders->list->rows(), t.root), (QStringList{"/p/a", "/p/a/in", "/p/b", "/p/c"}));
+  const auto& rows = b->folders->list->rows();
+  EXPECT_EQ(rows[0].style, ListRow::Style::accent);
+  EXPECT_EQ(rows[0].mark, ListRow::Mark::open);  // the shown folder is opened on arrival
+  EXPECT_EQ(rows[1].indent, 18);
+  EXPECT_EQ(*rows[0].count, 3);
+  EXPECT_EQ(*rows[2].count, 0);
+  EXPECT_EQ(*rows[3].count, 1);
+  EXPECT_EQ(b->counts.value(t.at("p/c")), 1);
+  EXPECT_TRUE(b->counting.isEmpty());
+}
+
+TEST(Rail, AStaleReadChangesNothing) {
+  Tree t({"p/a/", "p/b/"});
+  auto b = pane(t.at("p/a"));
+  ASSERT_TRUE(waitFor([&] { return b->folders->list->rows().size() == 2; }));
+  b->siblings.clear();
+  b->loadRail();
+  ++b->railTurn;  // a newer read has begun meanwhile
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(b->siblings.empty());
+  b->loadRail();
+  EXPECT_TRUE(waitFor([&] { return b->siblings.size() == 2; }));
+}
+
+TEST(Rail, ToggleOpensAndClosesAFolder) {
+  Tree t({"p/a/", "p/b/k1/", "p/b/k2/"});
+  auto b = pane(t.at("p/a"));
+  ASSERT_TRUE(waitFor([&] { return b->folders->list->rows().size() == 2; }));
+  const ListRow rowB = b->folders->list->rows()[1];
+  EXPECT_EQ(rowB.mark, ListRow::Mark::closed);
+  b->folders->list->toggle(rowB);
+  ASSERT_TRUE(waitFor([&] { return b->folders->list->rows().size() == 4; }));
+  EXPECT_EQ(ids(b->folders->list->rows(), t.root), (QStringList{"/p/a", "/p/b", "/p/b/k1", "/p/b/k2"}));
+  EXPECT_EQ(b->folders->list->rows()[1].mark, ListRow::Mark::open);
+  b->folders->list->toggle(b->folders->list->rows()[1]);
+  EXPECT_EQ(b->folders->list->rows().size(), 2u);
+  EXPECT_FALSE(b->expanded.contains(t.at("p/b")));
+}
+
+TEST(Rail, ArrowKeysMoveBetweenFolders) {
+  Tree t({"p/a/", "p/b/", "p/c/"});
+  auto b = pane(t.at("p/a"));
+  ASSERT_TRUE(waitFor([&] { return b->folders->list->rows().size() == 3; }));
+  ListView* list = b->folders->list;
+  // Up on the first folder row is swallowed and goes nowhere.
+  press(list, Qt::Key_Up);
+  EXPECT_EQ(b->place.url(), t.url("p/a"));
+  press(list, Qt::Key_Down);
+  EXPECT_EQ(b->place.url(), t.url("p/b"));
+  ASSERT_TRUE(waitFor([&] { return !list->rows().empty() && list->rows()[1].style == ListRow::Style::accent; }));
+  press(list, Qt::Key_Down);
+  ASSERT_TRUE(waitFor([&] { return list->rows().size() == 3 && list->rows()[2].style == ListRow::Style::accent; }));
+  EXPECT_EQ(b->place.url(), t.url("p/c"));
+  // Down on the last is swallowed too.
+  press(list, Qt::Key_Down);
+  EXPECT_EQ(b->place.url(), t.url("p/c"));
+  // Command with an arrow is left to the menus.
+  QKeyEvent withCommand(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_FALSE(b->railKey(&withCommand));
+  // Left goes to the parent.
+  press(list, Qt::Key_Left);
+  EXPECT_EQ(b->place.url(), t.url("p"));
+}
+
+TEST(Rail, ClicksOnTheHeadRowGoUp) {
+  Tree t({"p/a/"});
+  auto b = pane(t.at("p/a"));
+  ASSERT_TRUE(waitFor([&] { return b->parentRow->list->rows().size() == 1; }));
+  b->parentRow->list->click(b->parentRow->list->rows()[0], std::nullopt);
+  EXPECT_EQ(b->place.url(), t.url("p"));
+}
+
+TEST(Rail, DrawsTheShownFolderHighlighted) {
+  Tree t({"p/Autumn/", "p/Brand book/x.txt", "p/Brand book/Drafts/", "p/Campaign/", "p/Brand book/notes.txt"});
+  auto b = pane(t.at("p/Brand book"));
+  b->view()->resize(1200, 700);
+  b->view()->show();
+  ASSERT_TRUE(waitFor([&] { return counted(*b, 4); }));
+  b->filter = 1;
+  b->drawFiles();
+  QApplication::processEvents();
+  const QImage img = b->view()->grab().toImage();
+  const QString dir = qEnvironmentVariable("LIST_GRABS");
+  if (!dir.isEmpty()) img.save(dir + "/pane.png");
+  const auto r = b->folders->list->rect(t.at("p/Brand book"));
+  ASSERT_TRUE(r);
+  const QPoint inPane = b->folders->list->mapTo(b->view(), r->center().toPoint() + QPoint(int(r->width() / 2) - 30, 0));
+  EXPECT_EQ(img.pixelColor(inPane).rgb(), Theme::accent().rgb());
+}

@@ -1,0 +1,90 @@
+// The sidebar of a live pane: volumes coming and going, favourites reordered by a drag into a
+// gap, dropped onto the Bin row, and clicks on rows whose folder has gone.
+#include <gtest/gtest.h>
+
+#include "files/Disk.h"
+#include "files/Prefs.h"
+#include "platform/Hub.h"
+#include "platform/Volumes.h"
+#include "rail_pane.h"
+
+using namespace PaneFixture;
+
+namespace {
+
+DragInfo dragAt(ListView* list, const QString& id, double fraction, const QList<QUrl>& urls, QObject* source) {
+  const QRectF r = *list->rect(id);
+  DragInfo info;
+  info.urls = urls;
+  info.source = source;
+  info.position = QPointF(r.center().x(), r.top() + fraction * r.height());
+  return info;
+}
+
+}  // namespace
+
+TEST(Side, AVolumeAppearsAndGoes) {
+  Tree t({"home/", "CARD/"});
+  std::vector<Volumes::Volume> mounted;
+  Volumes::setSourceForTests([&] { return mounted; });
+  auto b = pane(t.at("home"));
+  const QString id = "loc:" + t.at("CARD");
+  EXPECT_FALSE(b->side->list->indexOf(id));
+  mounted = {{t.at("CARD"), "CARD"}};
+  Hub::post(QString::fromLatin1(Hub::volumes));
+  EXPECT_TRUE(waitFor([&] { return b->side->list->indexOf(id).has_value(); }));
+  EXPECT_EQ(b->side->list->rows()[size_t(*b->side->list->indexOf(id))].title, "CARD");
+  mounted.clear();
+  Hub::post(QString::fromLatin1(Hub::volumes));
+  EXPECT_TRUE(waitFor([&] { return !b->side->list->indexOf(id).has_value(); }));
+  Volumes::setSourceForTests({});
+}
+
+TEST(Side, FavouritesReorderByADragIntoAGapAndLeaveOnTheBin) {
+  Tree t({"A/", "B/", "C/", "N/"});
+  Prefs::setFavourites({t.at("A"), t.at("B"), t.at("C")});
+  auto b = pane(t.at("A"));
+  ListView* list = b->side->list;
+  ASSERT_TRUE(waitFor([&] { return list->indexOf("fav:" + t.at("C")).has_value(); }));
+  // A dragged from the sidebar into the gap above C.
+  const DragInfo move = dragAt(list, "fav:" + t.at("C"), 0.1, {t.url("A")}, list);
+  EXPECT_NE(list->over(move), unsigned(DragInfo::none));
+  EXPECT_EQ(list->dropGap(), *list->indexOf("fav:" + t.at("C")));
+  EXPECT_TRUE(list->dropped(move));
+  EXPECT_EQ(Prefs::favourites(), (QStringList{t.at("B"), t.at("A"), t.at("C")}));
+  // The rows follow the stored list.
+  ASSERT_TRUE(waitFor([&] { return list->indexOf("fav:" + t.at("B")) < list->indexOf("fav:" + t.at("A")); }));
+
+  // A folder from elsewhere dropped below the last favourite is added there.
+  const DragInfo add = dragAt(list, "fav:" + t.at("C"), 0.9, {t.url("N")}, nullptr);
+  EXPECT_TRUE(list->dropped(add));
+  EXPECT_EQ(Prefs::favourites().last(), t.at("N"));
+  // A file between favourites is refused.
+  const DragInfo file = dragAt(list, "fav:" + t.at("C"), 0.9, {QUrl::fromLocalFile(t.at("") + "/nothing.txt")}, nullptr);
+  EXPECT_EQ(list->over(file), unsigned(DragInfo::none));
+
+  // A favourite dragged onto the Bin row leaves the favourites; the folder stays.
+  ASSERT_TRUE(waitFor([&] { return list->indexOf("fav:" + t.at("N")).has_value(); }));
+  const DragInfo out = dragAt(list, "bin", 0.5, {t.url("B")}, list);
+  EXPECT_EQ(list->over(out), unsigned(DragInfo::generic));
+  EXPECT_TRUE(list->dropped(out));
+  EXPECT_FALSE(Prefs::favourites().contains(t.at("B")));
+  EXPECT_TRUE(QFileInfo::exists(t.at("B")));
+  // Onto any other row a favourite goes nowhere.
+  const DragInfo elsewhere = dragAt(list, "loc:" + Disk::home(), 0.5, {t.url("A")}, list);
+  EXPECT_EQ(list->over(elsewhere), unsigned(DragInfo::none));
+}
+
+TEST(Side, HighlightFollowsThePlace) {
+  Tree t({"A/inner/"});
+  Prefs::setFavourites({t.at("A")});
+  auto b = pane(t.at("A/inner"));
+  const auto chosen = [&]() -> QString {
+    for (const ListRow& r : b->side->list->rows())
+      if (r.style == ListRow::Style::grey) return r.id;
+    return {};
+  };
+  EXPECT_TRUE(waitFor([&] { return chosen() == "fav:" + t.at("A"); }));
+  b->go(Place::recents(), true, {});
+  EXPECT_TRUE(waitFor([&] { return chosen() == "recents"; }));
+}
