@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QTimer>
 
+#include <csignal>
+
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
 #include "checks/Checks.h"
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
+  // Lines go to whatever output the starter gave (the self-check's reader, a release copy that
+  // has quit); a reader that went away makes a write fail, it must not end the app. Children get
+  // the default back when they are started.
+  std::signal(SIGPIPE, SIG_IGN);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
   // The application keeps running without windows; reopening it opens one again.
