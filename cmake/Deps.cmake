@@ -18,7 +18,8 @@ set(CMAKE_AUTOMOC ON)
 # The Ed25519 public key (64 hexadecimal digits) whose signature a new version must carry to be
 # installed or swapped in. Empty: the build accepts no new version at all.
 set(ZARURUZ_UPDATE_KEY "" CACHE STRING "Hex of the Ed25519 public key that signs released versions")
-if(NOT ZARURUZ_UPDATE_KEY MATCHES "^([0-9a-fA-F]{64})?$")
+string(LENGTH "${ZARURUZ_UPDATE_KEY}" zr_key_length)
+if(NOT ZARURUZ_UPDATE_KEY MATCHES "^[0-9a-fA-F]*$" OR NOT (zr_key_length EQUAL 0 OR zr_key_length EQUAL 64))
   message(FATAL_ERROR "ZARURUZ_UPDATE_KEY must be 64 hexadecimal digits (scripts/bundle --public KEY.pem prints them)")
 endif()
 if(NOT ZARURUZ_UPDATE_KEY)

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <exception>
 
-#include "actions/ConvertDesk.h"
+#include "views/ConvertDesk.h"
 #include "actions/FileActions.h"
 #include "browser/Road.h"
 #include "browser/RoadSteps.h"

@@ -15,15 +15,14 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
-#include <utility>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "platform/Copy.h"
 #include "platform/Fs.h"

@@ -5,13 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 
 #include "files/Disk.h"
-#include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
 #include "update/Updater.h"
@@ -37,8 +35,8 @@ void tellFailure() {
   note.close();
   note.remove();
   ask({QStringLiteral("Zaruruz! could not update itself"),
-         why + QStringLiteral("\n\nThis is still the previous version. The Update button offers the new one again."),
-         {}});
+       why + QStringLiteral("\n\nThis is still the previous version. The Update button offers the new one again."),
+       {}});
 }
 
 void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) {
@@ -46,9 +44,9 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) 
   if (!found) {
     if (byHand)
       ask({QStringLiteral("Zaruruz! is up to date"),
-             QStringLiteral("Your version was made on ") + made() +
-                 QStringLiteral(". It also checks by itself when it opens and every 15 minutes."),
-             {}});
+           QStringLiteral("Your version was made on ") + made() +
+               QStringLiteral(". It also checks by itself when it opens and every 15 minutes."),
+           {}});
     return;
   }
   if (!byHand) {

@@ -45,8 +45,11 @@ protected:
   }
 
   void TearDown() override {
-    Browser::beforeList = nullptr;
     panes.clear();
+    // Listings and searches still running (a walk of the home folder for Recents, a tag)
+    // stop soon after their pane goes; the next test starts without them.
+    Queues::userInitiated()->waitForDone(20000);
+    Browser::beforeList = nullptr;
     QApplication::processEvents();
   }
 

@@ -4,6 +4,8 @@
 #include "actions/History.h"
 #include "files/FolderColour.h"
 #include "files/Tags.h"
+#include "kit/Theme.h"
+#include "kit/ToolsView.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -165,4 +167,32 @@ TEST(TagsMenu, ANewTagNameWithALineBreakIsRefused) {
     }
     rig.dismissAlerts();
   }
+}
+
+TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
+  Rig rig;
+  QDir().mkpath(rig.at("red/inner"));
+  FolderColour::set(0xFF0000, rig.at("red"));
+  const bool was = Theme::tints();
+  Theme::setTints(false);
+  Browser& pane = rig.open(rig.at("red/inner"));
+  road::spin(30);
+  EXPECT_EQ(pane.sidePanel->colour(), Theme::side());
+  EXPECT_EQ(pane.bar->colour(), Theme::rail());
+  EXPECT_EQ(pane.gallery->tools->colour(), Theme::bg());
+
+  pane.toggleTint();
+  road::spin(30);
+  const Theme::Colour red = Theme::same(Theme::hex(0xFF0000));
+  EXPECT_TRUE(Theme::tints());
+  EXPECT_EQ(pane.sidePanel->colour(), Theme::mix(Theme::side(), red, 0.2));
+  EXPECT_EQ(pane.rail->colour(), Theme::mix(Theme::rail(), red, 0.2));
+  EXPECT_EQ(pane.bar->colour(), Theme::mix(Theme::rail(), red, 0.2));
+  EXPECT_EQ(pane.gallery->tools->colour(), Theme::mix(Theme::bg(), red, 0.13));
+
+  // A folder colour set from the menu re-tints at once.
+  pane.setColour(0x0000FF, QUrl::fromLocalFile(rig.at("red/inner")));
+  road::spin(30);
+  EXPECT_EQ(pane.panel->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(0x0000FF)), 0.2));
+  Theme::setTints(was);
 }

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "actions/ConvertDesk.h"
+#include "views/ConvertDesk.h"
 #include "files/Prefs.h"
 #include "platform/Queues.h"
 #include "print.h"

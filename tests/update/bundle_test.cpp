@@ -10,6 +10,7 @@
 
 #include "UpdateFixture.h"
 #include "platform/Fs.h"
+#include "update/Updater.h"
 
 using namespace UpdateFixture;
 
@@ -32,6 +33,10 @@ TEST(BundleScript, RefusesInputItCannotSealAndLeavesNoBundle) {
       {"a version that is not a number", [&](const QString& res) { return QStringList{"--key", testKey(), "--version", "12a", "--resources", res}; }, "whole number"},
       {"a key that is not Ed25519", [&](const QString& res) { return QStringList{"--key", rsa, "--resources", res}; }, "Ed25519"},
       {"no key", [&](const QString& res) { return QStringList{"--resources", res}; }, "--key"},
+      {"a key the build does not trust", [&](const QString& res) {
+         return QStringList{"--key", testKey(), "--trusted", QString(64, '0'), "--resources", res};
+       }, "not the key this build trusts"},
+      {"a build that trusts no key", [&](const QString& res) { return QStringList{"--key", testKey(), "--trusted", "", "--resources", res}; }, "trusts no key"},
   };
   for (const auto& c : cases) {
     QTemporaryDir work;
@@ -44,6 +49,16 @@ TEST(BundleScript, RefusesInputItCannotSealAndLeavesNoBundle) {
     EXPECT_TRUE(r.err.contains(c.says)) << c.name << ": " << r.err.toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty()) << c.name;
   }
+}
+
+TEST(BundleScript, SignsWithTheKeyTheBuildTrusts) {
+  QTemporaryDir d;
+  const Ran r = run(QStringLiteral("/bin/bash"),
+                    {sourceDir() + QStringLiteral("/scripts/bundle"), "--key", testKey(), "--trusted",
+                     QString::fromLatin1(Updater::trustedKey().toHex().toUpper()), "--exe", script(d.path()), "--verifier",
+                     verifier(), "--version", "42", "--out", d.path()});
+  ASSERT_EQ(r.status, 0) << r.err.toStdString();
+  EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(d.path() + QStringLiteral("/Zaruruz!.app"))), std::nullopt);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "actions/ConvertDesk.h"
+#include "views/ConvertDesk.h"
 
 #include <QComboBox>
 #include <QDialog>
