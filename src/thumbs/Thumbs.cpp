@@ -113,14 +113,28 @@ Thumbs::Thumbs(Options options)
 
 Thumbs::~Thumbs() {
   self_->store(nullptr);
+  stopWork();
+}
+
+void Thumbs::stopWork() {
   for (QThreadPool* pool : {fast_.get(), heavy_.get(), odd_.get(), online_.get()}) {
     pool->clear();
     pool->waitForDone();
   }
 }
 
+namespace {
+Thumbs* sharedEngine = nullptr;
+}
+
 Thumbs& Thumbs::shared() {
-  static Thumbs* engine = new Thumbs(Options{});  // lives as long as the process
+  // Lives as long as the process. Its workers must not: a decode still running when the exit
+  // handlers free the type database or the codecs' state would crash on the way out.
+  static Thumbs* engine = [] {
+    sharedEngine = new Thumbs(Options{});
+    qAddPostRoutine([] { sharedEngine->stopWork(); });
+    return sharedEngine;
+  }();
   return *engine;
 }
 

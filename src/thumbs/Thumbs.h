@@ -90,6 +90,9 @@ public:
   static void prune(const QString& dir, qint64 limit = 1'500'000'000);
 
 private:
+  // Drops queued work and waits for the running jobs, so no worker outlives the library state
+  // it uses when the process exits.
+  void stopWork();
   std::optional<QImage> render(const Item& item, int bucket) const;
 
   struct Memory;

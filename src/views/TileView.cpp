@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -449,6 +450,19 @@ void TileView::enterEvent(QEnterEvent* event) { move(event->position() - offset(
 void TileView::leaveEvent(QEvent*) {
   endScrub();
   more_->hide();
+}
+
+void TileView::wheelEvent(QWheelEvent* event) {
+  // Qt passes only the system's own wheel events on to the parent; handing every one to the
+  // collection keeps scrolling over tiles the same whoever sends it.
+  QWidget* parent = parentWidget();
+  if (!parent) return event->ignore();
+  const QPointF at = mapToParent(event->position());
+  QWheelEvent passed(at, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                     event->buttons(), event->modifiers(), event->phase(), event->inverted(),
+                     event->source());
+  QCoreApplication::sendEvent(parent, &passed);
+  event->setAccepted(passed.isAccepted());
 }
 
 void TileView::mousePressEvent(QMouseEvent* event) { event->ignore(); }

@@ -1,13 +1,17 @@
 #pragma once
 // Set-up shared by the widget test programs: settings in a scratch folder and the offscreen
 // platform with one screen of a known size, so window sizes and placements are repeatable.
+#include <QApplication>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
+#include <vector>
 
 namespace OffscreenSession {
 
@@ -35,6 +39,19 @@ inline void prepare(int width, int height, const QStringList& quiet) {
     f.close();
   }
   qputenv("QT_QPA_PLATFORM", QFile::encodeName("offscreen:configfile=" + screens));
+}
+
+// The whole main() of a widget test program: prepares the session, makes the QApplication
+// (with "--test" on its command line when `test`) and runs every test.
+inline int run(int argc, char** argv, int width, int height, const QStringList& quiet, bool test = true) {
+  testing::InitGoogleTest(&argc, argv);
+  prepare(width, height, quiet);
+  std::vector<char*> args(argv, argv + argc);
+  static char flag[] = "--test";
+  if (test) args.push_back(flag);
+  int count = int(args.size());
+  QApplication app(count, args.data());
+  return RUN_ALL_TESTS();
 }
 
 }  // namespace OffscreenSession

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "gallery_fixture.h"
 #include "kit/Theme.h"
@@ -202,4 +204,30 @@ TEST(GalleryCollection, DropsLightTheBorderAndLandThroughThePane) {
   EXPECT_EQ(s.g.view->draggingUpdated(drag), unsigned(DragInfo::none));
   EXPECT_FALSE(s.g.view->performDragOperation(drag));
   EXPECT_EQ(took.size(), 1u);
+}
+
+TEST(GalleryCollection, TheWheelScrollsOverTilesAndTheFloatingScrollerFollows) {
+  Shown s;
+  auto more = s.folder.items({"g.jpg", "h.jpg", "i.jpg", "j.jpg", "k.jpg", "l.jpg", "m.jpg", "n.jpg",
+                              "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
+  std::vector<Item> all = s.g.items;
+  all.insert(all.end(), more.begin(), more.end());
+  bool done = false;
+  s.g.fill(all, std::nullopt, false, nullptr, false, [&] { done = true; });
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  QScrollBar* bar = s.g.view->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  TileView* t = s.g.tile(0);
+  const QPointF at(60, 60);
+  QWheelEvent wheel(at, t->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(t, &wheel);
+  EXPECT_GT(bar->value(), 0) << "a wheel turn over a tile scrolls the gallery";
+  auto* floating = s.g.view->findChild<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(floating, nullptr);
+  EXPECT_TRUE(floating->isVisible());
+  EXPECT_EQ(floating->value(), bar->value());
+  floating->setValue(bar->maximum());
+  EXPECT_EQ(bar->value(), bar->maximum()) << "dragging the floating scroller scrolls";
+  EXPECT_LE(s.g.view->viewport()->width(), s.g.view->width());
 }
