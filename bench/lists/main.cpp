@@ -2,6 +2,7 @@
 // beside find(1) walking the same two levels; and the repaint of a 5,000-row list after a
 // click, beside the same list with 50 rows (the cost must not grow with rows off screen).
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "browser/Browser.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
 #include "views/ListScroll.h"
@@ -78,11 +80,80 @@ Times repaintAfterClick(int n) {
   return {median(paints), median(wholes)};
 }
 
+// Time from showing one folder among 5,000 siblings of 10 entries each until the column
+// shows every sibling's count.
+double countsShown(const QString& shown) {
+  QElapsedTimer t;
+  t.start();
+  Browser pane(Place::folder(QUrl::fromLocalFile(shown)), false);
+  auto done = [&] {
+    const auto& rows = pane.folders->list->rows();
+    if (rows.size() < 5000) return false;
+    for (const ListRow& r : rows)
+      if (!r.count) return false;
+    return true;
+  };
+  while (!done()) {
+    if (t.elapsed() > 120000) return -1;
+    QApplication::processEvents(QEventLoop::AllEvents, 2);
+  }
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
+// find(1) over the same two levels, counting its lines with wc(1).
+double findTwoLevels(const QString& dir, qint64* lines) {
+  QElapsedTimer t;
+  t.start();
+  QProcess sh;
+  // The folder is a positional parameter, never part of the command text.
+  sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -mindepth 1 -maxdepth 2 | wc -l"),
+                                       QStringLiteral("sh"), dir});
+  sh.waitForFinished(-1);
+  *lines = sh.readAllStandardOutput().trimmed().toLongLong();
+  return double(t.nsecsElapsed()) / 1e6;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  // Test mode, with settings in the scratch folder: the panes remember nothing of this run.
+  QTemporaryDir scratch;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch.path() + "/config"));
+  std::vector<char*> args(argv, argv + argc);
+  static char test[] = "--test";
+  args.push_back(test);
+  int count = int(args.size());
+  QApplication app(count, args.data());
+
+  // 5,000 folders of 10 entries each (8 files, 2 folders).
+  const QString top = scratch.path() + "/shoots";
+  const QByteArray root = Fs::encodeName(top);
+  ::mkdir(root.constData(), 0755);
+  for (int i = 0; i < 5000; ++i) {
+    const QByteArray d = root + '/' + Fs::encodeName(QString("Shoot %1").arg(i, 4, 10, QChar('0')));
+    ::mkdir(d.constData(), 0755);
+    for (int k = 0; k < 8; ++k) {
+      const int fd = ::open((d + "/IMG_" + QByteArray::number(k) + ".jpg").constData(), O_WRONLY | O_CREAT, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+    ::mkdir((d + "/raw").constData(), 0755);
+    ::mkdir((d + "/edits").constData(), 0755);
+  }
+  const QString shown = top + "/Shoot 0000";
+
+  qint64 lines = 0;
+  findTwoLevels(top, &lines);  // warm the caches for both
+  countsShown(shown);
+  std::vector<double> ours, peer;
+  for (int k = 0; k < 5; ++k) {
+    ours.push_back(countsShown(shown));
+    peer.push_back(findTwoLevels(top, &lines));
+  }
+  const double a = median(ours), b = median(peer);
+  std::printf("every count shown for 5000 folders: %.1f ms; find -mindepth 1 -maxdepth 2 | wc -l (%lld lines): %.1f ms; "
+              "ratio %.2f (goal <= 1.5)\n",
+              a, (long long)lines, b, a / b);
 
   repaintAfterClick(5000);  // warm fonts, icons and the allocator
   repaintAfterClick(50);

@@ -154,15 +154,23 @@ void Browser::drawRail() {
 
 void Browser::count(const QStringList& paths) {
   QStringList todo;
+  QSet<QString> seen;
   for (const QString& p : paths)
-    if (!counts.contains(p) && !counting.contains(p) && !todo.contains(p)) todo << p;
+    if (!counts.contains(p) && !counting.contains(p) && !seen.contains(p)) {
+      todo << p;
+      seen.insert(p);
+    }
   if (todo.isEmpty()) return;
   for (const QString& p : todo) counting.insert(p);
   QPointer<Browser> self(this);
   Queues::async(Queues::utility(), [self, todo] {
-    std::vector<std::pair<QString, std::optional<int>>> found;
-    found.reserve(size_t(todo.size()));
-    for (const QString& p : todo) found.emplace_back(p, Disk::count(p));
+    // Each folder is opened on its own, so chunks of them are counted side by side.
+    std::vector<std::pair<QString, std::optional<int>>> found(size_t(todo.size()));
+    constexpr qsizetype chunk = 64;
+    Queues::apply(size_t((todo.size() + chunk - 1) / chunk), [&](size_t c) {
+      const qsizetype end = std::min(todo.size(), qsizetype(c + 1) * chunk);
+      for (qsizetype i = qsizetype(c) * chunk; i < end; ++i) found[size_t(i)] = {todo[i], Disk::count(todo[i])};
+    });
     Queues::onMain(nullptr, [self, found] {
       if (!self) return;
       for (const auto& [path, n] : found) {

@@ -51,13 +51,37 @@ bool ListGeometry::inToggleZone(const ListRow& row, const QRectF& r, double x) {
   return x < r.left() + 6 + row.indent + 20;
 }
 
+ListGeometry::Measure::Measure(double textSize)
+    : regular(Theme::font(textSize, Theme::Weight::regular)),
+      semibold(Theme::font(textSize, Theme::Weight::semibold)),
+      header(Theme::font(13, Theme::Weight::medium)),
+      digits(Theme::digits(textSize, Theme::Weight::regular)),
+      digitsBold(Theme::digits(textSize, Theme::Weight::semibold)) {}
+
+double ListGeometry::Measure::title(const ListRow& row, const QString& text) const {
+  if (row.style == Style::header) return header.horizontalAdvance(text);
+  if (row.style == Style::bold || row.style == Style::accent) return semibold.horizontalAdvance(text);
+  return regular.horizontalAdvance(text);
+}
+
+double ListGeometry::Measure::count(const ListRow& row) const {
+  if (!row.count) return 0;
+  const QString text = QString::number(*row.count);
+  return row.style == Style::accent ? digitsBold.horizontalAdvance(text) : digits.horizontalAdvance(text);
+}
+
 double ListGeometry::needed(const ListRow& row, int chars, double inset, double textSize) {
+  return needed(row, chars, inset, textSize, Measure(textSize));
+}
+
+double ListGeometry::needed(const ListRow& row, int chars, double inset, double, const Measure& m) {
   // Measured from a row whose left edge is at the inset; the right end adds back what the
   // title room leaves out.
-  const QRectF r(inset, 0, 0, row.height);
-  const ListGeometry g = of(row, r, textSize);
-  double w = g.tx + Theme::width(row.title.left(std::max(chars, 0)), g.titleFont) + 4 + 10 + row.keepRight + inset;
-  if (row.count) w += Theme::width(QString::number(*row.count), countFont(row, textSize)) + 8;
+  double x0 = inset + (row.hasMark ? 6 : 10) + row.indent;
+  double tx = row.hasMark ? x0 + 19 : x0;
+  if (row.dot || !row.icon.isNull()) tx += row.hasMark ? 25 : 28;
+  double w = tx + m.title(row, row.title.left(std::max(chars, 0))) + 4 + 10 + row.keepRight + inset;
+  if (row.count) w += m.count(row) + 8;
   if (row.cloud) w += 22;
   if (row.more) w += 18;
   return w;

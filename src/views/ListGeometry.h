@@ -2,6 +2,7 @@
 // Where the parts of one list row go: the mark, the leading image, the title and its room.
 // Drawing, measuring, tool tips and inline rename all place a row by this one rule.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPointF>
 #include <QRectF>
 
@@ -29,7 +30,19 @@ struct ListGeometry {
   static double countRoom(const ListRow& row, double textSize);
   // Whether a press at x on the row hits its disclosure zone (closed or open rows only).
   static bool inToggleZone(const ListRow& row, const QRectF& r, double x);
+  // Text widths in a list's fonts, measured with metrics made once (measuring thousands of
+  // rows otherwise spends its time making fonts).
+  struct Measure {
+    explicit Measure(double textSize);
+    double title(const ListRow& row, const QString& text) const;
+    double count(const ListRow& row) const;
+
+  private:
+    QFontMetricsF regular, semibold, header, digits, digitsBold;
+  };
+
   // The width the row needs to show the first `chars` characters of its title, in a list
   // with that inset and text size.
   static double needed(const ListRow& row, int chars, double inset, double textSize);
+  static double needed(const ListRow& row, int chars, double inset, double textSize, const Measure& measure);
 };

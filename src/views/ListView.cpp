@@ -120,9 +120,10 @@ std::optional<int> ListView::index(const QPointF& point) const {
 
 double ListView::neededWidth(int chars) const {
   double best = 0;
+  const ListGeometry::Measure measure(textSize);
   for (const ListRow& row : rows_) {
     if (row.style == Style::header || row.style == Style::rule) continue;
-    best = std::max(best, ListGeometry::needed(row, chars, inset, textSize));
+    best = std::max(best, ListGeometry::needed(row, chars, inset, textSize, measure));
   }
   return best;
 }

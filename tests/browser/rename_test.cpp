@@ -160,7 +160,8 @@ TEST(RenameInPane, FileListRowsRenameInPlace) {
   Rig rig;
   road::write(rig.at("notes.txt"));
   Browser& pane = rig.open();
-  if (pane.files->list->rows().empty()) GTEST_SKIP() << "the file list draws no rows in this build";
+  pane.showPictures();  // other files move from the gallery to the file list
+  ASSERT_TRUE(road::waitFor([&] { return pane.files->list->rows().size() > 1; }, 3000));
   rig.chooseFiles({"notes.txt"});
   pane.renameSelection();
   commitRow(pane.files->list, "memo.md");
@@ -177,10 +178,11 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   Rig rig;
   road::write(rig.at("shown/inside.txt"));
   Browser& pane = rig.open(rig.at("shown"));
-  road::waitFor([&] { return !pane.folders->list->rows().empty(); }, 2000);
-  bool row = false;
-  for (const ListRow& r : pane.folders->list->rows()) row = row || r.id == rig.at("shown");
-  if (!row) GTEST_SKIP() << "the folder column draws no rows in this build";
+  ASSERT_TRUE(road::waitFor([&] {
+    for (const ListRow& r : pane.folders->list->rows())
+      if (r.id == rig.at("shown")) return true;
+    return false;
+  }, 3000));
   const size_t back = pane.past.size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column

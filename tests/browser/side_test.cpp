@@ -1,5 +1,7 @@
 // The sidebar of a live pane: volumes coming and going, favourites reordered by a drag into a
 // gap, dropped onto the Bin row, and clicks on rows whose folder has gone.
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include "files/Disk.h"
@@ -87,4 +89,56 @@ TEST(Side, HighlightFollowsThePlace) {
   EXPECT_TRUE(waitFor([&] { return chosen() == "fav:" + t.at("A"); }));
   b->go(Place::recents(), true, {});
   EXPECT_TRUE(waitFor([&] { return chosen() == "recents"; }));
+}
+
+TEST(Side, RowMenusOfferWhatTheRowStandsFor) {
+  Tree t({"A/", "CARD/"});
+  Prefs::setFavourites({t.at("A")});
+  std::vector<Volumes::Volume> mounted;
+  Volumes::setSourceForTests([&] { return mounted; });
+  auto b = pane(t.at("A"));
+  auto titles = [&](const std::optional<ListRow>& row) {
+    QStringList out;
+    std::unique_ptr<QMenu> menu(b->sideMenu(row));
+    if (!menu) return QStringList{"none"};
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) out << (a->menu() ? "colours" : a->text());
+    return out;
+  };
+  ListView* list = b->side->list;
+  auto row = [&](const QString& id) { return list->rows()[size_t(*list->indexOf(id))]; };
+  EXPECT_EQ(titles(std::nullopt), QStringList{"none"});
+  EXPECT_EQ(titles(row("recents")), QStringList{"none"});
+  EXPECT_EQ(titles(row("tag:Red")), QStringList{"none"});
+  const QStringList common{"Copy path", "Open in a new window", "Show in Files"};
+  EXPECT_EQ(titles(row("bin")), common);
+  const QStringList fav = titles(row("fav:" + t.at("A")));
+  EXPECT_EQ(fav.first(3), common);
+  EXPECT_EQ(fav.last(), "Remove from the sidebar");
+
+  // A path that only looks like a volume's is no volume: no eject.
+  EXPECT_FALSE(titles(row("loc:" + Disk::home())).contains("Eject"));
+  EXPECT_TRUE(Volumes::isVolume(Volumes::roots().first() + "/CARD"));
+  EXPECT_FALSE(Volumes::isVolume(Volumes::roots().first()));
+  EXPECT_FALSE(Volumes::isVolume("/mediax/CARD"));
+
+  // Removing the favourite stores the list without it, and the rows follow.
+  std::unique_ptr<QMenu> menu(b->sideMenu(row("fav:" + t.at("A"))));
+  menu->actions().last()->trigger();
+  EXPECT_TRUE(Prefs::favourites().isEmpty());
+  EXPECT_TRUE(waitFor([&] { return !list->indexOf("fav:" + t.at("A")).has_value(); }));
+  Volumes::setSourceForTests({});
+}
+
+TEST(Side, AGoneFavouriteIsNotVisited) {
+  Tree t({"A/", "Gone/"});
+  Prefs::setFavourites({t.at("Gone")});
+  auto b = pane(t.at("A"));
+  QDir(t.at("Gone")).removeRecursively();
+  ListView* list = b->side->list;
+  ASSERT_TRUE(list->indexOf("fav:" + t.at("Gone")));
+  list->click(list->rows()[size_t(*list->indexOf("fav:" + t.at("Gone")))], std::nullopt);
+  EXPECT_EQ(b->place.url(), t.url("A"));
+  list->click(list->rows()[size_t(*list->indexOf("recents"))], std::nullopt);
+  EXPECT_TRUE(b->place.isRecents());
 }
