@@ -169,6 +169,7 @@ void Browser::applyTint() {
   bar->setColour(Theme::mix(Theme::rail(), tint, 0.2));
   panel->setColour(Theme::mix(Theme::rail(), tint, 0.2));
   gallery->tools->setColour(Theme::mix(Theme::bg(), tint, 0.13));
+  gallery->ground->setColour(Theme::mix(Theme::bg(), tint, 0.13));
 }
 
 void Browser::coloursChanged() {

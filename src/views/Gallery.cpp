@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "kit/Panel.h"
 #include "kit/Theme.h"
 #include "kit/Toast.h"
 #include "kit/ToolsView.h"
@@ -37,18 +38,6 @@ protected:
     p.setPen(QPen(Theme::accent(), 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-  }
-};
-
-// The ground of the gallery, painted in its own appearance.
-class Ground : public QWidget {
-public:
-  explicit Ground(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
-protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), Theme::bg().in(this));
   }
 };
 
@@ -106,8 +95,9 @@ struct Gallery::Fill {
 
 Gallery::Gallery(QWidget* parent)
     : QWidget(parent), live_(std::make_shared<std::atomic<int>>(0)) {
-  auto* ground = new Ground(this);
-  ground->setObjectName(QStringLiteral("ground"));
+  // Painted in the gallery's own appearance; the pane tints it with the shown folder's colour.
+  ground = new Panel(Theme::bg(), this);
+  ground->setAttribute(Qt::WA_TransparentForMouseEvents);
   view = new GalleryCollection(this);
   view->gallery = this;
   view->setAccessibleName(QStringLiteral("Pictures and videos"));
@@ -375,7 +365,7 @@ void Gallery::resizeEvent(QResizeEvent*) { place(); }
 void Gallery::place() {
   const double W = width(), H = height();
   const double th = tools->heightFor(W);
-  findChild<QWidget*>(QStringLiteral("ground"), Qt::FindDirectChildrenOnly)->setGeometry(rect());
+  ground->setGeometry(rect());
   tools->setGeometry(QRectF(0, 0, W, th).toAlignedRect());
   view->setGeometry(QRectF(0, th, W, std::max(H - th, 0.0)).toAlignedRect());
   const double midX = W / 2, midY = H / 2;

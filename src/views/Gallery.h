@@ -27,6 +27,7 @@
 
 class GalleryCollection;
 class MoreButton;
+class Panel;
 class QAbstractScrollArea;
 class QKeyEvent;
 class QLabel;
@@ -63,6 +64,7 @@ public:
   QAbstractScrollArea* scroll;
   RowsLayout grid;
   ToolsView* tools;
+  Panel* ground;  // behind everything
   Toast* toast;
   QLabel* headline;
   QLabel* empty;

@@ -180,6 +180,7 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   EXPECT_EQ(pane.sidePanel->colour(), Theme::side());
   EXPECT_EQ(pane.bar->colour(), Theme::rail());
   EXPECT_EQ(pane.gallery->tools->colour(), Theme::bg());
+  EXPECT_EQ(pane.gallery->ground->colour(), Theme::bg());
 
   pane.toggleTint();
   road::spin(30);
@@ -189,6 +190,7 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   EXPECT_EQ(pane.rail->colour(), Theme::mix(Theme::rail(), red, 0.2));
   EXPECT_EQ(pane.bar->colour(), Theme::mix(Theme::rail(), red, 0.2));
   EXPECT_EQ(pane.gallery->tools->colour(), Theme::mix(Theme::bg(), red, 0.13));
+  EXPECT_EQ(pane.gallery->ground->colour(), Theme::mix(Theme::bg(), red, 0.13));
 
   // A folder colour set from the menu re-tints at once.
   pane.setColour(0x0000FF, QUrl::fromLocalFile(rig.at("red/inner")));
