@@ -1,5 +1,6 @@
 // Folder reading against find(1) on a folder of 50,000 entries, and the Finder order of
 // 100,000 names.
+#include "../common/Timing.h"
 #include "files/Listing.h"
 #include "platform/Collation.h"
 #include "platform/Fs.h"
@@ -20,17 +21,7 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer t;
-    t.start();
-    body();
-    times.push_back(double(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using Timing::medianMs;
 
 QString name(int i, const char* stem, const char* ext) {
   return QString("%1 %2%3").arg(QLatin1String(stem)).arg(i).arg(QLatin1String(ext));

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/Timing.h"
 #include "browser/Browser.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
@@ -23,10 +24,7 @@
 
 namespace {
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using Timing::median;
 
 std::vector<ListRow> fileRows(int n, int chosen) {
   std::vector<ListRow> rows;

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "../common/Timing.h"
 #include "browser/Browser.h"
 #include "files/Listing.h"
 #include "platform/Fs.h"
@@ -24,17 +25,7 @@
 
 namespace {
 
-double medianMs(int runs, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer t;
-    t.start();
-    body();
-    times.push_back(double(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+using Timing::medianMs;
 
 void until(const std::function<bool()>& done) {
   while (!done()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);

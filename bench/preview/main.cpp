@@ -17,12 +17,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "../common/Timing.h"
 #include "browser/Browser.h"
 #include "browser/QuickLook.h"
 #include "files/Item.h"
 #include "thumbs/Vips.h"
 
 namespace {
+
+using Timing::median;
+using Timing::ms;
 
 void makePhoto(const QString& path, int w, int h) {
   Vips::start();
@@ -38,13 +42,6 @@ void makePhoto(const QString& path, int w, int h) {
   if (vips_jpegsave(rgb, path.toUtf8().constData(), "Q", 90, nullptr) != 0) qFatal("save: %s", vips_error_buffer());
   for (VipsImage* i : {xy, scaled, noise, all, rgb}) g_object_unref(i);
 }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // The pane's context menu of its one selected picture, built and shown, with its open-with
 // submenu shown too.

@@ -1,5 +1,6 @@
 // The gallery's name search and newest-media search on a tree of 100,000 files, against
 // find(1) answering the same question. Each round starts without kept scans.
+#include "../common/Timing.h"
 #include "files/Spotlight.h"
 #include "platform/Fs.h"
 
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-double medianMs(int runs, const std::function<void()>& before, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    before();
-    QElapsedTimer t;
-    t.start();
-    body();
-    times.push_back(double(t.nsecsElapsed()) / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // Runs a fixed shell text with the tree's root as $1; gives the number of lines it printed.
 int shell(const QString& text, const QString& root) {
@@ -89,11 +77,11 @@ int main(int argc, char** argv) {
 
   // --- a two-word name ---
   std::size_t named = 0;
-  const double ours = medianMs(5, [] { Spotlight::forgetScans(); },
-                               [&] { named = Spotlight::named("summer holiday", root).size(); });
+  const double ours = Timing::medianMs(
+      5, [&] { named = Spotlight::named("summer holiday", root).size(); }, [] { Spotlight::forgetScans(); });
   const QString namedQuery = timings.isEmpty() ? QString() : timings.last();
   int foundNamed = 0;
-  const double theirs = medianMs(5, [] {}, [&] {
+  const double theirs = Timing::medianMs(5, [&] {
     foundNamed = shell("find \"$1\" -iname '*summer*' -iname '*holiday*'", root);
   });
 
@@ -104,15 +92,15 @@ int main(int argc, char** argv) {
   std::sort(media.rbegin(), media.rend());
   const qint64 since = media[149] - 1;  // just before the 150th newest
   std::size_t newest = 0;
-  const double oursNewest = medianMs(5, [] { Spotlight::forgetScans(); },
-                                     [&] { newest = Spotlight::newestMedia(root, 150).size(); });
+  const double oursNewest = Timing::medianMs(
+      5, [&] { newest = Spotlight::newestMedia(root, 150).size(); }, [] { Spotlight::forgetScans(); });
   const QString newestQuery = timings.isEmpty() ? QString() : timings.last();
   int foundNewest = 0;
   const QString pipeline =
       QString("find \"$1\" -type f \\( -iname '*.jpg' -o -iname '*.png' -o -iname '*.heic' -o -iname '*.mov'"
               " -o -iname '*.mp4' \\) -newermt @%1 -printf '%T@ %p\\n' | sort -rn | head -150")
           .arg(since);
-  const double theirsNewest = medianMs(5, [] {}, [&] { foundNewest = shell(pipeline, root); });
+  const double theirsNewest = Timing::medianMs(5, [&] { foundNewest = shell(pipeline, root); });
 
   std::printf("tree of %d files in 500 folders, changed over a year\n", files);
   std::printf("Spotlight::named \"summer holiday\"  %8.1f ms  (%zu hits, median of 5)\n", ours, named);

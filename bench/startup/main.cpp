@@ -13,12 +13,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "../common/Timing.h"
 #include "app/Group.h"
 #include "app/Handover.h"
 #include "app/Panes.h"
 #include "files/Prefs.h"
 
 namespace {
+
+using Timing::median;
 
 constexpr int runs = 10;
 
@@ -45,11 +48,6 @@ double launch(const QString& program, const QStringList& args, const QProcessEnv
   p.kill();
   p.waitForFinished(5000);
   return ms;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace

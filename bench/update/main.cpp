@@ -22,12 +22,15 @@
 #include <random>
 #include <vector>
 
+#include "../common/Timing.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "update/Seal.h"
 #include "update/Updater.h"
 
 namespace {
+
+using Timing::median;
 
 constexpr qint64 bundleBytes = 50'000'000;
 constexpr int files = 300;
@@ -50,11 +53,6 @@ double timed(const std::function<bool()>& work) {
     std::exit(1);
   }
   return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Resources of random bytes that fill the bundle up to its size beside the executable.
