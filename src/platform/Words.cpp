@@ -17,7 +17,8 @@ QString local(const QString& text) {
   // "macOS" opening the text or a sentence is "The system"; anywhere else "the system".
   static const QRegularExpression opening(QStringLiteral("(^|[.!?:]\\s+|\\n)macOS\\b"));
   out.replace(opening, QStringLiteral("\\1The system"));
-  out.replace(QRegularExpression(QStringLiteral("\\bmacOS\\b")), QStringLiteral("the system"));
+  static const QRegularExpression inside(QStringLiteral("\\bmacOS\\b"));
+  out.replace(inside, QStringLiteral("the system"));
   return out;
 }
 
