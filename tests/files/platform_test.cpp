@@ -1,6 +1,7 @@
 // The Linux file-system layer: names as bytes, the flags word, the download switch,
 // attributes, property lists and the name order.
 #include "Fixture.h"
+#include "common/BinaryPlist.h"
 
 #include "platform/Collation.h"
 #include "platform/Fs.h"
@@ -152,44 +153,6 @@ TEST(Plist, ReadsBinaryAndXmlAndWritesBinary) {
 
 namespace {
 
-void bigEndian(QByteArray& out, quint64 v, int width) {
-  for (int i = width - 1; i >= 0; --i) out += char((v >> (8 * i)) & 0xff);
-}
-
-// A binary list by hand: objects given as their bytes, 4-byte references and offsets.
-QByteArray binaryList(const std::vector<QByteArray>& objects) {
-  QByteArray out = "bplist00";
-  std::vector<quint64> offsets;
-  for (const QByteArray& o : objects) {
-    offsets.push_back(quint64(out.size()));
-    out += o;
-  }
-  const quint64 table = quint64(out.size());
-  for (quint64 at : offsets) bigEndian(out, at, 4);
-  out += QByteArray(6, '\0');
-  out += char(4);
-  out += char(4);
-  bigEndian(out, objects.size(), 8);
-  bigEndian(out, 0, 8);
-  bigEndian(out, table, 8);
-  return out;
-}
-
-// An array holding the given objects by index.
-QByteArray array(std::initializer_list<quint32> refs) {
-  QByteArray o(1, char(0xA0 | int(refs.size())));
-  for (quint32 r : refs) bigEndian(o, r, 4);
-  return o;
-}
-
-// Arrays nested `levels` deep around an empty one.
-QByteArray nestedBinary(quint32 levels) {
-  std::vector<QByteArray> objects;
-  for (quint32 i = 0; i < levels; ++i) objects.push_back(array({i + 1}));
-  objects.push_back(array({}));
-  return binaryList(objects);
-}
-
 QByteArray nestedXml(int levels) {
   return "<?xml version=\"1.0\"?><!-- <array> --><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels) +
          QByteArray("</array>").repeated(levels) + "</plist>";
@@ -216,12 +179,12 @@ TEST(Plist, DeepNestingIsRefusedBeforeTheLibraryReadsIt) {
     QByteArray bytes;
     int depth;  // 0: refused
   } cases[] = {
-      {"binary, 300,000 deep", nestedBinary(300000), 0},
+      {"binary, 300,000 deep", BinaryPlist::nested(300000), 0},
       {"XML, 300,000 deep", nestedXml(300000), 0},
-      {"binary, 40 deep", nestedBinary(39), 40},
+      {"binary, 40 deep", BinaryPlist::nested(39), 40},
       {"XML, 40 deep", nestedXml(40), 40},
-      {"binary, an array in itself", binaryList({array({0})}), 0},
-      {"binary, a reference past the table", binaryList({array({7})}), 0},
+      {"binary, an array in itself", BinaryPlist::of({BinaryPlist::array({0})}), 0},
+      {"binary, a reference past the table", BinaryPlist::of({BinaryPlist::array({7})}), 0},
   };
   for (const auto& c : cases) {
     const auto parsed = Plist::parse(c.bytes);
@@ -233,7 +196,7 @@ TEST(Plist, DeepNestingIsRefusedBeforeTheLibraryReadsIt) {
     EXPECT_EQ(depthOf(*parsed), c.depth) << c.name;
   }
   // One string that two places share is read in both.
-  const auto shared = Plist::parse(binaryList({array({1, 1}), QByteArray("\x51" "a", 2)}));
+  const auto shared = Plist::parse(BinaryPlist::of({BinaryPlist::array({1, 1}), QByteArray("\x51" "a", 2)}));
   ASSERT_TRUE(shared);
   EXPECT_EQ(shared->toList(), (QVariantList{"a", "a"}));
 }
