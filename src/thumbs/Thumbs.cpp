@@ -349,9 +349,13 @@ void Thumbs::keepFinished(const QString& key, const QImage& picture) const {
 
 std::optional<QImage> Thumbs::finished(const QString& key) const {
   if (key.isEmpty()) return std::nullopt;
+  const QString k = finishedKey(key);
+  const std::int64_t at = now();
   std::lock_guard guard(memory_->mutex);
-  if (const Holder* h = memory_->cache.object(finishedKey(key))) return h->t.image;
-  return std::nullopt;
+  const Holder* h = memory_->cache.object(k);
+  if (!h) return std::nullopt;
+  if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;
+  return h->t.image;
 }
 
 Thumbs::Op Thumbs::load(const Item& item, int want,

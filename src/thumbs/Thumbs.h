@@ -139,7 +139,7 @@ private:
   // it uses when the process exits.
   void stopWork();
   std::optional<QImage> render(const Item& item, int bucket) const;
-<<<<<<< HEAD
+  std::int64_t now() const;
   void submit(Queue queue, Op job);
   // Hands a result to the main thread (any thread).
   void deliver(std::function<void()> fn);
@@ -154,9 +154,6 @@ private:
   std::vector<std::pair<Queue, Op>> gathered_;
   std::mutex outMutex_;
   std::vector<std::function<void()>> out_;  // under outMutex_
-=======
-  std::int64_t now() const;
->>>>>>> main
 
   struct Memory;
   std::unique_ptr<Memory> memory_;
