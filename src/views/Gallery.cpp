@@ -21,6 +21,7 @@
 #include "views/GalleryCollection.h"
 #include "views/MoreButton.h"
 #include "views/TileView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -234,6 +235,7 @@ void Gallery::merge(const std::shared_ptr<Fill>& f, bool keep) {
 
 void Gallery::publish(const std::shared_ptr<Fill>& f, bool keep) {
   if (generation != f->generation) return;
+  shown_ = generation;
   QSet<QString> kept;
   Anchor mark;
   if (keep) {
@@ -557,7 +559,7 @@ bool Gallery::key(QKeyEvent* event) {
   if (text.isEmpty() || text.front() < 33 || text.front() > 0xF6FF || text.front() == 127)
     return false;
   const QDateTime now = QDateTime::currentDateTimeUtc();
-  if (typedAt.msecsTo(now) > typingPauseMs) typed.clear();
+  if (typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) typed.clear();
   typed += event->text();
   typedAt = now;
   const QString wanted = folded(typed);
