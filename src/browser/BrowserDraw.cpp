@@ -71,12 +71,11 @@ void Browser::setFilter(int f, std::optional<QString> type) {
   only = std::move(type);
   fileChoice.clear();
   chosenInGallery = true;
+  // Chosen again once the new contents are published: a fill may wait for its probes, and
+  // until then the gallery still shows the old items.
+  if (!kept.isEmpty()) afterLoad = kept;
   draw(true);
   drawFiles();
-  if (!kept.isEmpty()) {
-    afterLoad = kept;
-    settle();
-  }
 }
 
 QMenu* Browser::sortMenu() {
