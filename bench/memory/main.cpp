@@ -23,8 +23,8 @@
 
 #include "app/AppDelegate.h"
 #include "browser/Browser.h"
+#include "media/Vips.h"
 #include "thumbs/Thumbs.h"
-#include "thumbs/Vips.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
 
