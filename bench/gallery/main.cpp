@@ -23,7 +23,7 @@
 #include "files/Item.h"
 #include "thumbs/Probe.h"
 #include "thumbs/Thumbs.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 #include "views/Gallery.h"
 #include "views/GalleryCollection.h"
 #include "views/RowLayout.h"
