@@ -22,6 +22,7 @@
 #include "views/GalleryCollection.h"
 #include "views/MoreButton.h"
 #include "views/TileView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -249,6 +250,7 @@ void Gallery::merge(const std::shared_ptr<Fill>& f) {
 
 void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
                       std::function<std::optional<QString>(const Item&)> folder, bool keep) {
+  shown_ = generation;
   QSet<QString> kept;
   Anchor mark;
   if (keep) {
@@ -525,7 +527,7 @@ bool Gallery::key(QKeyEvent* event) {
       return true;
     case 32:
       // Inside a name being typed ("film 319") the space is part of the name.
-      if (typed.isEmpty() || typedAt.msecsTo(now) > typingPauseMs) {
+      if (typed.isEmpty() || typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) {
         if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
         return true;
       }
@@ -576,7 +578,7 @@ bool Gallery::key(QKeyEvent* event) {
   const QList<uint> text = letters.toUcs4();
   if (text.isEmpty() || (text.front() < 33 && k != 32) || text.front() > 0xF6FF || text.front() == 127)
     return false;
-  if (typedAt.msecsTo(now) > typingPauseMs) typed.clear();
+  if (typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) typed.clear();
   typed += letters;
   typedAt = now;
   const QString wanted = folded(typed);
