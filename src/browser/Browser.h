@@ -148,8 +148,8 @@ public:
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
-  // arrived, the gallery has published it, the folder column's reads and counts are in, and no
-  // file action of the pane runs.
+  // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
+  // counts are in, and no file action of the pane runs.
   bool idle() const;
 
   // ---- state and construction (Browser.cpp) ----
