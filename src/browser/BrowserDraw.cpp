@@ -56,7 +56,6 @@ void Browser::draw(bool keep) {
                   if (self) self->settle();
                 });
   tools->update();
-  gallery->relayout();
   if (!nothing) {
     gallery->say(QString());
   } else if (c.openButton) {
