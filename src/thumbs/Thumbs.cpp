@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +33,7 @@
 #include "files/Disk.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
+#include "thumbs/CachePolicy.h"
 #include "thumbs/Pictures.h"
 #include "thumbs/Video.h"
 
@@ -42,15 +46,21 @@ public:
   const Thumb t;
 };
 
-constexpr qsizetype memoryLimit = qsizetype(900) * 1048576;
 constexpr const char* bundleId = "com.rediza.zaruruz";
 
 }  // namespace
 
-// QCache is not thread-safe on its own.
+// QCache is not thread-safe on its own. It keeps no times of its own and reading an entry
+// reorders it, so when and at what cost each thumbnail was last shown is kept beside it.
 struct Thumbs::Memory {
+  struct Seen {
+    std::int64_t cost = 0;
+    std::int64_t shown = 0;
+  };
   mutable std::mutex mutex;
-  mutable QCache<QString, Holder> cache{memoryLimit};
+  mutable QCache<QString, Holder> cache{qsizetype(CachePolicy::limit(Pressure::physical()))};
+  mutable QHash<QString, Seen> seen;
+  CachePolicy policy;
 };
 
 void Thumbs::Job::run() {
@@ -107,6 +117,11 @@ Thumbs::Thumbs(Options options)
       QTimer::singleShot(delay, this, [dir, limit] {
         Queues::async(Queues::utility(), [dir, limit] { prune(dir, limit); });
       });
+      if (options_.trimEveryMs > 0) {
+        auto* every = new QTimer(this);
+        connect(every, &QTimer::timeout, this, [this] { trim(); });
+        every->start(options_.trimEveryMs);
+      }
     });
   }
 }
@@ -171,16 +186,62 @@ QThreadPool* Thumbs::queue(Queue q) const {
   return odd_.get();
 }
 
-void Thumbs::keep(const QString& key, const Thumb& thumb) const {
-  const qsizetype cost = qsizetype(thumb.image.bytesPerLine()) * thumb.image.height();
+std::int64_t Thumbs::now() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t Thumbs::memoryLimit() const {
   std::lock_guard guard(memory_->mutex);
-  memory_->cache.insert(key, new Holder(thumb), std::max<qsizetype>(cost, 1));
+  return memory_->cache.maxCost();
+}
+
+void Thumbs::keep(const QString& key, const Thumb& thumb) const {
+  const qsizetype cost = std::max<qsizetype>(qsizetype(thumb.image.bytesPerLine()) * thumb.image.height(), 1);
+  const std::int64_t at = now();
+  std::lock_guard guard(memory_->mutex);
+  if (memory_->cache.insert(key, new Holder(thumb), cost)) memory_->seen.insert(key, {cost, at});
+}
+
+int Thumbs::trim() {
+  const Pressure::Reading reading = options_.readings ? options_.readings() : Pressure::read();
+  const bool active = options_.active ? options_.active()
+                                      : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  const std::int64_t at = now();
+  std::vector<QString> drop;
+  {
+    std::lock_guard guard(memory_->mutex);
+    std::vector<CachePolicy::Entry> entries;
+    entries.reserve(size_t(memory_->seen.size()));
+    for (auto i = memory_->seen.begin(); i != memory_->seen.end();) {
+      if (!memory_->cache.contains(i.key())) {  // the cache let it go by its cost limit
+        i = memory_->seen.erase(i);
+        continue;
+      }
+      entries.push_back({i.key(), i->cost, i->shown});
+      ++i;
+    }
+    drop = memory_->policy.evict(std::move(entries), at, active, reading);
+    for (const QString& key : drop) {
+      memory_->cache.remove(key);
+      memory_->seen.remove(key);
+    }
+  }
+  // Freed pictures often sit in the allocator's free lists; hand the pages back.
+  if (!drop.empty()) ::malloc_trim(0);
+  return int(drop.size());
 }
 
 std::optional<std::pair<Thumb, bool>> Thumbs::ready(const Item& item, int want) const {
+  const std::int64_t at = now();
   std::lock_guard guard(memory_->mutex);
   auto find = [&](int bucket) -> const Holder* {
-    return memory_->cache.object(key(item, bucket));
+    const QString k = key(item, bucket);
+    const Holder* h = memory_->cache.object(k);
+    if (h)
+      if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;
+    return h;
   };
   for (int bucket : {2080, 1040, 520}) {
     if (bucket < want) continue;

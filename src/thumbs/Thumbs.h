@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "files/Item.h"
+#include "platform/Pressure.h"
 #include "thumbs/Draw.h"
 
 class QThreadPool;
@@ -51,6 +52,12 @@ public:
     double diskAfter = 0.04;        // renders slower than this (seconds) go to disk
     // Replaces make() (tests): the renderer every job calls.
     std::function<std::optional<Thumb>(const Item&, int)> render;
+    // What the memory's trim reads (tests replace them): the machine's memory readings,
+    // whether a window of the application is active, and a steady clock in milliseconds.
+    std::function<Pressure::Reading()> readings;
+    std::function<bool()> active;
+    std::function<std::int64_t()> clock;
+    int trimEveryMs = 2000;  // how often the memory is trimmed; 0: only when trim() is called
   };
 
   explicit Thumbs(Options options);
@@ -77,6 +84,11 @@ public:
 
   // Stores a thumbnail in memory under its key (what a finished job does).
   void keep(const QString& key, const Thumb& thumb) const;
+  // Lets go of what the memory policy says (pressure, a minute unseen in the background);
+  // the number of thumbnails dropped.
+  int trim();
+  // The memory's cost limit in bytes.
+  std::int64_t memoryLimit() const;
 
   // The thumbnail a desktop thumbnailer makes (documents no reader here handles), waiting 20 s
   // when side is 1200 (online-only previews) and 8 s otherwise.
@@ -94,6 +106,7 @@ private:
   // it uses when the process exits.
   void stopWork();
   std::optional<QImage> render(const Item& item, int bucket) const;
+  std::int64_t now() const;
 
   struct Memory;
   std::unique_ptr<Memory> memory_;

@@ -240,3 +240,54 @@ TEST(Engine, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 }
+
+TEST(Engine, MemoryLetsGoInTheBackgroundAndUnderPressure) {
+  std::atomic<std::int64_t> clock{1'000'000};
+  std::atomic<bool> active{true};
+  std::atomic<bool> pressed{false};
+  std::atomic<std::uint64_t> stalled{0};
+  Thumbs::Options o = quiet();
+  o.clock = [&] { return clock.load(); };
+  o.active = [&] { return active.load(); };
+  o.readings = [&] {
+    Pressure::Reading r;
+    r.stalled = stalled.load();
+    if (pressed) {  // a second of stalls in the two seconds before the next reading
+      stalled += 1'000'000;
+      clock += 2000;
+    }
+    return r;
+  };
+  o.trimEveryMs = 10;
+  Thumbs engine(o);
+  EXPECT_LE(engine.memoryLimit(), std::max<std::int64_t>(Pressure::physical() / 8, 1));
+  EXPECT_LE(engine.memoryLimit(), std::int64_t(900) * 1048576);
+
+  std::vector<Item> items;
+  for (int i = 0; i < 4; ++i) {
+    items.push_back(fake(QString("/m/%1.jpg").arg(i), Kind::picture));
+    engine.keep(Thumbs::key(items.back(), 520), thumbOf(520));
+    clock += 1000;
+  }
+  // The first one is shown again later; then the application goes to the background.
+  clock += 50'000;
+  ASSERT_TRUE(engine.ready(items[0], 520));
+  active = false;
+  clock += 15'000;  // the others were last seen over a minute ago
+  EXPECT_EQ(engine.trim(), 3);
+  EXPECT_FALSE(engine.ready(items[1], 520));
+  EXPECT_FALSE(engine.ready(items[2], 520));
+  EXPECT_FALSE(engine.ready(items[3], 520));
+  EXPECT_TRUE(engine.ready(items[0], 520));
+
+  // Active again with the machine short of memory: half goes at each reading that stalls,
+  // the trim running by itself.
+  active = true;
+  for (int i = 0; i < 3; ++i) engine.keep(Thumbs::key(items[size_t(i + 1)], 520), thumbOf(520));
+  pressed = true;
+  ASSERT_TRUE(fixtures::waitFor([&] {
+    int held = 0;
+    for (const Item& i : items) held += engine.ready(i, 520) ? 1 : 0;
+    return held == 0;
+  }));
+}
