@@ -22,7 +22,7 @@
 
 #include "app/AppDelegate.h"
 #include "browser/Browser.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
 

@@ -8,6 +8,7 @@
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
 #include "checks/Checks.h"
+#include "thumbs/Media.h"
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     if (Handover::send(name, handed, 1500)) return 0;
   }
 
+  // The media libraries load after the first paint, not before it.
+  Media::holdUntilPainted();
   AppDelegate::runChecks = &Checks::run;
   AppDelegate delegate(arguments);
   Handover handover;

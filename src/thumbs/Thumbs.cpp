@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -68,19 +69,57 @@ void Thumbs::Job::run() {
   work = nullptr;  // nothing the closure captured outlives the job's run
 }
 
-namespace {
+struct Thumbs::Lane {
+  QThreadPool* pool = nullptr;
+  std::mutex mutex;
+  std::deque<Op> waiting;  // under mutex
+  int runners = 0;         // under mutex
 
-// The QRunnable that carries a job onto its queue.
-class Runner : public QRunnable {
-public:
-  explicit Runner(Thumbs::Op job) : job_(std::move(job)) { setAutoDelete(true); }
-  void run() override { job_->run(); }
-
-private:
-  Thumbs::Op job_;
+  // Queues the jobs and starts runners for them while the pool has room.
+  void push(std::vector<Op> jobs);
+  void drain();
+  void clear() {
+    std::lock_guard guard(mutex);
+    waiting.clear();
+  }
 };
 
-}  // namespace
+// A worker of a lane: runs waiting jobs until there are none. A worker that leaves others
+// waiting wakes one more, so the thread that queued them starts one at most.
+void Thumbs::Lane::drain() {
+  for (;;) {
+    Op job;
+    bool more = false;
+    {
+      std::lock_guard guard(mutex);
+      if (waiting.empty()) {
+        --runners;
+        return;
+      }
+      job = std::move(waiting.front());
+      waiting.pop_front();
+      if (!waiting.empty() && runners < pool->maxThreadCount()) {
+        ++runners;
+        more = true;
+      }
+    }
+    if (more) pool->start([this] { drain(); });
+    job->run();
+  }
+}
+
+void Thumbs::Lane::push(std::vector<Op> jobs) {
+  bool start = false;
+  {
+    std::lock_guard guard(mutex);
+    for (Op& job : jobs) waiting.push_back(std::move(job));
+    if (runners < pool->maxThreadCount()) {
+      ++runners;
+      start = true;
+    }
+  }
+  if (start) pool->start([this] { drain(); });
+}
 
 Thumbs::Thumbs(Options options)
     : memory_(std::make_unique<Memory>()),
@@ -95,6 +134,11 @@ Thumbs::Thumbs(Options options)
   odd_->setMaxThreadCount(6);
   odd_->setThreadPriority(QThread::LowPriority);  // utility
   online_->setMaxThreadCount(12);
+  for (Queue q : {Queue::fast, Queue::heavy, Queue::odd, Queue::online}) {
+    auto lane = std::make_unique<Lane>();
+    lane->pool = queue(q);
+    lanes_[int(q)] = std::move(lane);
+  }
 
   dir_ = options_.dir;
   if (dir_.isEmpty()) {
@@ -132,6 +176,7 @@ Thumbs::~Thumbs() {
 }
 
 void Thumbs::stopWork() {
+  for (auto& lane : lanes_) lane->clear();
   for (QThreadPool* pool : {fast_.get(), heavy_.get(), odd_.get(), online_.get()}) {
     pool->clear();
     pool->waitForDone();
@@ -254,24 +299,124 @@ std::optional<std::pair<Thumb, bool>> Thumbs::ready(const Item& item, int want) 
   return std::nullopt;
 }
 
+Thumbs::Batch::Batch(Thumbs& engine) : engine_(engine) { ++engine_.batching_; }
+
+Thumbs::Batch::~Batch() {
+  if (--engine_.batching_ > 0) return;
+  std::vector<Op> by[4];
+  for (auto& [q, job] : engine_.gathered_) by[int(q)].push_back(std::move(job));
+  engine_.gathered_.clear();
+  for (int q = 0; q < 4; ++q)
+    if (!by[q].empty()) engine_.lanes_[q]->push(std::move(by[q]));
+}
+
+void Thumbs::deliver(std::function<void()> fn) {
+  bool first;
+  {
+    std::lock_guard guard(outMutex_);
+    first = out_.empty();
+    out_.push_back(std::move(fn));
+  }
+  // One hop to the main thread carries every result that arrives before it runs.
+  if (first)
+    Queues::onMain(this, [this] {
+      std::vector<std::function<void()>> now;
+      {
+        std::lock_guard guard(outMutex_);
+        now.swap(out_);
+      }
+      for (auto& fn : now) fn();
+    });
+}
+
+void Thumbs::submit(Queue q, Op job) {
+  if (batching_ > 0 && Queues::isMain()) {
+    gathered_.emplace_back(q, std::move(job));
+    return;
+  }
+  lanes_[int(q)]->push({std::move(job)});
+}
+
+namespace {
+// Finished pictures share the memory cache with thumbnails, under keys no thumbnail has.
+QString finishedKey(const QString& key) { return QStringLiteral("=") + key; }
+}  // namespace
+
+void Thumbs::keepFinished(const QString& key, const QImage& picture) const {
+  if (key.isEmpty() || picture.isNull()) return;
+  keep(finishedKey(key), Thumb{picture, std::nullopt, 0});
+}
+
+std::optional<QImage> Thumbs::finished(const QString& key) const {
+  if (key.isEmpty()) return std::nullopt;
+  const QString k = finishedKey(key);
+  const std::int64_t at = now();
+  std::lock_guard guard(memory_->mutex);
+  const Holder* h = memory_->cache.object(k);
+  if (!h) return std::nullopt;
+  if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;
+  return h->t.image;
+}
+
 Thumbs::Op Thumbs::load(const Item& item, int want,
                         std::function<void(std::optional<Thumb>)> done) {
+  return load(item, want, Finish{},
+              [done = std::move(done)](std::optional<Thumb> thumb, QImage) {
+                if (done) done(std::move(thumb));
+              });
+}
+
+Thumbs::Op Thumbs::load(const Item& item, int want, Finish finish,
+                        std::function<void(std::optional<Thumb>, QImage)> done) {
   auto job = std::make_shared<Job>();
   std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
-  job->work = [weak, item, want, done = std::move(done)](Job& self) {
+  job->work = [weak, item, want, finish = std::move(finish), done = std::move(done)](Job& self) {
     auto cell = weak.lock();
     Thumbs* engine = cell ? cell->load() : nullptr;
     if (!engine) return;
-    std::optional<Thumb> thumb =
-        engine->options_.render ? engine->options_.render(item, want) : engine->make(item, want);
-    // Kept even when cancelled meanwhile: the work is done, and the next tile may want it.
-    if (thumb) engine->keep(key(item, want), *thumb);
-    Queues::onMain(engine, [job = self.shared_from_this(), thumb, done] {
-      if (!job->isCancelled() && done) done(thumb);
+    std::optional<Thumb> thumb;
+    if (auto held = engine->ready(item, want); held && held->second) {
+      thumb = held->first;
+    } else {
+      thumb = engine->options_.render ? engine->options_.render(item, want) : engine->make(item, want);
+      // Kept even when cancelled meanwhile: the work is done, and the next tile may want it.
+      if (thumb) engine->keep(key(item, want), *thumb);
+    }
+    QImage picture;
+    if (thumb && finish && !self.isCancelled()) picture = engine->finished(finish, *thumb);
+    engine->deliver([job = self.shared_from_this(), thumb, picture, done] {
+      if (!job->isCancelled() && done) done(thumb, picture);
     });
   };
-  queue(route(item))->start(new Runner(job));
+  submit(route(item), job);
   return job;
+}
+
+Thumbs::Op Thumbs::finish(std::function<std::optional<Thumb>()> source, Finish finish,
+                          std::function<void(QImage)> done) {
+  auto job = std::make_shared<Job>();
+  std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
+  job->work = [weak, source = std::move(source), finish = std::move(finish),
+               done = std::move(done)](Job& self) {
+    auto cell = weak.lock();
+    Thumbs* engine = cell ? cell->load() : nullptr;
+    if (!engine || !finish) return;
+    QImage picture;
+    if (std::optional<Thumb> thumb = source()) picture = engine->finished(finish, *thumb);
+    engine->deliver([job = self.shared_from_this(), picture, done] {
+      if (!job->isCancelled() && done) done(picture);
+    });
+  };
+  submit(Queue::fast, job);
+  return job;
+}
+
+QImage Thumbs::finished(const Finish& finish, const Thumb& thumb) const {
+  const QString key = finish.key(thumb);
+  if (auto made = finished(key)) return *made;
+  QImage picture = finish.make(thumb);
+  keepFinished(key, picture);
+  return picture;
 }
 
 // ---- rendering ------------------------------------------------------------------------------
