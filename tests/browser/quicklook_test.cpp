@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
@@ -19,15 +18,11 @@
 #include <sys/xattr.h>
 
 #include "thumbs/Thumbs.h"
+#include "common/Wait.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 struct Files {
   QTemporaryDir dir;
@@ -339,10 +334,17 @@ TEST(QuickLookWindow, PlaysAVideoAndStopsWhenHidden) {
   const QString broken = files.text("broken.mp4", QByteArray(4096, 'x'));
   Pane pane;
   pane.items = {*Item::init(clip), *Item::init(broken), *Item::init(files.jpeg("still.jpg", 60, 40))};
+  // The media libraries come in with the first video, not before.
+  auto mapped = [] {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+  };
+  EXPECT_FALSE(mapped());
   QuickLook* look = QuickLook::shared();
   look->setControl(pane.control());
   look->makeKeyAndOrderFront();
   ASSERT_TRUE(waitFor([&] { return look->playing(); }, 20000));
+  EXPECT_TRUE(mapped());
 
   // What cannot be played is not shown as playing, and the window goes on to the next item.
   key(look, Qt::Key_Right);
