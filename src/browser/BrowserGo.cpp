@@ -5,17 +5,7 @@
 #include "browser/Browser.h"
 #include "platform/Session.h"
 #include "files/Prefs.h"
-
-namespace {
-
-// The folder's URL without its last component.
-QString parentOf(const QString& path) {
-  if (path == QLatin1String("/")) return path;
-  const qsizetype cut = path.lastIndexOf('/');
-  return cut <= 0 ? QStringLiteral("/") : path.left(cut);
-}
-
-}  // namespace
+#include "platform/Paths.h"
 
 void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
   Place next = to;
@@ -77,7 +67,7 @@ void Browser::goUp(QObject*) {
   if (!place.isFolder()) return;
   const QString path = place.url().toLocalFile();
   if (path == QLatin1String("/")) return;
-  go(Place::folder(QUrl::fromLocalFile(parentOf(path))), true, {path});
+  go(Place::folder(QUrl::fromLocalFile(Paths::parentOf(path))), true, {path});
 }
 
 void Browser::newWindow(const Place& to) {

@@ -3,6 +3,7 @@
 #include "files/FolderColour.h"
 #include "files/Names.h"
 #include "kit/Theme.h"
+#include "platform/Paths.h"
 
 namespace RailRows {
 
@@ -20,14 +21,9 @@ namespace {
 
 QString lastPart(const QString& path) { return path.section('/', -1); }
 
-QString parentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 }  // namespace
 
-QString base(const QString& shown) { return shown == QLatin1String("/") ? shown : parentOf(shown); }
+QString base(const QString& shown) { return shown == QLatin1String("/") ? shown : Paths::parentOf(shown); }
 
 ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state) {
   const QString target = item.target.toLocalFile();
@@ -72,7 +68,7 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
                           const std::optional<Item>& shownItem, const State& state, const QString& diskName) {
   std::vector<ListRow> out;
   const bool root = shown == QLatin1String("/");
-  if (!root) out.push_back(headRow(parentOf(shown), diskName));
+  if (!root) out.push_back(headRow(Paths::parentOf(shown), diskName));
 
   std::vector<Item> list = siblings;
   if (!root) {
