@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Result {
   std::vector<Item> media;    // pictures, videos, design documents, in the file system's order
   std::vector<Item> files;    // everything else, ordered by name
   std::optional<QString> problem;  // why the folder cannot be shown; the lists are then empty
+  // Per media item, its name's place in name order (equal names share one), worked out while
+  // the entries were examined; empty when not known.
+  std::vector<std::size_t> mediaRanks;
 };
 
 inline constexpr const char* notAllowed = "macOS does not let Zaruruz! open this folder.";
