@@ -63,7 +63,7 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
   Arrived out;
   if (s.isEmpty()) {
     if (p.isFolder()) {
-      out.result = Listing::read(p.url());
+      out.result = Listing::read(p.url(), !was);
     } else if (p.isTag()) {
       out.result = Browser::divided(Spotlight::tagged(p.tagName(), stop));
     } else {

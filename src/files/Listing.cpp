@@ -149,9 +149,9 @@ bool hiddenFlag(const QString& path) {
   return st && (st->flags & Fs::hiddenFlag);
 }
 
-Result read(const QUrl& folder) { return read(folder.toLocalFile()); }
+Result read(const QUrl& folder, bool rankMedia) { return read(folder.toLocalFile(), rankMedia); }
 
-Result read(const QString& folder) {
+Result read(const QString& folder, bool rankMedia) {
   const bool showing = showHidden.load();
   const QByteArray dir = folderBytes(folder);
   const OpenFolder open(dir);
@@ -168,9 +168,12 @@ Result read(const QString& folder) {
     if (visibleName(Fs::decodeName(e.name), showing)) kept.push_back(std::move(e.name));
 
   const std::size_t n = kept.size();
-  auto order = std::make_shared<NameOrder>();
-  order->names = kept;
-  NameOrder::start(order);
+  std::shared_ptr<NameOrder> order;
+  if (rankMedia) {
+    order = std::make_shared<NameOrder>();
+    order->names = kept;
+    NameOrder::start(order);
+  }
   std::vector<std::optional<Item>> cells(n);
   Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
     const std::size_t end = std::min(n, (k + 1) * chunk);
@@ -180,31 +183,31 @@ Result read(const QString& folder) {
 
   // The folder's user-hidden list is read once for the whole listing.
   const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
-  const std::vector<std::size_t>& ranks = order->wait();
+  static const std::vector<std::size_t> none;
+  const std::vector<std::size_t>& ranks = order ? order->wait() : none;
   std::vector<std::size_t> folderRanks, fileRanks;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!cells[i]) continue;
-    if (hidden && hidden->count(kept[i])) continue;
+    if (!cells[i] || (hidden && hidden->count(kept[i]))) continue;
     Item& item = *cells[i];
+    auto put = [&](std::vector<Item>& list, std::vector<std::size_t>& listRanks) {
+      list.push_back(std::move(item));
+      if (order) listRanks.push_back(ranks[i]);
+    };
     switch (item.kind) {
-      case Kind::folder:
-        result.folders.push_back(std::move(item));
-        folderRanks.push_back(ranks[i]);
-        break;
+      case Kind::folder: put(result.folders, folderRanks); break;
       case Kind::picture:
       case Kind::video:
-      case Kind::design:
-        result.media.push_back(std::move(item));
-        result.mediaRanks.push_back(ranks[i]);
-        break;
-      case Kind::other:
-        result.files.push_back(std::move(item));
-        fileRanks.push_back(ranks[i]);
-        break;
+      case Kind::design: put(result.media, result.mediaRanks); break;
+      case Kind::other: put(result.files, fileRanks); break;
     }
   }
-  sortByRank(result.folders, folderRanks);
-  sortByRank(result.files, fileRanks);
+  if (order) {
+    sortByRank(result.folders, folderRanks);
+    sortByRank(result.files, fileRanks);
+  } else {
+    sortByName(result.folders);
+    sortByName(result.files);
+  }
   return result;
 }
 

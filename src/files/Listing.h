@@ -34,9 +34,10 @@ bool visible(const QString& name);
 bool hiddenFlag(const QString& path);
 
 // Reads the folder, spreading the entries over threads in chunks of 64 names; blocks until
-// done. Call it off the main thread.
-Result read(const QUrl& folder);
-Result read(const QString& folder);
+// done. Call it off the main thread. rankMedia: also fill Result::mediaRanks, putting every
+// name in order while the entries are examined (for a listing that is about to be sorted).
+Result read(const QUrl& folder, bool rankMedia = false);
+Result read(const QString& folder, bool rankMedia = false);
 // The visible folders inside a folder (links to folders included), ordered by name; empty when
 // it cannot be read.
 std::vector<Item> subfolders(const QUrl& folder);

@@ -65,8 +65,13 @@ TEST(Listing, MediaNameRanksOrderLikeSortingAfresh) {
     for (int i = 0; i < n; ++i) f.file(QString(i % 3 ? "Shot %1.jpg" : "shot %1.JPG").arg(i));
     f.file("Shot 7.psd");  // an equal name up to the extension
     for (int i = 0; i < 20; ++i) f.folder(QString("Day %1").arg(i));
-    auto r = Listing::read(f.path());
+    auto r = Listing::read(f.path(), true);
     ASSERT_EQ(r.mediaRanks.size(), r.media.size());
+    // The same lists come back without the ranks.
+    const auto plain = Listing::read(f.path());
+    EXPECT_EQ(names(plain.folders), names(r.folders));
+    EXPECT_EQ(names(plain.media), names(r.media));
+    EXPECT_TRUE(plain.mediaRanks.empty());
     for (SortBy order : {SortBy::nameUp, SortBy::nameDown, SortBy::newest, SortBy::type})
       EXPECT_EQ(names(order.sort(r.media, r.mediaRanks)), names(order.sort(r.media))) << n << " " << order.value;
   }
