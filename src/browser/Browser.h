@@ -31,6 +31,7 @@
 #include "actions/History.h"
 #include "actions/Outcome.h"
 #include "browser/Host.h"
+#include "browser/Navigation.h"
 #include "browser/RailView.h"
 #include "browser/SplitView.h"
 #include "files/FolderWatcher.h"
@@ -107,9 +108,6 @@ public:
   SplitView* split;       // inner split: folder column, gallery, info panel
   Place place;
   QString search;                // the active search; empty means none
-  std::vector<Place> past;       // back history, oldest first
-  std::vector<Place> ahead;      // forward history, the next place last
-  QHash<QString, QString> leftAt;  // folder path -> path of the item selected on leaving it
   Listing::Result listing;       // the last listing that arrived
   std::vector<Item> media;       // what the gallery draws from
   bool inside = false;           // newest-media mode
@@ -150,8 +148,8 @@ public:
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
-  // arrived, the gallery has published it, the folder column's reads and counts are in, and no
-  // file action of the pane runs.
+  // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
+  // counts are in, and no file action of the pane runs.
   bool idle() const;
 
   // ---- state and construction (Browser.cpp) ----
@@ -161,6 +159,7 @@ public:
   void accent();
 
   // ---- navigation (BrowserGo.cpp) ----
+  const Navigation::History<Place>& visits() const { return visits_; }
   void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
@@ -347,6 +346,7 @@ private:
   void settle();
   void watch();
   void looking(int turn);
+  void clearShown();  // empties the gallery, file list and info panel of the place left
   // gallery contents
   void draw(bool keep);
   void setFilter(int filter, std::optional<QString> type);
@@ -366,6 +366,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
@@ -375,4 +376,5 @@ private:
   int listedTurn_ = 0;    // the turn whose listing arrived last
   int railReadTurn_ = 0;  // the folder column's read that arrived last
   bool endedQueued_ = false;
+  bool reloadAfterFresh_ = false;  // a reload in place was asked for while a fresh load ran
 };
