@@ -540,9 +540,8 @@ void TileView::edit(std::function<void(std::optional<QString>)> done) {
   field->show();
   raise();
   field->setFocus(Qt::OtherFocusReason);
-  const bool folder = item_->kind == Kind::folder && !item_->alias;
-  const QString base = folder ? name : Names::split(name, false).first;
-  field->setSelection(0, int(base.size()));
+  // The same split the rename applies: a folder, or a link to one, has no ending.
+  field->setSelection(0, int(Names::split(name, item_->kind == Kind::folder).first.size()));
 }
 
 bool TileView::eventFilter(QObject* watched, QEvent* event) {
