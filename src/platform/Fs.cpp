@@ -184,7 +184,8 @@ std::optional<Stat> statxOf(const char* path, int dirfd = AT_FDCWD) {
   st.size = std::int64_t(sx.stx_size);
   st.mtimeSec = sx.stx_mtime.tv_sec;
   st.mtimeNsec = std::int32_t(sx.stx_mtime.tv_nsec);
-  if (sx.stx_mask & STATX_BTIME) {
+  // Some file systems answer a birth time of exactly the epoch when they keep none.
+  if ((sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0)) {
     st.hasBirth = true;
     st.birthSec = sx.stx_btime.tv_sec;
     st.birthNsec = std::int32_t(sx.stx_btime.tv_nsec);

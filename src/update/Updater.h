@@ -68,8 +68,11 @@ std::optional<QUrl> newer();
 bool ours(const QUrl& app);
 // Why the copy is refused; none when it is accepted.
 std::optional<QString> refusal(const QUrl& app);
-// The running build's date, for the alert that says there is nothing new.
+// The running build's date, for the alert that says there is nothing new: the bundle's version,
+// or the date the build was made when it runs outside a bundle.
 QString made();
+// The date this build was made, as a yyyyMMddHHmm number.
+qint64 built();
 QString madeFrom(qint64 version);
 
 // The swap script: a fixed text for "/bin/sh -c" that takes every path as a positional

@@ -105,7 +105,12 @@ QString madeFrom(qint64 v) {
   return text;
 }
 
-QString made() { return madeFrom(version(own())); }
+qint64 built() { return ZARURUZ_BUILT; }
+
+QString made() {
+  const qint64 v = version(own());
+  return madeFrom(v > 0 ? v : built());
+}
 
 void look(bool byHand) {
   Queues::async(Queues::utility(), [byHand] {

@@ -143,6 +143,12 @@ Gallery::~Gallery() {
   live_->store(-1);
 }
 
+// The toast asks for a new layout whenever its text changes its width.
+bool Gallery::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) place();
+  return QWidget::event(event);
+}
+
 void Gallery::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
     QPalette pal = empty->palette();
@@ -496,6 +502,7 @@ bool Gallery::key(QKeyEvent* event) {
   if (!scalar) return false;
   if (paneAlive() && pane.chose) pane.chose();
   const char32_t k = *scalar;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
   switch (k) {
     case 3:
     case 13:
@@ -509,8 +516,12 @@ bool Gallery::key(QKeyEvent* event) {
       select({}, false);
       return true;
     case 32:
-      if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
-      return true;
+      // Inside a name being typed ("film 319") the space is part of the name.
+      if (typed.isEmpty() || typedAt.msecsTo(now) > typingPauseMs) {
+        if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
+        return true;
+      }
+      break;
     default: break;
   }
   const bool up = k == 0xF700, down = k == 0xF701, left = k == 0xF702, right = k == 0xF703;
@@ -553,12 +564,12 @@ bool Gallery::key(QKeyEvent* event) {
   }
 
   if (k == 0xF72C || k == 0xF72D) return false;
-  const QList<uint> text = event->text().toUcs4();
-  if (text.isEmpty() || text.front() < 33 || text.front() > 0xF6FF || text.front() == 127)
+  const QString letters = k == 32 ? QStringLiteral(" ") : event->text();
+  const QList<uint> text = letters.toUcs4();
+  if (text.isEmpty() || (text.front() < 33 && k != 32) || text.front() > 0xF6FF || text.front() == 127)
     return false;
-  const QDateTime now = QDateTime::currentDateTimeUtc();
   if (typedAt.msecsTo(now) > typingPauseMs) typed.clear();
-  typed += event->text();
+  typed += letters;
   typedAt = now;
   const QString wanted = folded(typed);
   for (int i = 0; i < n; ++i) {

@@ -33,10 +33,12 @@ QLabel* heading(const QString& text, QWidget* parent) {
   return l;
 }
 
-void colourText(QWidget* w, const Theme::Colour& c) {
+// The colour is taken for the look of `look`, never of `w`: once `w` has a palette of its own
+// it keeps answering for the look it was coloured in.
+void colourText(QWidget* w, const Theme::Colour& c, const QWidget* look) {
   QPalette pal = w->palette();
-  pal.setColor(QPalette::WindowText, c.in(w));
-  pal.setColor(QPalette::Text, c.in(w));
+  pal.setColor(QPalette::WindowText, c.in(look));
+  pal.setColor(QPalette::Text, c.in(look));
   w->setPalette(pal);
 }
 
@@ -65,7 +67,7 @@ InfoPanel::InfoPanel(QWidget* parent) : Panel(Theme::rail(), parent) {
   name_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   name_->setFrameShape(QFrame::NoFrame);
   name_->setFont(Theme::font(17, Theme::Weight::semibold));
-  name_->setWordWrapMode(QTextOption::WrapAnywhere);
+  name_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   name_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   name_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   name_->viewport()->setAutoFillBackground(false);
@@ -140,7 +142,9 @@ std::vector<std::pair<QString, QString>> InfoPanel::factsOf(const Item& item,
       rows.emplace_back(QStringLiteral("Transparent"),
                         *facts->alpha && ground ? QStringLiteral("Yes") : QStringLiteral("No"));
   }
-  rows.emplace_back(QStringLiteral("Created"), Say::date(item.created));
+  // Not every file system keeps a birth time; a missing one is left out like any other fact.
+  if (const QString created = Say::date(item.created); !created.isEmpty())
+    rows.emplace_back(QStringLiteral("Created"), created);
   rows.emplace_back(QStringLiteral("Modified"), Say::date(item.modified));
   return rows;
 }
@@ -255,9 +259,9 @@ void InfoPanel::recolour() {
   // A style sheet, because a text edit's own palette does not reach its viewport's drawing.
   name_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }")
                            .arg(Theme::text().in(this).name()));
-  colourText(kind_, Theme::mute());
-  colourText(tagHead_, Theme::text());
-  colourText(actHead_, Theme::text());
+  colourText(kind_, Theme::mute(), this);
+  colourText(tagHead_, Theme::text(), this);
+  colourText(actHead_, Theme::text(), this);
 }
 
 void InfoPanel::changeEvent(QEvent* event) {
@@ -275,7 +279,8 @@ void InfoPanel::layout() {
   const double H = height();
   scroll_->setGeometry(QRect(1, 0, int(W - 1), int(H)));
 
-  // The name wraps at any character, at most five lines and 120 points.
+  // The name wraps between words (inside a word only when it is longer than the line), at most
+  // five lines and 120 points.
   const double nameWidth = std::max(1.0, W - 41);
   name_->document()->setTextWidth(nameWidth);
   const QFontMetricsF nameMetrics(name_->font());

@@ -8,6 +8,10 @@
 #include "views/Gallery.h"
 #include "views/GalleryCollection.h"
 #include "views/TileView.h"
+#include "kit/Theme.h"
+#include "kit/Toast.h"
+
+#include <cmath>
 
 using namespace gallery_fixture;
 
@@ -329,6 +333,40 @@ TEST(Gallery, TypingSelectsByNameWithoutCaseOrAccents) {
   EXPECT_TRUE(type("x"));
   EXPECT_EQ(s.g.typed, QStringLiteral("cx")) << "within 0.9 s the text grows";
   EXPECT_FALSE(type(QString(QChar(0x7f))));
+}
+
+TEST(Gallery, ASpaceInsideATypedNameContinuesItAndAloneTogglesQuickLook) {
+  Shown s;
+  int look = 0;
+  s.g.pane.toggleQuickLook = [&] { ++look; };
+  s.g.fill(s.known({"film.jpg", "film 319.jpg", "filmstrip.jpg"}), std::nullopt, false, nullptr, false);
+  for (const char* letter : {"f", "i", "l", "m"}) s.press(Qt::Key_unknown, Qt::NoModifier, letter);
+  EXPECT_EQ(s.g.selected(), (std::vector<int>{0}));
+  EXPECT_TRUE(s.press(Qt::Key_Space, Qt::NoModifier, " "));
+  EXPECT_EQ(look, 0);
+  EXPECT_EQ(s.g.typed, QStringLiteral("film "));
+  EXPECT_EQ(s.g.selected(), (std::vector<int>{1}));
+  for (const char* digit : {"3", "1", "9"}) s.press(Qt::Key_unknown, Qt::NoModifier, digit);
+  EXPECT_EQ(s.g.selected(), (std::vector<int>{1}));
+  // After the pause the space is Quick Look's again and the name is not grown.
+  s.g.typedAt = QDateTime::currentDateTimeUtc().addMSecs(-950);
+  EXPECT_TRUE(s.press(Qt::Key_Space, Qt::NoModifier, " "));
+  EXPECT_EQ(look, 1);
+  EXPECT_EQ(s.g.typed, QStringLiteral("film 319"));
+}
+
+TEST(Gallery, TheToastIsLaidOutAtItsTextsWidth) {
+  Shown s;
+  const QString text = QStringLiteral("Hidden files are shown");
+  for (bool busy : {false, true}) {
+    s.g.toast->show(text, busy);
+    ASSERT_TRUE(waitFor([&] { return std::abs(s.g.toast->width() - s.g.toast->wide) < 2; }))
+        << "busy " << busy << ": " << s.g.toast->width() << " wide, wants " << s.g.toast->wide;
+    EXPECT_GT(s.g.toast->width(), Theme::width(text, Theme::font(14)) + 30);
+    EXPECT_NEAR(s.g.toast->geometry().center().x(), s.g.width() / 2, 1);
+  }
+  s.g.toast->show(std::nullopt, false);
+  EXPECT_FALSE(s.g.toast->isVisible());
 }
 
 TEST(Gallery, SelectByPathsAndOpen) {

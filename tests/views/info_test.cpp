@@ -13,6 +13,10 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -83,6 +87,8 @@ TEST(InfoFacts, PerKindOfItem) {
   MediaInfo art = pdf3;
   MediaInfo svg = media(595.28, 841.89);
   svg.vector = true;
+  Item unborn = fake("a.jpg", Kind::picture);
+  unborn.created = Item::distantPast();  // the file system keeps no birth time
   const QString created = Say::date(fake("x", Kind::other).created);
   const QString modified = Say::date(fake("x", Kind::other).modified);
 
@@ -110,6 +116,7 @@ TEST(InfoFacts, PerKindOfItem) {
       {"unreadable folder", fake("F", Kind::folder, 0), {}, {}, {"Created", "Modified"}, {}},
       {"no facts yet", fake("a.jpg", Kind::picture), {}, {}, {"Created", "Modified"}, {}},
       {"zero width", fake("a.jpg", Kind::picture), media(0, 0), {}, {"Created", "Modified"}, {}},
+      {"no birth time", unborn, photo, {}, {"Dimensions", "Colour", "Transparent", "Modified"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -409,6 +416,45 @@ TEST(InfoPanel, DrawnInBothLooks) {
     }
   }
   Theme::setLook(Theme::Look::light);
+}
+
+TEST(InfoPanel, HeadingsFollowALookChange) {
+  Theme::setLook(Theme::Look::light);
+  InfoPanel panel;
+  panel.resize(290, 760);
+  panel.show({fake("a.jpg", Kind::picture)});
+  for (Theme::Look look : {Theme::Look::dark, Theme::Look::light, Theme::Look::dark}) {
+    Theme::setLook(look);
+    QApplication::processEvents();
+    const bool dark = look == Theme::Look::dark;
+    for (const QLabel* head : {panel.tagHeadView(), panel.actHeadView()})
+      EXPECT_EQ(head->palette().color(QPalette::WindowText), Theme::text().at(dark)) << head->text().toStdString();
+  }
+  Theme::setLook(Theme::Look::light);
+}
+
+TEST(InfoPanel, NamesWrapBetweenWordsAndBreakOnlyAWordTooLongForTheLine) {
+  struct Case {
+    QString name;
+    bool longWord;
+  };
+  const std::vector<Case> cases{{"holiday photos from the summer at the lake house.jpg", false},
+                                {"IMG_20260301_090500_HDR_PANORAMA_FINAL_EDIT_2.jpg", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    InfoPanel panel;
+    panel.resize(230, 760);
+    panel.show({fake(c.name, Kind::picture)});
+    const auto* edit = panel.findChild<QTextEdit*>();
+    ASSERT_TRUE(edit);
+    QTextLayout* lines = edit->document()->firstBlock().layout();
+    ASSERT_GE(lines->lineCount(), 2) << "the name is longer than one line";
+    for (int i = 1; i < lines->lineCount(); ++i) {
+      const int at = lines->lineAt(i).textStart();
+      const bool betweenWords = c.name[at - 1] == QLatin1Char(' ');
+      EXPECT_EQ(betweenWords, !c.longWord) << "line " << i << " starts at " << at;
+    }
+  }
 }
 
 TEST(InfoPanel, AClickOnAQuickActionRowRunsItsCommand) {
