@@ -24,7 +24,7 @@
 #include "actions/Convert.h"
 #include "actions/FileActions.h"
 #include "files/Item.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "files/Item.h"
 #include "thumbs/Probe.h"
 #include "thumbs/Thumbs.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 #include "views/Gallery.h"
 #include "views/GalleryCollection.h"
 #include "views/RowLayout.h"
@@ -66,6 +66,9 @@ QString photo(const QString& path, int w, int h, int seed) {
   for (VipsImage* i : {xy, scaled, noise, all, rgb}) g_object_unref(i);
   return path;
 }
+
+// Paints what a view marked for repainting, as the window does on its next update.
+void paintPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
 
 // Steps through the whole scroll range one screen per frame, painting each frame at once.
 double parts[3];  // scrolling, painting, the events that follow (thumbnails arriving)
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
   // 2. Scrolling, ours.
   QScrollBar* bar = gallery.view->verticalScrollBar();
   const auto ours = frames(
-      bar, [&](int y) { gallery.view->scrollTo(y); }, [&] { gallery.view->viewport()->repaint(); });
+      bar, [&](int y) { gallery.view->scrollTo(y); }, paintPending);
   if (scrollOnly) {
     std::printf("scrolling: 95th percentile %.2f ms, median %.2f ms over %zu frames (scroll %.0f, paint %.0f, events %.0f ms)\n",
                 percentile(ours, 0.95), percentile(ours, 0.5), ours.size(), parts[0], parts[1], parts[2]);
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
   QScrollBar* listBar = list.verticalScrollBar();
   list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   const auto theirs = frames(
-      listBar, [&](int y) { listBar->setValue(y); }, [&] { list.viewport()->repaint(); });
+      listBar, [&](int y) { listBar->setValue(y); }, paintPending);
   const double p95 = percentile(ours, 0.95), q95 = percentile(theirs, 0.95);
   std::printf("scrolling a screen per frame through %d items: 95th percentile %.2f ms over %zu frames;"
               " QListView icon mode %.2f ms over %zu frames; ratio %.2f (goal <= 1.0)\n",

@@ -21,7 +21,7 @@
 #include "browser/Browser.h"
 #include "browser/QuickLook.h"
 #include "files/Item.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "files/Item.h"
 #include "thumbs/Pictures.h"
 #include "thumbs/Thumbs.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "kit/BarView.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
+#include "thumbs/Media.h"
 #include "update/Updater.h"
 
 #include <sys/stat.h>
@@ -35,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -207,7 +209,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   menus();
   qApp->installEventFilter(this);
   if (!opened_) start();
-  if (arguments_.contains(QStringLiteral("--timing")) && !Group::opened().empty()) timeFirstPaint(Group::opened().front()->window());
+  if (!Group::opened().empty() && Group::opened().front()->window())
+    firstPaint(Group::opened().front()->window(), arguments_.contains(QStringLiteral("--timing")));
+  else
+    Media::painted();
   Updater::start();
   if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty())
     activate(Group::opened().front());
@@ -276,20 +281,26 @@ bool AppDelegate::reopen() {
 
 namespace {
 
-// Writes one timing line when the window first paints, then goes away.
+// Lets the media module load when the window first paints, and writes one timing line then
+// when asked; then goes away.
 class FirstPaint : public QObject {
 public:
-  FirstPaint(QWidget* window, qint64 since) : QObject(window), window_(window), since_(since) {
+  FirstPaint(QWidget* window, std::optional<qint64> since)
+      : QObject(window), window_(window), since_(since) {
     qApp->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The window paints through its views: the first of them to paint counts.
     if (event->type() == QEvent::Paint && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == window_) {
-      const double ms = double(QDateTime::currentMSecsSinceEpoch() - since_);
-      std::fprintf(stderr, "TIMING %6.0f ms  first window shown\n", ms);
-      std::fflush(stderr);
+      if (since_) {
+        const double ms = double(QDateTime::currentMSecsSinceEpoch() - *since_);
+        std::fprintf(stderr, "TIMING %6.0f ms  first window shown\n", ms);
+        std::fflush(stderr);
+      }
       qApp->removeEventFilter(this);
+      // After this paint event: the loading starts once the frame is out.
+      QTimer::singleShot(0, qApp, [] { Media::painted(); });
       deleteLater();
     }
     return false;
@@ -297,7 +308,7 @@ public:
 
 private:
   QWidget* window_;
-  qint64 since_;
+  std::optional<qint64> since_;
 };
 
 // When this process started, from the kernel's record, in milliseconds since the epoch.
@@ -316,8 +327,8 @@ qint64 processStart() {
 
 }  // namespace
 
-void AppDelegate::timeFirstPaint(QWidget* window) {
-  if (window) new FirstPaint(window, processStart());
+void AppDelegate::firstPaint(QWidget* window, bool timing) {
+  new FirstPaint(window, timing ? std::optional<qint64>(processStart()) : std::nullopt);
 }
 
 void AppDelegate::activate(Group* group) {

@@ -81,9 +81,9 @@ private:
   void start();
   void menus();
   void activate(Group* group);
-  // With "--timing": one line on standard error when the window first paints, timed from
-  // the start of the process.
-  void timeFirstPaint(QWidget* window);
+  // When the window first paints: what waits for it starts (the media module loads), and with
+  // "--timing" one line goes to standard error, timed from the start of the process.
+  void firstPaint(QWidget* window, bool timing);
   void listWindows();
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -9,6 +9,7 @@
 #include "app/Handover.h"
 #include "checks/Checks.h"
 #include "platform/Fs.h"
+#include "thumbs/Media.h"
 #include "update/Updater.h"
 
 namespace {
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     if (Handover::send(name, handed, 1500)) return 0;
   }
 
+  // The media libraries load after the first paint, not before it.
+  Media::holdUntilPainted();
   AppDelegate::runChecks = &Checks::run;
   AppDelegate delegate(arguments);
   Handover handover;

@@ -10,9 +10,11 @@
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWheelEvent>
 
 #include <algorithm>
 
+#include "browser/Player.h"
 #include "files/Disk.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
@@ -83,6 +85,8 @@ QuickLook::QuickLook(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(960, 720);
 }
 
+QuickLook::~QuickLook() = default;
+
 void QuickLook::setControl(Control control) {
   control_ = std::move(control);
   index_ = 0;
@@ -125,9 +129,22 @@ void QuickLook::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
+void QuickLook::hideEvent(QHideEvent* event) {
+  stopPlaying();  // no sound from a window that is gone
+  QWidget::hideEvent(event);
+}
+
+// Below the title; a document keeps a line at the bottom for its page number.
+QRect QuickLook::content() const { return rect().adjusted(0, 36, 0, pages_ > 1 ? -28 : 0); }
+
 void QuickLook::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  textView_->setGeometry(rect().adjusted(0, 36, 0, 0));  // below the title
+  layOut();
+}
+
+void QuickLook::layOut() {
+  textView_->setGeometry(content());
+  if (player_) player_->widget()->setGeometry(content().adjusted(16, 0, -16, -16));
 }
 
 // Centred on the screen; from the tile's picture when there is a zoom origin.
@@ -158,15 +175,20 @@ int QuickLook::screenLongest() const {
 QString QuickLook::shownTitle() const { return look_ ? look_->previewItemTitle : QString(); }
 
 void QuickLook::showLook(std::optional<Look> look) {
-  const std::uint64_t turn = ++turn_;
   const bool same = look && look_ && look->item.key() == look_->item.key() && look->previewItemURL == look_->previewItemURL;
   look_ = std::move(look);
   setWindowTitle(look_ ? look_->previewItemTitle : QStringLiteral("Quick Look"));
-  if (same && !stand_ && (!picture_.isNull() || text_)) return;  // already showing it
+  if (same && !stand_ && (!picture_.isNull() || text_)) {  // already showing it
+    if (stopped_ && look_->item.kind == Kind::video) playShown();  // shown again after hiding
+    return;
+  }
+  ++turn_;
+  stopPlaying();
   picture_ = QImage();
   text_.reset();
   stand_ = false;
   reportPaint_ = false;
+  page_ = pages_ = wheel_ = 0;
   textView_->hide();
   if (!look_) {
     update();
@@ -187,14 +209,25 @@ void QuickLook::showLook(std::optional<Look> look) {
       stand_ = true;
     }
   update();
+  renderShown();
+  if (look_->item.kind == Kind::video) playShown();
+}
+
+void QuickLook::renderShown() {
+  if (!look_ || !look_->previewItemURL) return;
+  const std::uint64_t turn = ++turn_;
   const QString path = *look_->previewItemURL;
-  const int longest = screenLongest();
+  const int longest = screenLongest(), page = page_;
   QPointer<QuickLook> self(this);
-  Queues::async(Queues::userInitiated(), [self, turn, path, longest] {
-    Preview p = render(path, longest);
+  Queues::async(Queues::userInitiated(), [self, turn, path, longest, page] {
+    Preview p = render(path, longest, page);
     Queues::onMain(self, [self, turn, p = std::move(p)] {
       if (!self || self->turn_ != turn) return;
       self->stand_ = false;
+      const bool paged = self->pages_ > 1, pages = p.pages > 1;
+      self->pages_ = p.pages;
+      self->page_ = std::clamp(self->page_, 0, std::max(0, p.pages - 1));
+      if (paged != pages) self->layOut();  // room for the page number, or none
       if (p.picture) {
         self->picture_ = *p.picture;
         self->reportPaint_ = true;
@@ -211,7 +244,47 @@ void QuickLook::showLook(std::optional<Look> look) {
   });
 }
 
-QuickLook::Preview QuickLook::render(const QString& path, int longest) {
+void QuickLook::turnPage(int by) {
+  const int to = std::clamp(page_ + by, 0, std::max(0, pages_ - 1));
+  if (to == page_) return;
+  page_ = to;
+  renderShown();  // the page shown stays until the next one is drawn
+}
+
+// The player is made the first time a video is shown: only then are the media libraries
+// loaded. What it cannot play keeps its still.
+void QuickLook::playShown() {
+  if (!player_) {
+    player_ = Player::make(this);
+    if (!player_) return;
+    player_->widget()->hide();
+    layOut();
+  }
+  stopped_ = false;
+  QPointer<QuickLook> self(this);
+  player_->changed = [self](Player::State state) {
+    if (!self || !self->player_) return;
+    QWidget* view = self->player_->widget();
+    view->setVisible(state == Player::State::playing);
+    if (state == Player::State::playing) view->raise();
+    self->update();
+  };
+  player_->play(*look_->previewItemURL);
+}
+
+void QuickLook::stopPlaying() {
+  if (!player_) return;
+  stopped_ = true;
+  player_->changed = nullptr;
+  player_->stop();
+  player_->widget()->hide();
+}
+
+bool QuickLook::playing() const {
+  return player_ && player_->state() == Player::State::playing && player_->widget()->isVisible();
+}
+
+QuickLook::Preview QuickLook::render(const QString& path, int longest, int page) {
   return Disk::withoutDownloading([&]() -> Preview {
     Preview out;
     std::optional<Item> item = Item::init(path);
@@ -219,8 +292,11 @@ QuickLook::Preview QuickLook::render(const QString& path, int longest) {
     const QString ext = item->ext();
     std::optional<QImage> image;
     if (ext == QLatin1String("pdf") || ext == QLatin1String("ai") || ext == QLatin1String("ait")) {
-      if (Draw::Pdf doc = Draw::openPdf(path))
-        if (Draw::Page page = Draw::pdfPage(doc.get(), 0)) image = Draw::page(page.get(), longest, ext == QLatin1String("pdf"));
+      if (Draw::Pdf doc = Draw::openPdf(path)) {
+        out.pages = Draw::pdfPages(doc.get());
+        const int at = std::clamp(page, 0, std::max(0, out.pages - 1));
+        if (Draw::Page shown = Draw::pdfPage(doc.get(), at)) image = Draw::page(shown.get(), longest, ext == QLatin1String("pdf"));
+      }
     } else if (ext == QLatin1String("svg")) {
       if (auto vector = Draw::Vector::load(path)) image = Draw::nsImage(*vector, longest);
     } else if (item->kind == Kind::video) {
@@ -262,9 +338,28 @@ void QuickLook::keyPressEvent(QKeyEvent* event) {
       if (control_.owner && control_.numberOfPreviewItems && index_ + 1 < control_.numberOfPreviewItems())
         setCurrentIndex(index_ + 1);
       return;
+    case Qt::Key_PageDown:
+      turnPage(1);
+      return;
+    case Qt::Key_PageUp:
+      turnPage(-1);
+      return;
     default:
       QWidget::keyPressEvent(event);
   }
+}
+
+void QuickLook::wheelEvent(QWheelEvent* event) {
+  if (pages_ < 2) {
+    QWidget::wheelEvent(event);
+    return;
+  }
+  // A notch of a wheel (120) turns one page; a touchpad's small steps add up to one.
+  wheel_ += event->angleDelta().y();
+  const int pages = wheel_ / 120;
+  wheel_ -= pages * 120;
+  if (pages) turnPage(-pages);
+  event->accept();
 }
 
 void QuickLook::paintEvent(QPaintEvent*) {
@@ -275,8 +370,13 @@ void QuickLook::paintEvent(QPaintEvent*) {
   const QFont font = Theme::font(14.5, Theme::Weight::semibold);
   const QString title = Theme::middle(shownTitle(), width() - 32, font);
   Theme::draw(p, title, (width() - Theme::width(title, font)) / 2, 18, font, Theme::hex(0xF1F1F2));
-  if (picture_.isNull() || text_) return;
-  const QRectF room = QRectF(rect()).adjusted(16, 36, -16, -16);
+  if (pages_ > 1) {
+    const QFont small = Theme::font(12, Theme::Weight::regular);
+    const QString number = QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(pages_);
+    Theme::draw(p, number, (width() - Theme::width(number, small)) / 2, height() - 14, small, Theme::hex(0xA1A1A6));
+  }
+  if (picture_.isNull() || text_ || playing()) return;
+  const QRectF room = QRectF(content()).adjusted(16, 0, -16, -16);
   QSizeF size = QSizeF(picture_.size()) / picture_.devicePixelRatio() / devicePixelRatioF();
   if (size.width() > room.width() || size.height() > room.height())
     size.scale(room.size(), Qt::KeepAspectRatio);

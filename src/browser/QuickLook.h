@@ -1,6 +1,7 @@
 #pragma once
-// Our own preview window, shared by every pane: pictures at screen size, the first page of a
-// PDF, a still frame of a video, the beginning of a text file. The pane that takes control is
+// Our own preview window, shared by every pane: pictures at screen size, PDFs a page at a
+// time (Page Up and Page Down, or the wheel), videos playing with sound (a still frame when
+// they cannot be played), the beginning of a text file. The pane that takes control is
 // its data source (how many items, the item at an index) and its delegate (keys, the zoom
 // origin, the transition picture), given as closures; the window asks again whenever it is
 // told to reload. Rendering runs on a background queue; a late picture for an item no longer
@@ -14,12 +15,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "files/Item.h"
 
 class QKeyEvent;
 class QLabel;
+class Player;
 class QPlainTextEdit;
 class Thumbs;
 
@@ -42,6 +45,7 @@ public:
   struct Preview {
     std::optional<QImage> picture;
     std::optional<QString> text;
+    int pages = 0;  // a document's pages; 0 for anything else
   };
 
   // The controlling pane's answers.
@@ -74,12 +78,18 @@ public:
   QString shownTitle() const;
   QImage shownPicture() const { return picture_; }
   std::optional<QString> shownText() const { return text_; }
+  // The document page shown (0-based) and how many it has (0: no document).
+  int shownPage() const { return page_; }
+  int shownPages() const { return pages_; }
+  // A video is playing in place of its still.
+  bool playing() const;
   // Runs whenever a rendered picture (not a stand-in) has been painted.
   std::function<void()> painted;
 
-  // What the window shows for a path, the picture fitted into longest × longest pixels.
-  // Any thread; reads with downloading switched off.
-  static Preview render(const QString& path, int longest);
+  // What the window shows for a path, the picture fitted into longest × longest pixels; of a
+  // document, the page given (0-based, kept within its pages). Any thread; reads with
+  // downloading switched off.
+  static Preview render(const QString& path, int longest, int page = 0);
   // The longest side a preview is made for: the screen's, in pixels.
   int screenLongest() const;
   static QString onlineSuffix() { return QStringLiteral(" (online only, small preview)"); }
@@ -88,11 +98,21 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
 private:
   explicit QuickLook(QWidget* parent = nullptr);
+  ~QuickLook() override;
   void showLook(std::optional<Look> look);
+  // Renders the current look's page in the background; the latest turn's result is shown.
+  void renderShown();
+  void turnPage(int by);
+  void playShown();
+  void stopPlaying();
+  QRect content() const;
+  void layOut();
   void place(const QRect& from);
 
   Control control_;
@@ -104,4 +124,8 @@ private:
   std::optional<QString> text_;
   QPlainTextEdit* textView_;
   std::uint64_t turn_ = 0;
+  int page_ = 0, pages_ = 0;
+  int wheel_ = 0;  // wheel turns not yet a whole page
+  std::unique_ptr<Player> player_;  // made when a video is first shown
+  bool stopped_ = false;            // it was stopped before the video shown had ended
 };

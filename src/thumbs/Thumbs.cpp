@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QStandardPaths>
@@ -16,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <mutex>
 #include <vector>
@@ -30,6 +34,7 @@
 #include "files/Disk.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
+#include "thumbs/CachePolicy.h"
 #include "thumbs/Pictures.h"
 #include "thumbs/Video.h"
 
@@ -42,15 +47,21 @@ public:
   const Thumb t;
 };
 
-constexpr qsizetype memoryLimit = qsizetype(900) * 1048576;
 constexpr const char* bundleId = "com.rediza.zaruruz";
 
 }  // namespace
 
-// QCache is not thread-safe on its own.
+// QCache is not thread-safe on its own. It keeps no times of its own and reading an entry
+// reorders it, so when and at what cost each thumbnail was last shown is kept beside it.
 struct Thumbs::Memory {
+  struct Seen {
+    std::int64_t cost = 0;
+    std::int64_t shown = 0;
+  };
   mutable std::mutex mutex;
-  mutable QCache<QString, Holder> cache{memoryLimit};
+  mutable QCache<QString, Holder> cache{qsizetype(CachePolicy::limit(Pressure::physical()))};
+  mutable QHash<QString, Seen> seen;
+  CachePolicy policy;
 };
 
 void Thumbs::Job::run() {
@@ -58,19 +69,57 @@ void Thumbs::Job::run() {
   work = nullptr;  // nothing the closure captured outlives the job's run
 }
 
-namespace {
+struct Thumbs::Lane {
+  QThreadPool* pool = nullptr;
+  std::mutex mutex;
+  std::deque<Op> waiting;  // under mutex
+  int runners = 0;         // under mutex
 
-// The QRunnable that carries a job onto its queue.
-class Runner : public QRunnable {
-public:
-  explicit Runner(Thumbs::Op job) : job_(std::move(job)) { setAutoDelete(true); }
-  void run() override { job_->run(); }
-
-private:
-  Thumbs::Op job_;
+  // Queues the jobs and starts runners for them while the pool has room.
+  void push(std::vector<Op> jobs);
+  void drain();
+  void clear() {
+    std::lock_guard guard(mutex);
+    waiting.clear();
+  }
 };
 
-}  // namespace
+// A worker of a lane: runs waiting jobs until there are none. A worker that leaves others
+// waiting wakes one more, so the thread that queued them starts one at most.
+void Thumbs::Lane::drain() {
+  for (;;) {
+    Op job;
+    bool more = false;
+    {
+      std::lock_guard guard(mutex);
+      if (waiting.empty()) {
+        --runners;
+        return;
+      }
+      job = std::move(waiting.front());
+      waiting.pop_front();
+      if (!waiting.empty() && runners < pool->maxThreadCount()) {
+        ++runners;
+        more = true;
+      }
+    }
+    if (more) pool->start([this] { drain(); });
+    job->run();
+  }
+}
+
+void Thumbs::Lane::push(std::vector<Op> jobs) {
+  bool start = false;
+  {
+    std::lock_guard guard(mutex);
+    for (Op& job : jobs) waiting.push_back(std::move(job));
+    if (runners < pool->maxThreadCount()) {
+      ++runners;
+      start = true;
+    }
+  }
+  if (start) pool->start([this] { drain(); });
+}
 
 Thumbs::Thumbs(Options options)
     : memory_(std::make_unique<Memory>()),
@@ -85,6 +134,11 @@ Thumbs::Thumbs(Options options)
   odd_->setMaxThreadCount(6);
   odd_->setThreadPriority(QThread::LowPriority);  // utility
   online_->setMaxThreadCount(12);
+  for (Queue q : {Queue::fast, Queue::heavy, Queue::odd, Queue::online}) {
+    auto lane = std::make_unique<Lane>();
+    lane->pool = queue(q);
+    lanes_[int(q)] = std::move(lane);
+  }
 
   dir_ = options_.dir;
   if (dir_.isEmpty()) {
@@ -107,6 +161,11 @@ Thumbs::Thumbs(Options options)
       QTimer::singleShot(delay, this, [dir, limit] {
         Queues::async(Queues::utility(), [dir, limit] { prune(dir, limit); });
       });
+      if (options_.trimEveryMs > 0) {
+        auto* every = new QTimer(this);
+        connect(every, &QTimer::timeout, this, [this] { trim(); });
+        every->start(options_.trimEveryMs);
+      }
     });
   }
 }
@@ -117,6 +176,7 @@ Thumbs::~Thumbs() {
 }
 
 void Thumbs::stopWork() {
+  for (auto& lane : lanes_) lane->clear();
   for (QThreadPool* pool : {fast_.get(), heavy_.get(), odd_.get(), online_.get()}) {
     pool->clear();
     pool->waitForDone();
@@ -171,16 +231,62 @@ QThreadPool* Thumbs::queue(Queue q) const {
   return odd_.get();
 }
 
-void Thumbs::keep(const QString& key, const Thumb& thumb) const {
-  const qsizetype cost = qsizetype(thumb.image.bytesPerLine()) * thumb.image.height();
+std::int64_t Thumbs::now() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t Thumbs::memoryLimit() const {
   std::lock_guard guard(memory_->mutex);
-  memory_->cache.insert(key, new Holder(thumb), std::max<qsizetype>(cost, 1));
+  return memory_->cache.maxCost();
+}
+
+void Thumbs::keep(const QString& key, const Thumb& thumb) const {
+  const qsizetype cost = std::max<qsizetype>(qsizetype(thumb.image.bytesPerLine()) * thumb.image.height(), 1);
+  const std::int64_t at = now();
+  std::lock_guard guard(memory_->mutex);
+  if (memory_->cache.insert(key, new Holder(thumb), cost)) memory_->seen.insert(key, {cost, at});
+}
+
+int Thumbs::trim() {
+  const Pressure::Reading reading = options_.readings ? options_.readings() : Pressure::read();
+  const bool active = options_.active ? options_.active()
+                                      : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  const std::int64_t at = now();
+  std::vector<QString> drop;
+  {
+    std::lock_guard guard(memory_->mutex);
+    std::vector<CachePolicy::Entry> entries;
+    entries.reserve(size_t(memory_->seen.size()));
+    for (auto i = memory_->seen.begin(); i != memory_->seen.end();) {
+      if (!memory_->cache.contains(i.key())) {  // the cache let it go by its cost limit
+        i = memory_->seen.erase(i);
+        continue;
+      }
+      entries.push_back({i.key(), i->cost, i->shown});
+      ++i;
+    }
+    drop = memory_->policy.evict(std::move(entries), at, active, reading);
+    for (const QString& key : drop) {
+      memory_->cache.remove(key);
+      memory_->seen.remove(key);
+    }
+  }
+  // Freed pictures often sit in the allocator's free lists; hand the pages back.
+  if (!drop.empty()) ::malloc_trim(0);
+  return int(drop.size());
 }
 
 std::optional<std::pair<Thumb, bool>> Thumbs::ready(const Item& item, int want) const {
+  const std::int64_t at = now();
   std::lock_guard guard(memory_->mutex);
   auto find = [&](int bucket) -> const Holder* {
-    return memory_->cache.object(key(item, bucket));
+    const QString k = key(item, bucket);
+    const Holder* h = memory_->cache.object(k);
+    if (h)
+      if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;
+    return h;
   };
   for (int bucket : {2080, 1040, 520}) {
     if (bucket < want) continue;
@@ -193,24 +299,124 @@ std::optional<std::pair<Thumb, bool>> Thumbs::ready(const Item& item, int want) 
   return std::nullopt;
 }
 
+Thumbs::Batch::Batch(Thumbs& engine) : engine_(engine) { ++engine_.batching_; }
+
+Thumbs::Batch::~Batch() {
+  if (--engine_.batching_ > 0) return;
+  std::vector<Op> by[4];
+  for (auto& [q, job] : engine_.gathered_) by[int(q)].push_back(std::move(job));
+  engine_.gathered_.clear();
+  for (int q = 0; q < 4; ++q)
+    if (!by[q].empty()) engine_.lanes_[q]->push(std::move(by[q]));
+}
+
+void Thumbs::deliver(std::function<void()> fn) {
+  bool first;
+  {
+    std::lock_guard guard(outMutex_);
+    first = out_.empty();
+    out_.push_back(std::move(fn));
+  }
+  // One hop to the main thread carries every result that arrives before it runs.
+  if (first)
+    Queues::onMain(this, [this] {
+      std::vector<std::function<void()>> now;
+      {
+        std::lock_guard guard(outMutex_);
+        now.swap(out_);
+      }
+      for (auto& fn : now) fn();
+    });
+}
+
+void Thumbs::submit(Queue q, Op job) {
+  if (batching_ > 0 && Queues::isMain()) {
+    gathered_.emplace_back(q, std::move(job));
+    return;
+  }
+  lanes_[int(q)]->push({std::move(job)});
+}
+
+namespace {
+// Finished pictures share the memory cache with thumbnails, under keys no thumbnail has.
+QString finishedKey(const QString& key) { return QStringLiteral("=") + key; }
+}  // namespace
+
+void Thumbs::keepFinished(const QString& key, const QImage& picture) const {
+  if (key.isEmpty() || picture.isNull()) return;
+  keep(finishedKey(key), Thumb{picture, std::nullopt, 0});
+}
+
+std::optional<QImage> Thumbs::finished(const QString& key) const {
+  if (key.isEmpty()) return std::nullopt;
+  const QString k = finishedKey(key);
+  const std::int64_t at = now();
+  std::lock_guard guard(memory_->mutex);
+  const Holder* h = memory_->cache.object(k);
+  if (!h) return std::nullopt;
+  if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;
+  return h->t.image;
+}
+
 Thumbs::Op Thumbs::load(const Item& item, int want,
                         std::function<void(std::optional<Thumb>)> done) {
+  return load(item, want, Finish{},
+              [done = std::move(done)](std::optional<Thumb> thumb, QImage) {
+                if (done) done(std::move(thumb));
+              });
+}
+
+Thumbs::Op Thumbs::load(const Item& item, int want, Finish finish,
+                        std::function<void(std::optional<Thumb>, QImage)> done) {
   auto job = std::make_shared<Job>();
   std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
-  job->work = [weak, item, want, done = std::move(done)](Job& self) {
+  job->work = [weak, item, want, finish = std::move(finish), done = std::move(done)](Job& self) {
     auto cell = weak.lock();
     Thumbs* engine = cell ? cell->load() : nullptr;
     if (!engine) return;
-    std::optional<Thumb> thumb =
-        engine->options_.render ? engine->options_.render(item, want) : engine->make(item, want);
-    // Kept even when cancelled meanwhile: the work is done, and the next tile may want it.
-    if (thumb) engine->keep(key(item, want), *thumb);
-    Queues::onMain(engine, [job = self.shared_from_this(), thumb, done] {
-      if (!job->isCancelled() && done) done(thumb);
+    std::optional<Thumb> thumb;
+    if (auto held = engine->ready(item, want); held && held->second) {
+      thumb = held->first;
+    } else {
+      thumb = engine->options_.render ? engine->options_.render(item, want) : engine->make(item, want);
+      // Kept even when cancelled meanwhile: the work is done, and the next tile may want it.
+      if (thumb) engine->keep(key(item, want), *thumb);
+    }
+    QImage picture;
+    if (thumb && finish && !self.isCancelled()) picture = engine->finished(finish, *thumb);
+    engine->deliver([job = self.shared_from_this(), thumb, picture, done] {
+      if (!job->isCancelled() && done) done(thumb, picture);
     });
   };
-  queue(route(item))->start(new Runner(job));
+  submit(route(item), job);
   return job;
+}
+
+Thumbs::Op Thumbs::finish(std::function<std::optional<Thumb>()> source, Finish finish,
+                          std::function<void(QImage)> done) {
+  auto job = std::make_shared<Job>();
+  std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
+  job->work = [weak, source = std::move(source), finish = std::move(finish),
+               done = std::move(done)](Job& self) {
+    auto cell = weak.lock();
+    Thumbs* engine = cell ? cell->load() : nullptr;
+    if (!engine || !finish) return;
+    QImage picture;
+    if (std::optional<Thumb> thumb = source()) picture = engine->finished(finish, *thumb);
+    engine->deliver([job = self.shared_from_this(), picture, done] {
+      if (!job->isCancelled() && done) done(picture);
+    });
+  };
+  submit(Queue::fast, job);
+  return job;
+}
+
+QImage Thumbs::finished(const Finish& finish, const Thumb& thumb) const {
+  const QString key = finish.key(thumb);
+  if (auto made = finished(key)) return *made;
+  QImage picture = finish.make(thumb);
+  keepFinished(key, picture);
+  return picture;
 }
 
 // ---- rendering ------------------------------------------------------------------------------

@@ -9,11 +9,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "files/Item.h"
+#include "platform/Pressure.h"
 #include "thumbs/Draw.h"
 
 class QThreadPool;
@@ -44,6 +47,27 @@ public:
 
   enum class Queue { fast, heavy, odd, online };
 
+  // A picture made from a thumbnail for one place on screen (scaled to it, corners cut), on
+  // the worker that made the thumbnail, so the main thread only copies pixels.
+  struct Finish {
+    std::function<QString(const Thumb&)> key;  // names the result in memory; any thread
+    std::function<QImage(const Thumb&)> make;  // any thread
+    explicit operator bool() const { return key && make; }
+  };
+
+  // While one lives, the engine's loads are gathered and handed to their queues together when
+  // the last one ends (a screenful of tiles asks at once).
+  class Batch {
+  public:
+    explicit Batch(Thumbs& engine);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+  private:
+    Thumbs& engine_;
+  };
+
   struct Options {
     QString dir;                    // disk cache folder; empty: the user's cache folder
     int pruneDelayMs = 20000;       // the disk cache is trimmed this long after start
@@ -51,6 +75,12 @@ public:
     double diskAfter = 0.04;        // renders slower than this (seconds) go to disk
     // Replaces make() (tests): the renderer every job calls.
     std::function<std::optional<Thumb>(const Item&, int)> render;
+    // What the memory's trim reads (tests replace them): the machine's memory readings,
+    // whether a window of the application is active, and a steady clock in milliseconds.
+    std::function<Pressure::Reading()> readings;
+    std::function<bool()> active;
+    std::function<std::int64_t()> clock;
+    int trimEveryMs = 2000;  // how often the memory is trimmed; 0: only when trim() is called
   };
 
   explicit Thumbs(Options options);
@@ -66,8 +96,18 @@ public:
 
   // A thumbnail in memory that is at least `want` (sharp), or a smaller one (not sharp).
   std::optional<std::pair<Thumb, bool>> ready(const Item& item, int want) const;
-  // Makes the thumbnail on its queue; `done` runs at most once, on the main thread.
+  // Makes the thumbnail on its queue; `done` runs at most once, on the main thread. A sharp
+  // thumbnail already in memory is not made again. With a finish, `done` also gets the
+  // finished picture (none without a thumbnail).
   Op load(const Item& item, int want, std::function<void(std::optional<Thumb>)> done);
+  Op load(const Item& item, int want, Finish finish,
+          std::function<void(std::optional<Thumb>, QImage picture)> done);
+  // Finishes a picture from a source (a thumbnail at hand, a type icon) on the fast queue;
+  // `done` as for load, with none when the source gives nothing.
+  Op finish(std::function<std::optional<Thumb>()> source, Finish finish,
+            std::function<void(QImage picture)> done);
+  // A finished picture kept in memory under its key.
+  std::optional<QImage> finished(const QString& key) const;
 
   // Renders (or reads from the disk cache) the thumbnail of a bucket. Any thread.
   std::optional<Thumb> make(const Item& item, int bucket) const;
@@ -77,6 +117,11 @@ public:
 
   // Stores a thumbnail in memory under its key (what a finished job does).
   void keep(const QString& key, const Thumb& thumb) const;
+  // Lets go of what the memory policy says (pressure, a minute unseen in the background);
+  // the number of thumbnails dropped.
+  int trim();
+  // The memory's cost limit in bytes.
+  std::int64_t memoryLimit() const;
 
   // The thumbnail a desktop thumbnailer makes (documents no reader here handles), waiting 20 s
   // when side is 1200 (online-only previews) and 8 s otherwise.
@@ -94,6 +139,21 @@ private:
   // it uses when the process exits.
   void stopWork();
   std::optional<QImage> render(const Item& item, int bucket) const;
+  std::int64_t now() const;
+  void submit(Queue queue, Op job);
+  // Hands a result to the main thread (any thread).
+  void deliver(std::function<void()> fn);
+  void keepFinished(const QString& key, const QImage& picture) const;
+  QImage finished(const Finish& finish, const Thumb& thumb) const;
+
+  // Jobs waiting for a queue's workers: a few runners drain them, so a screenful of requests
+  // costs a few pool starts rather than one each.
+  struct Lane;
+  std::unique_ptr<Lane> lanes_[4];
+  int batching_ = 0;  // main thread only
+  std::vector<std::pair<Queue, Op>> gathered_;
+  std::mutex outMutex_;
+  std::vector<std::function<void()>> out_;  // under outMutex_
 
   struct Memory;
   std::unique_ptr<Memory> memory_;

@@ -6,8 +6,9 @@
 #include <QSizeF>
 #include <QString>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -16,32 +17,24 @@ namespace Video {
 // One open video file. Not thread-safe: one thread at a time.
 class Reader {
 public:
-  // Opens the file and reads its stream facts; nothing when it is no playable video or the
-  // deadline passes first.
+  // Opens the file and reads its stream facts; nothing when it is no playable video, the
+  // deadline passes first, or the media libraries are not at hand.
   static std::unique_ptr<Reader> open(const QString& path, std::chrono::milliseconds wait);
-  ~Reader();
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+  virtual ~Reader() = default;
 
   // Seconds, when the container or stream says.
-  std::optional<double> duration() const;
+  virtual std::optional<double> duration() const = 0;
   // Size as shown: pixel aspect and rotation applied.
-  QSizeF shown() const;
+  virtual QSizeF shown() const = 0;
   // The frame nearest after `seconds - before` (within `before`/`after` of the moment where
   // the file allows), upright, fitted into longest x longest without enlarging.
-  std::optional<QImage> frame(double seconds, double before, double after, double longest);
+  virtual std::optional<QImage> frame(double seconds, double before, double after,
+                                      double longest) = 0;
 
-  // Every library call gives up once this passes (or after cancel()).
-  void setDeadline(std::chrono::milliseconds fromNow);
-  void cancel() { cancelled_ = true; }
-
-private:
-  Reader() = default;
-  struct Impl;
-  std::unique_ptr<Impl> d;
-  std::atomic<bool> cancelled_{false};
-  std::atomic<std::int64_t> deadline_{0};  // steady clock, nanoseconds
-  static int interrupted(void* self);
+  // Every library call gives up once this passes (or after cancel()); both may come from
+  // another thread.
+  virtual void setDeadline(std::chrono::milliseconds fromNow) = 0;
+  virtual void cancel() = 0;
 };
 
 struct Facts {
@@ -58,6 +51,9 @@ std::optional<Facts> facts(const QString& path, std::chrono::milliseconds wait);
 std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait);
 
 // The moment `still` picks for a duration.
-double stillTime(std::optional<double> duration);
+inline double stillTime(std::optional<double> duration) {
+  if (!duration || !std::isfinite(*duration)) return 0;
+  return std::min(0.2 * *duration, 3.0);
+}
 
 }  // namespace Video

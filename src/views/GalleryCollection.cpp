@@ -11,14 +11,51 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
 
 #include "kit/Theme.h"
+#include "thumbs/Thumbs.h"
 #include "views/Drops.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
+
+namespace {
+
+// The floating scroller: a thin pill over the right margin of the tiles. It takes the mouse
+// as any scroll bar does, but paints only its knob and only when the knob moves by a pixel,
+// so scrolling repaints the tiles without it.
+class Scroller : public QScrollBar {
+public:
+  explicit Scroller(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+  QSize sizeHint() const override { return QSize(width_, QScrollBar::sizeHint().height()); }
+
+protected:
+  void sliderChange(SliderChange change) override {
+    if (change == SliderValueChange && knob() == shown_) return;
+    QScrollBar::sliderChange(change);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    shown_ = knob();
+    const QRectF r = QRectF(shown_).adjusted(2.5, 2, -2.5, -2);
+    Theme::pill(p, r, std::min(r.width(), r.height()) / 2, Theme::grey().in(this));
+  }
+
+private:
+  QRect knob() const {
+    QStyleOptionSlider o;
+    initStyleOption(&o);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &o, QStyle::SC_ScrollBarSlider, this);
+  }
+  static constexpr int width_ = 11;
+  QRect shown_;
+};
+
+}  // namespace
 
 GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -28,7 +65,7 @@ GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(pare
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
   viewport()->setAcceptDrops(true);
-  overlay_ = new QScrollBar(Qt::Vertical, this);
+  overlay_ = new Scroller(this);
   overlay_->hide();
   QScrollBar* model = verticalScrollBar();
   QObject::connect(model, &QScrollBar::rangeChanged, overlay_, [this](int lo, int hi) {
@@ -67,6 +104,8 @@ void GalleryCollection::placeBar() {
 
 void GalleryCollection::layoutTiles() {
   if (!gallery) return;
+  // The new tiles of this frame ask for their pictures together.
+  Thumbs::Batch batch(TileView::thumbs());
   const RowsLayout& grid = gallery->grid;
   const int count = std::min(int(gallery->items.size()), grid.count());
   const int vy = verticalScrollBar()->value();

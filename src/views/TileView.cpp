@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
-#include <QIcon>
 #include <QKeyEvent>
-#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QPainter>
@@ -23,45 +21,12 @@
 #include "kit/NameField.h"
 #include "kit/Say.h"
 #include "kit/Theme.h"
+#include "thumbs/TypeIcon.h"
 #include "views/Badge.h"
 #include "views/MoreButton.h"
 #include "views/ScrubBar.h"
 
 namespace {
-
-Thumbs& thumbs() { return TileView::engine ? *TileView::engine : Thumbs::shared(); }
-
-// The desktop's icon for the type of a file name, drawn at 256 x 256.
-QImage typeIcon(const Item& item) {
-  static QHash<QString, QImage> cache;
-  const QString ext = item.ext();
-  auto it = cache.constFind(ext);
-  if (it != cache.constEnd()) return *it;
-  // The symbol images set up the icon theme search on bare platforms.
-  (void)Theme::icon(QStringLiteral("doc"), 16);
-  QMimeDatabase mimes;
-  const QMimeType type = ext.isEmpty()
-                             ? mimes.mimeTypeForName(QStringLiteral("application/octet-stream"))
-                             : mimes.mimeTypeForFile(QStringLiteral("x.") + ext, QMimeDatabase::MatchExtension);
-  QIcon icon = QIcon::fromTheme(type.iconName());
-  if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
-  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-x-generic"));
-  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
-  QImage out;
-  if (!icon.isNull()) out = icon.pixmap(QSize(256, 256), 1.0).toImage();
-  if (out.isNull()) {
-    // No theme at all: a plain page, so the tile still says "no picture".
-    out = QImage(256, 256, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(150, 150, 155), 8));
-    p.setBrush(QColor(235, 235, 240));
-    p.drawRoundedRect(QRectF(48, 16, 160, 224), 12, 12);
-  }
-  cache.insert(ext, out);
-  return out;
-}
 
 bool isVideo(const std::optional<Item>& item) { return item && item->kind == Kind::video; }
 
@@ -82,6 +47,84 @@ QImage shrink(QImage image, const QSize& size) {
   while (image.width() >= 2 * size.width() && image.height() >= 2 * size.height())
     image = draw(image, QSize(image.width() / 2, image.height() / 2));
   return image.size() == size ? image : draw(image, size);
+}
+
+// The grounds a box may take, resolved on the main thread for the tile's appearance.
+struct Grounds {
+  QColor box, light, dark;
+};
+
+// Where the picture lies in its box of size W x H, and on what ground.
+struct Face {
+  QRectF pic;
+  QColor colour;
+};
+
+Face faceOf(double W, double H, const std::optional<Item>& item, const std::optional<MediaInfo>& info,
+            const Thumb* thumb, bool failed, const Grounds& grounds) {
+  const QRectF box(0, 0, W, H);
+  Face f{box, grounds.box};
+  if (thumb && thumb->ground) {
+    const double d = std::min({0.06 * W, 0.06 * H, 10.0});
+    f.pic = box.adjusted(d, d, -d, -d);
+    f.colour = *thumb->ground == Draw::Ground::light ? grounds.light : grounds.dark;
+  }
+  if (item && !item->isMedia()) {
+    const double dx = std::min(0.1 * W, 22.0), dy = std::min(0.1 * H, 22.0);
+    f.pic = box.adjusted(dx, dy, -dx, -dy);
+  }
+  if (thumb && !(item && item->online) && !(info && info->vector) && !isVideo(item) && !failed) {
+    const double nw = std::max(info ? info->width : 0.0, double(thumb->image.width()));
+    const double nh = std::max(info ? info->height : 0.0, double(thumb->image.height()));
+    if (nw > 0 && nh > 0 && std::min(f.pic.height() / nh, f.pic.width() / nw) > 1) {
+      const QPointF c = box.center();
+      f.pic = QRectF(std::round(c.x() - nw / 2), std::round(c.y() - nh / 2), nw, nh);
+    }
+  }
+  if (failed) {
+    const double s = std::clamp(0.45 * std::min(W, H), 32.0, 112.0);
+    const QPointF c = box.center();
+    f.pic = QRectF(c.x() - s / 2, c.y() - s / 2, s, s);
+  }
+  return f;
+}
+
+// The box of a size with its picture: the ground, the picture fitted into `pic` keeping its
+// shape, and the corners cut round.
+QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& face, double dpr) {
+  const QSize pixels = (boxSize * dpr).toSize();
+  if (pixels.isEmpty()) return QImage();
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(dpr);
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QRectF box(QPointF(0, 0), boxSize);
+  QPainterPath round;
+  round.addRoundedRect(box, 4, 4);
+  QRectF target;
+  QImage scaled;
+  if (!contents.isNull() && !face.pic.isEmpty()) {
+    const QSizeF fitted = QSizeF(contents.size()).scaled(face.pic.size(), Qt::KeepAspectRatio);
+    target = QRectF(face.pic.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    const QSize size = (fitted * dpr).toSize();
+    if (!size.isEmpty()) {
+      scaled = contents.size() == size ? contents : shrink(contents, size);
+      scaled.setDevicePixelRatio(dpr);
+    }
+  }
+  // Ground and picture are drawn square and their corners cut away afterwards, which costs
+  // far less than filling a rounded shape with the picture.
+  if (scaled.isNull() || !target.contains(box)) p.fillRect(box, face.colour);
+  if (!scaled.isNull()) p.drawImage(target.topLeft(), scaled);
+  QPainterPath corners;
+  corners.addRect(box);
+  corners = corners.subtracted(round);
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  p.fillPath(corners, Qt::black);
+  p.end();
+  return out;
 }
 
 }  // namespace
@@ -148,8 +191,19 @@ TileView::TileView(QWidget* parent) : QWidget(parent) {
 }
 
 TileView::~TileView() {
-  if (job_) job_->cancel();
+  for (const Thumbs::Op& op : {job_, finishing_, icon_})
+    if (op) op->cancel();
   if (scrub_) scrub_->stop();
+}
+
+void TileView::dropPicture() {
+  for (Thumbs::Op* op : {&job_, &finishing_, &icon_}) {
+    if (*op) (*op)->cancel();
+    op->reset();
+  }
+  picture_ = QImage();
+  pictureKey_.clear();
+  wantedKey_.clear();
 }
 
 double TileView::scale() const {
@@ -170,8 +224,7 @@ void TileView::setFrame(const QRect& frame) {
 void TileView::show(const Item& item, const std::optional<MediaInfo>& info,
                     const std::optional<QString>& folder) {
   if (!item_ || item_->key() != item.key() || item_->online != item.online) {
-    if (job_) job_->cancel();
-    job_.reset();
+    dropPicture();
     endScrub();
     finishEdit(std::nullopt);
     thumb_.reset();
@@ -219,34 +272,11 @@ void TileView::place() {
   box_ = QRectF(0, 0, W, H);
   names_->place(QRectF(-8, H, W + 16, cap + 8).translated(o).toAlignedRect());
 
-  QRectF r = box_;
-  QColor colour = Theme::box().in(this);
-  if (thumb_ && thumb_->ground) {
-    const double d = std::min({0.06 * W, 0.06 * H, 10.0});
-    r = box_.adjusted(d, d, -d, -d);
-    colour = *thumb_->ground == Draw::Ground::light ? Theme::lightGround() : Theme::darkGround();
-  }
-  if (item_ && !item_->isMedia()) {
-    const double dx = std::min(0.1 * W, 22.0), dy = std::min(0.1 * H, 22.0);
-    r = box_.adjusted(dx, dy, -dx, -dy);
-  }
-  if (thumb_ && !(item_ && item_->online) && !(info_ && info_->vector) && !isVideo(item_) &&
-      !failed_) {
-    const double nw = std::max(info_ ? info_->width : 0.0, double(thumb_->image.width()));
-    const double nh = std::max(info_ ? info_->height : 0.0, double(thumb_->image.height()));
-    if (nw > 0 && nh > 0 && std::min(r.height() / nh, r.width() / nw) > 1) {
-      const QPointF c = box_.center();
-      r = QRectF(std::round(c.x() - nw / 2), std::round(c.y() - nh / 2), nw, nh);
-    }
-  }
-  if (failed_) {
-    const double s = std::clamp(0.45 * std::min(W, H), 32.0, 112.0);
-    const QPointF c = box_.center();
-    r = QRectF(c.x() - s / 2, c.y() - s / 2, s, s);
-  }
-  if (r != pic_ || colour != boxColour_ || box_.size() != drawnBox_) drawn_ = QImage();
-  pic_ = r;
-  boxColour_ = colour;
+  const Face face = faceOf(W, H, item_, info_, thumb_ ? &*thumb_ : nullptr, failed_,
+                           {Theme::box().in(this), Theme::lightGround(), Theme::darkGround()});
+  if (face.pic != pic_ || face.colour != boxColour_ || box_.size() != drawnBox_) drawn_ = QImage();
+  pic_ = face.pic;
+  boxColour_ = face.colour;
   drawnBox_ = box_.size();
 
   // Play badge.
@@ -266,7 +296,68 @@ void TileView::place() {
   if (editor_) {
     editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
   }
+  request();
   update();
+}
+
+Thumbs::Finish TileView::finishing() const {
+  const double W = frame_.width();
+  const double H = std::max(double(frame_.height() - (folder_ ? captionWithFolder : caption)), 1.0);
+  const Grounds grounds{Theme::box().in(this), Theme::lightGround(), Theme::darkGround()};
+  const std::optional<Item> item = item_;
+  const std::optional<MediaInfo> info = info_;
+  const bool failed = failed_;
+  const double dpr = scale();
+  auto face = [=](const Thumb& thumb) {
+    return faceOf(W, H, item, info, failed ? nullptr : &thumb, failed, grounds);
+  };
+  Thumbs::Finish f;
+  f.key = [=](const Thumb& thumb) {
+    const Face at = face(thumb);
+    const QString source = failed || !item ? QStringLiteral("type|") + (item ? item->ext() : QString())
+                                           : Thumbs::key(*item, thumb.longest);
+    return QStringLiteral("%1|%2x%3|%4,%5,%6,%7|%8|%9")
+        .arg(source)
+        .arg(W)
+        .arg(H)
+        .arg(at.pic.x())
+        .arg(at.pic.y())
+        .arg(at.pic.width())
+        .arg(at.pic.height())
+        .arg(at.colour.rgba())
+        .arg(dpr);
+  };
+  f.make = [=](const Thumb& thumb) { return boxPicture(thumb.image, QSizeF(W, H), face(thumb), dpr); };
+  return f;
+}
+
+void TileView::request() {
+  if (framed_ || contents_.isNull() || pic_.isEmpty() || !item_) {
+    wantedKey_.clear();
+    return;
+  }
+  const Thumbs::Finish f = finishing();
+  const Thumb source = failed_ || !thumb_ ? Thumb{contents_, std::nullopt, 0} : *thumb_;
+  const QString key = f.key(source);
+  if (key == wantedKey_ && (key == pictureKey_ || finishing_)) return;
+  wantedKey_ = key;
+  if (key == pictureKey_) return;
+  if (finishing_) finishing_->cancel();
+  finishing_.reset();
+  if (auto made = thumbs().finished(key)) {
+    picture_ = *made;
+    pictureKey_ = key;
+    return;
+  }
+  QPointer<TileView> self(this);
+  finishing_ = thumbs().finish([source] { return std::optional<Thumb>(source); }, f,
+                               [self, key](QImage picture) {
+                                 if (!self || self->wantedKey_ != key) return;
+                                 self->finishing_.reset();
+                                 self->picture_ = picture;
+                                 self->pictureKey_ = key;
+                                 self->update();
+                               });
 }
 
 void TileView::fetch() {
@@ -285,17 +376,21 @@ void TileView::fetch() {
   if (job_) job_->cancel();
   QPointer<TileView> self(this);
   const Item asked = *item_;
-  job_ = thumbs().load(asked, want, [self, asked](std::optional<Thumb> thumb) {
+  const Thumbs::Finish f = finishing();
+  job_ = thumbs().load(asked, want, f, [self, asked, f](std::optional<Thumb> thumb, QImage picture) {
     if (!self || !self->item_ || self->item_->key() != asked.key()) return;
     self->job_.reset();
     if (thumb) {
+      if (!picture.isNull()) {
+        self->picture_ = picture;
+        self->pictureKey_ = f.key(*thumb);
+      }
       self->put(*thumb);
       if (!self->info_ || !self->info_->ratio())
         self->gotShape(asked, double(thumb->image.width()) / std::max(thumb->image.height(), 1));
     } else if (!self->thumb_) {
       self->failed_ = true;
-      self->setContents(typeIcon(asked));
-      self->place();
+      self->showTypeIcon();
     }
     self->drawn();
   });
@@ -308,8 +403,26 @@ void TileView::put(const Thumb& thumb) {
   place();
 }
 
-void TileView::setContents(const QImage& image) {
+void TileView::showTypeIcon() {
+  // The icon is read and scaled for this tile on a worker; the box shows its ground meanwhile.
+  place();
+  if (icon_) icon_->cancel();
+  QPointer<TileView> self(this);
+  const QString ext = item_ ? item_->ext() : QString();
+  const Thumbs::Finish f = finishing();
+  icon_ = thumbs().finish([ext] { return std::optional<Thumb>(Thumb{TypeIcon::image(ext), std::nullopt, 0}); },
+                          f, [self](QImage) {
+                            if (!self || !self->failed_ || !self->item_) return;
+                            self->icon_.reset();
+                            // Read from memory now; the finished picture follows in place().
+                            self->setContents(TypeIcon::image(self->item_->ext()));
+                            self->place();
+                          });
+}
+
+void TileView::setContents(const QImage& image, bool frame) {
   contents_ = image;
+  framed_ = frame && !image.isNull();
   drawn_ = QImage();
   update();
 }
@@ -345,8 +458,7 @@ void TileView::changeEvent(QEvent* event) {
 }
 
 void TileView::prepareForReuse() {
-  if (job_) job_->cancel();
-  job_.reset();
+  dropPicture();
   endScrub();
   finishEdit(std::nullopt);
   item_.reset();
@@ -368,59 +480,30 @@ void TileView::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
-  // The box with its picture is drawn once per change, so a repaint (scrolling back,
-  // selecting) only copies pixels.
-  if (contents_.isNull() || pic_.isEmpty()) {
-    // Nothing to show yet: the plain ground, not worth keeping.
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(boxColour_);
-    p.drawRoundedRect(box_, 4, 4);
+  if (!wantedKey_.isEmpty() && wantedKey_ == pictureKey_) {
+    // Finished on a worker: only pixels to copy.
+    p.drawImage(box_.topLeft(), picture_);
     return;
   }
-  const double dpr = p.device()->devicePixelRatioF();
-  if (drawn_.isNull() || drawnDpr_ != dpr) {
-    drawn_ = boxPicture(dpr);
-    drawnDpr_ = dpr;
+  if (framed_ && !pic_.isEmpty()) {
+    // A scrubbed frame of the hovered video, finished here once per frame shown.
+    const double dpr = p.device()->devicePixelRatioF();
+    if (drawn_.isNull() || drawnDpr_ != dpr) {
+      drawn_ = boxPicture(contents_, box_.size(), Face{pic_, boxColour_}, dpr);
+      drawnDpr_ = dpr;
+    }
+    if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
+    return;
   }
-  if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
-}
-
-QImage TileView::boxPicture(double dpr) const {
-  const QSize pixels = (box_.size() * dpr).toSize();
-  if (pixels.isEmpty()) return QImage();
-  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-  out.setDevicePixelRatio(dpr);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
+  if (!picture_.isNull() && !pictureKey_.isEmpty()) {
+    // The last finished picture stands in, stretched, until the new one comes.
+    p.drawImage(box_, picture_);
+    return;
+  }
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  const QRectF box(QPointF(0, 0), box_.size());
-  QPainterPath round;
-  round.addRoundedRect(box, 4, 4);
-  QRectF target;
-  QImage scaled;
-  if (!contents_.isNull() && !pic_.isEmpty()) {
-    // The picture fits its rectangle keeping its shape, centred.
-    const QSizeF fitted = QSizeF(contents_.size()).scaled(pic_.size(), Qt::KeepAspectRatio);
-    target = QRectF(pic_.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-    const QSize size = (fitted * dpr).toSize();
-    if (!size.isEmpty()) {
-      scaled = contents_.size() == size ? contents_ : shrink(contents_, size);
-      scaled.setDevicePixelRatio(dpr);
-    }
-  }
-  // Ground and picture are drawn square and their corners cut away afterwards, which costs
-  // far less than filling a rounded shape with the picture.
-  if (scaled.isNull() || !target.contains(box)) p.fillRect(box, boxColour_);
-  if (!scaled.isNull()) p.drawImage(target.topLeft(), scaled);
-  QPainterPath corners;
-  corners.addRect(box);
-  corners = corners.subtracted(round);
-  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-  p.fillPath(corners, Qt::black);
-  p.end();
-  return out;
+  p.setBrush(boxColour_);
+  p.drawRoundedRect(box_, 4, 4);
 }
 
 // --- pointer ---
@@ -496,7 +579,7 @@ void TileView::scrub(double fraction) {
   const QString key = item_->key();
   auto deliver = [self, key](const QImage& frame) {
     if (!self || self->bar_->isHidden() || !self->item_ || self->item_->key() != key) return;
-    self->setContents(frame);
+    self->setContents(frame, true);
   };
   const int step = Scrubber::stepOf(fraction);
   if (auto made = scrub_->frame(step)) {

@@ -61,6 +61,7 @@ public:
 
   // The thumbnail engine tiles read from (Thumbs::shared() unless set, for tests).
   static inline Thumbs* engine = nullptr;
+  static Thumbs& thumbs() { return engine ? *engine : Thumbs::shared(); }
   // Makes the frame source of a scrubbed video (the video file unless set, for tests).
   static inline std::function<std::unique_ptr<Scrubber>(const Item&, double length,
                                                         double longest)>
@@ -103,6 +104,8 @@ public:
   const std::optional<MediaInfo>& info() const { return info_; }
   const std::optional<Thumb>& thumb() const { return thumb_; }
   bool failed() const { return failed_; }
+  // The box shows the finished picture of what it holds now.
+  bool finished() const { return !wantedKey_.isEmpty() && wantedKey_ == pictureKey_; }
   int step() const { return step_; }
   bool loading() const { return bool(job_); }
   bool scrubbing() const { return bool(scrub_); }
@@ -132,9 +135,15 @@ private:
   void fetch();
   void put(const Thumb& thumb);
   void look();
-  void setContents(const QImage& image);
+  void setContents(const QImage& image, bool frame = false);
+  void showTypeIcon();
+  // Cancels the picture work and forgets the finished picture.
+  void dropPicture();
   double scale() const;
-  QImage boxPicture(double dpr) const;
+  // How the picture of the box is finished for the tile as it is now (on a worker).
+  Thumbs::Finish finishing() const;
+  // Asks for the finished picture of what the box shows, unless it is at hand.
+  void request();
   QPoint offset() const { return {margins.left(), margins.top()}; }
 
   QRect frame_;
@@ -153,9 +162,15 @@ private:
   QRectF pic_;         // where the picture is drawn
   QColor boxColour_;
   QImage contents_;    // what the picture shows
-  QImage drawn_;       // the box with its picture as drawn, made once per change
+  bool framed_ = false; // contents_ is a scrubbed video frame, finished here when drawn
+  QImage drawn_;       // the box with its scrubbed frame as drawn, made once per change
   double drawnDpr_ = 0;
   QSizeF drawnBox_;
+  QImage picture_;     // the box with its picture, finished on a worker
+  QString pictureKey_; // what picture_ was made for
+  QString wantedKey_;  // what the box should show now; empty: nothing to finish
+  Thumbs::Op finishing_;
+  Thumbs::Op icon_;
 
   Badge* badge_;
   Badge* cloud_;

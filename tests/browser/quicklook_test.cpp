@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,27 @@ struct Files {
     p.fillRect(QRect(0, 0, 200, 200), Qt::blue);
     writer.newPage();
     p.end();
+    return path(name);
+  }
+  // One page a colour.
+  QString pages(const QString& name, const std::vector<QColor>& colours) const {
+    QPdfWriter writer(path(name));
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    QPainter p(&writer);
+    for (size_t i = 0; i < colours.size(); ++i) {
+      if (i) writer.newPage();
+      p.fillRect(QRect(QPoint(0, 0), QSize(writer.width(), writer.height())), colours[i]);
+    }
+    p.end();
+    return path(name);
+  }
+  // A second of a blue picture with a tone, or an empty string when ffmpeg cannot make one.
+  QString video(const QString& name) const {
+    QProcess ff;
+    ff.start("/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=blue:s=320x240:d=2", "-f", "lavfi",
+                                 "-i", "sine=frequency=440:duration=2", "-pix_fmt", "yuv420p", "-c:v", "libx264",
+                                 "-c:a", "aac", "-shortest", path(name)});
+    if (!ff.waitForFinished(30000) || ff.exitCode() != 0) return {};
     return path(name);
   }
   QString text(const QString& name, const QByteArray& content) const {
@@ -250,5 +272,93 @@ TEST(QuickLookWindow, ForgetsAPaneThatIsGone) {
   EXPECT_EQ(look->controller(), nullptr);
   EXPECT_EQ(look->shownTitle(), "");
   key(look, Qt::Key_Right);  // no pane to ask
+  look->orderOut();
+}
+
+namespace {
+
+QColor middle(const QImage& image) {
+  return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+void wheel(QWidget* w, int delta) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent e(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                false);
+  QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(QuickLookWindow, PagesThroughADocument) {
+  Files files;
+  Pane pane;
+  pane.items = {*Item::init(files.pages("three.pdf", {Qt::red, Qt::green, Qt::blue})),
+                *Item::init(files.jpeg("after.jpg", 60, 40))};
+  QuickLook* look = QuickLook::shared();
+  look->setControl(pane.control());
+  look->makeKeyAndOrderFront();
+  auto showing = [&](int page, QColor colour) {
+    return waitFor([&] { return look->shownPage() == page && middle(look->shownPicture()) == colour; });
+  };
+  ASSERT_TRUE(showing(0, Qt::red));
+  EXPECT_EQ(look->shownPages(), 3);
+
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    int page;
+    QColor colour;
+  };
+  const Step steps[] = {
+      {"Page Down", [&] { key(look, Qt::Key_PageDown); }, 1, Qt::green},
+      {"a notch of the wheel down", [&] { wheel(look, -120); }, 2, Qt::blue},
+      {"Page Down on the last page", [&] { key(look, Qt::Key_PageDown); }, 2, Qt::blue},
+      {"Page Up", [&] { key(look, Qt::Key_PageUp); }, 1, Qt::green},
+      {"half a notch up", [&] { wheel(look, 60); }, 1, Qt::green},
+      {"the other half", [&] { wheel(look, 60); }, 0, Qt::red},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_TRUE(showing(s.page, s.colour)) << s.what;
+  }
+
+  // The next item starts with no pages; Page Down there does nothing.
+  key(look, Qt::Key_Right);
+  EXPECT_EQ(look->shownTitle(), "after.jpg");
+  EXPECT_EQ(look->shownPages(), 0);
+  key(look, Qt::Key_PageDown);
+  EXPECT_EQ(look->shownPage(), 0);
+  look->orderOut();
+}
+
+TEST(QuickLookWindow, PlaysAVideoAndStopsWhenHidden) {
+  Files files;
+  const QString clip = files.video("clip.mp4");
+  if (clip.isEmpty()) GTEST_SKIP() << "ffmpeg cannot make a video here";
+  const QString broken = files.text("broken.mp4", QByteArray(4096, 'x'));
+  Pane pane;
+  pane.items = {*Item::init(clip), *Item::init(broken), *Item::init(files.jpeg("still.jpg", 60, 40))};
+  QuickLook* look = QuickLook::shared();
+  look->setControl(pane.control());
+  look->makeKeyAndOrderFront();
+  ASSERT_TRUE(waitFor([&] { return look->playing(); }, 20000));
+
+  // What cannot be played is not shown as playing, and the window goes on to the next item.
+  key(look, Qt::Key_Right);
+  EXPECT_FALSE(look->playing());
+  EXPECT_EQ(look->shownTitle(), "broken.mp4");
+  key(look, Qt::Key_Right);
+  EXPECT_EQ(look->shownTitle(), "still.jpg");
+  ASSERT_TRUE(waitFor([&] { return !look->shownPicture().isNull(); }));
+  EXPECT_FALSE(look->playing());
+
+  // Hidden, it plays no more; shown again on the video, it plays again.
+  look->setCurrentIndex(0);
+  ASSERT_TRUE(waitFor([&] { return look->playing(); }, 20000));
+  look->orderOut();
+  EXPECT_FALSE(look->playing());
+  look->makeKeyAndOrderFront();
+  EXPECT_TRUE(waitFor([&] { return look->playing(); }, 20000));
   look->orderOut();
 }

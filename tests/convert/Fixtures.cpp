@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace Fixture {
 

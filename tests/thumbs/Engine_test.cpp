@@ -240,3 +240,117 @@ TEST(Engine, ResultsArrivingAfterTheEngineIsGoneAreDropped) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 }
+
+TEST(Engine, ABatchHandsItsLoadsOverWhenItEnds) {
+  std::atomic<int> renders{0};
+  auto o = quiet();
+  o.render = [&renders](const Item&, int b) -> std::optional<Thumb> {
+    ++renders;
+    return thumbOf(b);
+  };
+  Thumbs engine(o);
+  int delivered = 0;
+  {
+    Thumbs::Batch outer(engine);
+    {
+      Thumbs::Batch inner(engine);
+      for (int i = 0; i < 30; ++i)
+        engine.load(fake(QString("/b/%1.jpg").arg(i), Kind::picture), 520,
+                    [&](std::optional<Thumb> t) { delivered += t ? 1 : 0; });
+    }
+    QThread::msleep(50);
+    EXPECT_EQ(renders, 0) << "nothing runs while a batch is open";
+  }
+  ASSERT_TRUE(fixtures::waitFor([&] { return delivered == 30; }));
+  EXPECT_EQ(renders, 30);
+}
+
+TEST(Engine, FinishedPicturesAreMadeOnWorkersOnceAndKept) {
+  auto o = quiet();
+  o.render = [](const Item&, int b) -> std::optional<Thumb> { return thumbOf(b); };
+  Thumbs engine(o);
+  std::atomic<int> made{0};
+  std::atomic<bool> onMain{false};
+  Thumbs::Finish finish;
+  finish.key = [](const Thumb& t) { return QString("half|%1").arg(t.longest); };
+  finish.make = [&](const Thumb& t) {
+    ++made;
+    if (QThread::currentThread() == qApp->thread()) onMain = true;
+    return t.image.scaled(t.image.size() / 2);
+  };
+  const Item item = fake("/f/a.jpg", Kind::picture);
+  std::vector<QSize> got;
+  for (int round = 0; round < 2; ++round) {
+    engine.load(item, 520, finish, [&](std::optional<Thumb> t, QImage picture) {
+      ASSERT_TRUE(t);
+      got.push_back(picture.size());
+    });
+    ASSERT_TRUE(fixtures::waitFor([&] { return int(got.size()) == round + 1; }));
+  }
+  EXPECT_EQ(got, (std::vector<QSize>{QSize(26, 13), QSize(26, 13)}));
+  EXPECT_EQ(made, 1) << "the second load found the finished picture in memory";
+  EXPECT_FALSE(onMain);
+  EXPECT_EQ(engine.finished("half|520")->size(), QSize(26, 13));
+
+  // A picture at hand is finished the same way; a source that gives nothing delivers nothing.
+  std::vector<QImage> pictures;
+  engine.finish([] { return std::optional<Thumb>(thumbOf(1040)); }, finish,
+                [&](QImage p) { pictures.push_back(p); });
+  engine.finish([] { return std::optional<Thumb>(); }, finish, [&](QImage p) { pictures.push_back(p); });
+  ASSERT_TRUE(fixtures::waitFor([&] { return pictures.size() == 2; }));
+  std::sort(pictures.begin(), pictures.end(), [](const QImage& a, const QImage& b) { return a.width() < b.width(); });
+  EXPECT_TRUE(pictures[0].isNull());
+  EXPECT_EQ(pictures[1].size(), QSize(52, 26));
+  EXPECT_FALSE(onMain);
+}
+
+TEST(Engine, MemoryLetsGoInTheBackgroundAndUnderPressure) {
+  std::atomic<std::int64_t> clock{1'000'000};
+  std::atomic<bool> active{true};
+  std::atomic<bool> pressed{false};
+  std::atomic<std::uint64_t> stalled{0};
+  Thumbs::Options o = quiet();
+  o.clock = [&] { return clock.load(); };
+  o.active = [&] { return active.load(); };
+  o.readings = [&] {
+    Pressure::Reading r;
+    r.stalled = stalled.load();
+    if (pressed) {  // a second of stalls in the two seconds before the next reading
+      stalled += 1'000'000;
+      clock += 2000;
+    }
+    return r;
+  };
+  o.trimEveryMs = 10;
+  Thumbs engine(o);
+  EXPECT_LE(engine.memoryLimit(), std::max<std::int64_t>(Pressure::physical() / 8, 1));
+  EXPECT_LE(engine.memoryLimit(), std::int64_t(900) * 1048576);
+
+  std::vector<Item> items;
+  for (int i = 0; i < 4; ++i) {
+    items.push_back(fake(QString("/m/%1.jpg").arg(i), Kind::picture));
+    engine.keep(Thumbs::key(items.back(), 520), thumbOf(520));
+    clock += 1000;
+  }
+  // The first one is shown again later; then the application goes to the background.
+  clock += 50'000;
+  ASSERT_TRUE(engine.ready(items[0], 520));
+  active = false;
+  clock += 15'000;  // the others were last seen over a minute ago
+  EXPECT_EQ(engine.trim(), 3);
+  EXPECT_FALSE(engine.ready(items[1], 520));
+  EXPECT_FALSE(engine.ready(items[2], 520));
+  EXPECT_FALSE(engine.ready(items[3], 520));
+  EXPECT_TRUE(engine.ready(items[0], 520));
+
+  // Active again with the machine short of memory: half goes at each reading that stalls,
+  // the trim running by itself.
+  active = true;
+  for (int i = 0; i < 3; ++i) engine.keep(Thumbs::key(items[size_t(i + 1)], 520), thumbOf(520));
+  pressed = true;
+  ASSERT_TRUE(fixtures::waitFor([&] {
+    int held = 0;
+    for (const Item& i : items) held += engine.ready(i, 520) ? 1 : 0;
+    return held == 0;
+  }));
+}

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/Fs.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace fixtures {
 

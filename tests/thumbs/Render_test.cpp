@@ -26,7 +26,7 @@
 #include "thumbs/Pictures.h"
 #include "thumbs/Thumbs.h"
 #include "thumbs/Video.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace {
 

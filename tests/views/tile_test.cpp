@@ -100,7 +100,8 @@ TEST(Tile, LooksInBothAppearances) {
     online->show(far, s.facts(600, 400), std::nullopt);
 
     ASSERT_TRUE(waitFor([&] {
-      return picture->image() && broken->failed() && video->image() && online->image();
+      return picture->finished() && broken->failed() && broken->finished() && video->finished() &&
+             online->finished();
     }));
     const std::string name = look == Theme::Look::dark ? "tiles-dark" : "tiles-light";
     const QImage img = grabbed(s.host, QString::fromStdString(name));
@@ -217,8 +218,8 @@ TEST(Tile, AFailedPictureShowsTheTypeIconUntilAThumbnailComes) {
   s.engine.failing.insert("odd.jpg");
   TileView* t = s.tile(20, 100, 60);
   t->show(s.folder.item("odd.jpg"), std::nullopt, std::nullopt);
-  ASSERT_TRUE(waitFor([&] { return t->failed(); }));
-  EXPECT_FALSE(t->contents().isNull());
+  // The icon is read and scaled on a worker.
+  ASSERT_TRUE(waitFor([&] { return t->failed() && !t->contents().isNull(); }));
   EXPECT_EQ(t->pictureRect().size(), QSizeF(32, 32)) << "never smaller than 32";
   s.engine.failing.clear();
   t->setFrame(QRect(20, 20, 700, 524));  // a larger bucket asks again

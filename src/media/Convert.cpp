@@ -17,12 +17,11 @@
 #include "actions/Convert.h"
 #include "platform/Fs.h"
 #include "actions/FileActions.h"
-#include "files/Item.h"
-#include "files/Names.h"
+#include "media/Library.h"
 #include "platform/Words.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Pictures.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace Convert {
 
@@ -33,7 +32,6 @@ const QString tooLarge = QStringLiteral("The picture is too large to convert.");
 const QString notSmaller = QStringLiteral("The picture could not be made smaller.");
 const QString cannotWriteType = Words::local(QStringLiteral("macOS cannot write this type."));
 const QString notWritten = QStringLiteral("The new picture could not be written.");
-const QString noWebP = QStringLiteral("This Mac has no WebP writer.");
 
 [[noreturn]] void fail(const QString& text) {
   vips_error_clear();
@@ -445,96 +443,6 @@ bool readable(const Picture& picture) {
 
 }  // namespace
 
-// ---- formats -------------------------------------------------------------------------------
-
-const std::vector<Format>& all() {
-  static const std::vector<Format> cases{Format::jpeg, Format::png,  Format::webp,
-                                         Format::avif, Format::heic, Format::tiff};
-  return cases;
-}
-
-QString raw(Format format) {
-  switch (format) {
-    case Format::jpeg: return QStringLiteral("JPEG");
-    case Format::png: return QStringLiteral("PNG");
-    case Format::webp: return QStringLiteral("WebP");
-    case Format::avif: return QStringLiteral("AVIF");
-    case Format::heic: return QStringLiteral("HEIC");
-    case Format::tiff: return QStringLiteral("TIFF");
-  }
-  qFatal("unknown format");
-}
-
-std::optional<Format> format(const QString& text) {
-  for (Format f : all())
-    if (raw(f) == text) return f;
-  return std::nullopt;
-}
-
-QString type(Format format) {
-  switch (format) {
-    case Format::jpeg: return QStringLiteral("public.jpeg");
-    case Format::png: return QStringLiteral("public.png");
-    case Format::webp: return QStringLiteral("org.webmproject.webp");
-    case Format::avif: return QStringLiteral("public.avif");
-    case Format::heic: return QStringLiteral("public.heic");
-    case Format::tiff: return QStringLiteral("public.tiff");
-  }
-  qFatal("unknown format");
-}
-
-QString ext(Format format) {
-  switch (format) {
-    case Format::jpeg: return QStringLiteral("jpg");
-    case Format::png: return QStringLiteral("png");
-    case Format::webp: return QStringLiteral("webp");
-    case Format::avif: return QStringLiteral("avif");
-    case Format::heic: return QStringLiteral("heic");
-    case Format::tiff: return QStringLiteral("tif");
-  }
-  qFatal("unknown format");
-}
-
-bool hasQuality(Format format) {
-  return format == Format::jpeg || format == Format::webp || format == Format::avif ||
-         format == Format::heic;
-}
-
-const std::set<Format>& resizable() {
-  static const std::set<Format> set{Format::jpeg, Format::png, Format::webp};
-  return set;
-}
-
-std::vector<QString>& cwebpPaths() {
-  static std::vector<QString> paths{QStringLiteral("/opt/homebrew/bin/cwebp"),
-                                    QStringLiteral("/usr/local/bin/cwebp"),
-                                    QStringLiteral("/usr/bin/cwebp")};
-  return paths;
-}
-
-std::optional<QString> cwebp() {
-  for (const QString& path : cwebpPaths()) {
-    const QFileInfo info(path);
-    if (info.isFile() && info.isExecutable()) return path;
-  }
-  return std::nullopt;
-}
-
-std::vector<Format> formats() {
-  std::vector<Format> list;
-  const bool webp = cwebp().has_value();
-  for (Format f : all())
-    if (f != Format::webp || webp) list.push_back(f);
-  return list;
-}
-
-QStringList cwebpArguments(double quality, const QString& in, const QString& out) {
-  return {QStringLiteral("-quiet"), QStringLiteral("-metadata"), QStringLiteral("icc"),
-          QStringLiteral("-q"),     QString::number(int(quality * 100.0)),
-          in,                       QStringLiteral("-o"),
-          out};
-}
-
 // ---- pictures ------------------------------------------------------------------------------
 
 VipsImage* Picture::open() const {
@@ -590,11 +498,6 @@ Picture Picture::of(const QImage& source) {
   });
 }
 
-bool canConvert(const Item& item) {
-  static const std::set<QString> extra{"psd", "psb", "svg", "pdf", "ai"};
-  return item.kind == Kind::picture || extra.count(item.ext());
-}
-
 
 Picture Picture::of(std::shared_ptr<const FileRecipe> file) {
   Picture picture = of([file]() { return file->upright(); });
@@ -639,32 +542,10 @@ const std::set<QString>& rawEnds() {
   return ends;
 }
 
-// Encodes a prepared picture into `out`; WebP goes through cwebp with a PNG in the scratch folder.
-void encode(const Picture& picture, Format format, double quality, const QString& out,
-            const QString& scratch) {
-  if (format != Format::webp) {
-    write(picture, type(format), out, quality);
-    return;
-  }
-  const auto encoder = cwebp();
-  if (!encoder) fail(noWebP);
-  const Picture redrawn = rgb(picture, false);
-  const QString in = QDir(scratch).filePath(QStringLiteral("in.png"));
-  write(redrawn, type(Format::png), in, 1.0);
-  FileActions::run(*encoder, cwebpArguments(quality, in, out));
-}
-
-QString folderOf(const Item& item) { return QFileInfo(item.path()).absolutePath(); }
-QString fileNameOf(const Item& item) { return QFileInfo(item.path()).fileName(); }
-
 }  // namespace
 
-Picture rawPicture(const QString& path);  // ConvertRaw.cpp
-
-Picture full(const Item& item) {
+Picture full(const QString& path, const QString& e) {
   Vips::start();
-  const QString e = item.ext();
-  const QString path = item.path();
   if (e == "pdf" || e == "ai") {
     Draw::Pdf doc = Draw::openPdf(path);
     if (!doc) fail(cannotRead);
@@ -687,18 +568,6 @@ Picture full(const Item& item) {
   }
   if (rawEnds().count(e)) return rawPicture(path);
   return fromFile(path, e);
-}
-
-std::pair<int, int> fitted(int width, int height, std::optional<int> maxW,
-                           std::optional<int> maxH) {
-  double sW = 1;
-  if (maxW && *maxW > 0 && *maxW < width) sW = double(*maxW) / width;
-  double s = sW;
-  if (maxH && *maxH > 0 && *maxH < height && double(*maxH) / height < sW)
-    s = double(*maxH) / height;
-  if (s >= 1) return {width, height};
-  const auto side = [s](int v) { return std::max(1, int(std::lround(v * s))); };
-  return {side(width), side(height)};
 }
 
 Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
@@ -777,31 +646,6 @@ void write(const QImage& image, const QString& type, const QString& path, double
   write(picture, type, path, quality);
 }
 
-Estimate estimate(const Picture& picture, Format format, double quality, std::optional<int> maxW,
-                  std::optional<int> maxH) {
-  const Picture ready = prepared(picture, format, maxW, maxH);
-  return FileActions::withTemp([&](const QUrl& scratch) {
-    const QString dir = scratch.toLocalFile();
-    const QString out = QDir(dir).filePath(QStringLiteral("out.") + ext(format));
-    encode(ready, format, quality, out, dir);
-    Estimate result;
-    result.bytes = QFileInfo(out).size();
-    result.width = ready.width();
-    result.height = ready.height();
-    return result;
-  });
-}
-
-QUrl convert(const Item& item, Format format, double quality, std::optional<int> maxW,
-             std::optional<int> maxH) {
-  const Picture ready = prepared(full(item), format, maxW, maxH);
-  return FileActions::withTemp([&](const QUrl& scratch) {
-    const QString dir = scratch.toLocalFile();
-    const QString out = QDir(dir).filePath(QStringLiteral("out.") + ext(format));
-    encode(ready, format, quality, out, dir);
-    const QString name = Names::split(fileNameOf(item), false).first + "." + ext(format);
-    return FileActions::deliver(QUrl::fromLocalFile(out), QUrl::fromLocalFile(folderOf(item)), name);
-  });
-}
+Picture opaque(const Picture& picture) { return rgb(picture, false); }
 
 }  // namespace Convert

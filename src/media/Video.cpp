@@ -14,9 +14,11 @@ extern "C" {
 #include <QTransform>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <semaphore>
 
+#include "media/Library.h"
 #include "platform/Fs.h"
 #include "thumbs/Box.h"
 
@@ -72,7 +74,26 @@ std::optional<T> within(std::chrono::milliseconds wait, F fn) {
 
 }  // namespace
 
-struct Reader::Impl {
+// The reader over ffmpeg.
+class FileReader final : public Reader {
+public:
+  static std::unique_ptr<FileReader> open(const QString& path, std::chrono::milliseconds wait);
+  std::optional<double> duration() const override;
+  QSizeF shown() const override;
+  std::optional<QImage> frame(double seconds, double before, double after, double longest) override;
+  void setDeadline(std::chrono::milliseconds fromNow) override;
+  void cancel() override { cancelled_ = true; }
+
+private:
+  FileReader() = default;
+  struct Impl;
+  std::unique_ptr<Impl> d;
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::int64_t> deadline_{0};  // steady clock, nanoseconds
+  static int interrupted(void* self);
+};
+
+struct FileReader::Impl {
   int fd = -1;
   AVFormatContext* fmt = nullptr;
   AVCodecContext* codec = nullptr;
@@ -92,17 +113,17 @@ struct Reader::Impl {
   }
 };
 
-int Reader::interrupted(void* self) {
-  auto* r = static_cast<Reader*>(self);
+int FileReader::interrupted(void* self) {
+  auto* r = static_cast<FileReader*>(self);
   return r->cancelled_.load() || nowNs() > r->deadline_.load() ? 1 : 0;
 }
 
-void Reader::setDeadline(std::chrono::milliseconds fromNow) {
+void FileReader::setDeadline(std::chrono::milliseconds fromNow) {
   deadline_ = nowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(fromNow).count();
 }
 
-std::unique_ptr<Reader> Reader::open(const QString& path, std::chrono::milliseconds wait) {
-  std::unique_ptr<Reader> r(new Reader);
+std::unique_ptr<FileReader> FileReader::open(const QString& path, std::chrono::milliseconds wait) {
+  std::unique_ptr<FileReader> r(new FileReader);
   r->d = std::make_unique<Impl>();
   r->setDeadline(wait);
   Impl& d = *r->d;
@@ -112,7 +133,7 @@ std::unique_ptr<Reader> Reader::open(const QString& path, std::chrono::milliseco
 
   d.fmt = avformat_alloc_context();
   if (!d.fmt) return nullptr;
-  d.fmt->interrupt_callback.callback = &Reader::interrupted;
+  d.fmt->interrupt_callback.callback = &FileReader::interrupted;
   d.fmt->interrupt_callback.opaque = r.get();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
@@ -145,9 +166,7 @@ std::unique_ptr<Reader> Reader::open(const QString& path, std::chrono::milliseco
   return r;
 }
 
-Reader::~Reader() = default;
-
-std::optional<double> Reader::duration() const {
+std::optional<double> FileReader::duration() const {
   if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0)
     return double(d->fmt->duration) / AV_TIME_BASE;
   const AVStream* st = d->fmt->streams[d->stream];
@@ -156,14 +175,14 @@ std::optional<double> Reader::duration() const {
   return std::nullopt;
 }
 
-QSizeF Reader::shown() const {
+QSizeF FileReader::shown() const {
   const AVCodecParameters* p = d->fmt->streams[d->stream]->codecpar;
   const double w = double(p->width) * d->sar.num / d->sar.den, h = p->height;
   if (d->rotation == 90 || d->rotation == 270) return {h, w};
   return {w, h};
 }
 
-std::optional<QImage> Reader::frame(double seconds, double before, double after, double longest) {
+std::optional<QImage> FileReader::frame(double seconds, double before, double after, double longest) {
   Impl& d = *this->d;
   AVStream* st = d.fmt->streams[d.stream];
   if (!d.codec) {
@@ -251,21 +270,20 @@ std::optional<QImage> Reader::frame(double seconds, double before, double after,
 
 std::optional<Facts> facts(const QString& path, std::chrono::milliseconds wait) {
   return within<Facts>(wait, [path](std::chrono::milliseconds left) -> std::optional<Facts> {
-    auto r = Reader::open(path, left);
+    auto r = FileReader::open(path, left);
     if (!r) return std::nullopt;
     return Facts{r->shown(), r->duration()};
   });
 }
 
-double stillTime(std::optional<double> duration) {
-  if (!duration || !std::isfinite(*duration)) return 0;
-  return std::min(0.2 * *duration, 3.0);
+std::unique_ptr<Reader> openReader(const QString& path, std::chrono::milliseconds wait) {
+  return FileReader::open(path, wait);
 }
 
 std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) {
   return within<QImage>(wait, [path, longest](std::chrono::milliseconds left)
                                   -> std::optional<QImage> {
-    auto r = Reader::open(path, left);
+    auto r = FileReader::open(path, left);
     if (!r) return std::nullopt;
     return r->frame(stillTime(r->duration()), 1.0, 1.0, longest);
   });

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "platform/Fs.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace Pictures {
 

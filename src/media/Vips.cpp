@@ -1,6 +1,6 @@
 #include <vips/vips.h>
 
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 #include <QColorSpace>
 #include <QSet>

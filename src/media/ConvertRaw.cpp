@@ -15,8 +15,9 @@
 #include "actions/Convert.h"
 #include "platform/Fs.h"
 #include "actions/FileActions.h"
+#include "media/Library.h"
 #include "platform/Words.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace Convert {
 

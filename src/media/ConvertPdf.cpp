@@ -10,18 +10,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include "actions/Convert.h"
 #include "platform/Fs.h"
 #include "actions/FileActions.h"
-#include "files/Item.h"
-#include "files/Names.h"
+#include "media/Library.h"
 #include "platform/Words.h"
 #include "thumbs/Draw.h"
-#include "thumbs/Vips.h"
+#include "media/Vips.h"
 
 namespace Convert {
 
@@ -95,8 +92,8 @@ QByteArray readRegular(const QString& path) {
   return data;
 }
 
-void pictureSurface(cairo_t* cr, const Item& item) {
-  const Picture picture = full(item);
+void pictureSurface(cairo_t* cr, const QString& path, const QString& ext) {
+  const Picture picture = full(path, ext);
   std::unique_ptr<VipsImage, ImageDeleter> image(picture.open());
   if (!image) throw FileActions::Problem(cannotRead);
   // The horizontal resolution of the file; vips reads an absent one as 1 pixel per mm, which
@@ -124,11 +121,10 @@ void pictureSurface(cairo_t* cr, const Item& item) {
   // A JPEG that needs no turning goes into the document as it is, without its metadata.
   if (picture.file()) {
     std::unique_ptr<VipsImage, ImageDeleter> head(picture.open());
-    const QString ext = item.ext();
     if ((ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") && head &&
         vips_image_get_orientation(head.get()) <= 1 &&
         vips_image_get_typeof(head.get(), "jpeg-chroma-subsample")) {
-      const QByteArray jpeg = cleanJpeg(readRegular(item.path()), w, h);
+      const QByteArray jpeg = cleanJpeg(readRegular(path), w, h);
       if (!jpeg.isEmpty()) {
         auto* copy = static_cast<uchar*>(g_memdup2(jpeg.constData(), size_t(jpeg.size())));
         cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, copy, (unsigned long)jpeg.size(),
@@ -149,8 +145,8 @@ void pictureSurface(cairo_t* cr, const Item& item) {
 }
 
 // All pages of a PDF or Illustrator document; false when it does not open or has no pages.
-bool documentPages(cairo_t* cr, const Item& item) {
-  Draw::Pdf doc = Draw::openPdf(item.path());
+bool documentPages(cairo_t* cr, const QString& path) {
+  Draw::Pdf doc = Draw::openPdf(path);
   if (!doc) return false;
   const int count = Draw::pdfPages(doc.get());
   if (count < 1) return false;
@@ -170,33 +166,18 @@ bool documentPages(cairo_t* cr, const Item& item) {
 
 }  // namespace
 
-bool canPDF(const Item& item) { return canConvert(item) && item.ext() != "pdf"; }
-
-QUrl pdf(const std::vector<Item>& items) {
-  if (items.empty()) throw FileActions::Problem(QStringLiteral("Nothing to put in a PDF."));
+void drawPdf(const std::vector<std::pair<QString, QString>>& files, const QString& out) {
   Vips::start();
-  return FileActions::withTemp([&](const QUrl& scratch) {
-    const QString out = QDir(scratch.toLocalFile()).filePath(QStringLiteral("out.pdf"));
-    Surface surface(cairo_pdf_surface_create(Fs::encodeName(out).constData(), 612, 792));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw FileActions::Problem(notMade);
-    Context cr(cairo_create(surface.get()));
-    for (const Item& item : items) {
-      const QString e = item.ext();
-      if ((e == "pdf" || e == "ai") && documentPages(cr.get(), item)) continue;
-      pictureSurface(cr.get(), item);
-    }
-    cr.reset();
-    cairo_surface_finish(surface.get());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw FileActions::Problem(notMade);
-    surface.reset();
-
-    const Item& first = items.front();
-    const QFileInfo info(first.path());
-    QString name = Names::split(info.fileName(), false).first;
-    if (items.size() >= 2) name += QStringLiteral(" and %1 more").arg(items.size() - 1);
-    name += QStringLiteral(".pdf");
-    return FileActions::deliver(QUrl::fromLocalFile(out), QUrl::fromLocalFile(info.absolutePath()), name);
-  });
+  Surface surface(cairo_pdf_surface_create(Fs::encodeName(out).constData(), 612, 792));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw FileActions::Problem(notMade);
+  Context cr(cairo_create(surface.get()));
+  for (const auto& [path, e] : files) {
+    if ((e == "pdf" || e == "ai") && documentPages(cr.get(), path)) continue;
+    pictureSurface(cr.get(), path, e);
+  }
+  cr.reset();
+  cairo_surface_finish(surface.get());
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw FileActions::Problem(notMade);
 }
 
 }  // namespace Convert

@@ -1,0 +1,216 @@
+#include "thumbs/Media.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "platform/Fs.h"
+
+namespace {
+
+enum class Stage { free, held, loading, done };
+
+struct Loader {
+  std::mutex lock;
+  std::condition_variable changed;
+  Stage stage = Stage::free;
+  Media* media = nullptr;
+  void* handle = nullptr;
+
+  const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy,
+                         &Fs::setDownloadPolicy};
+
+  // Runs once, outside the lock: dlopen can take tens of milliseconds.
+  void load() {
+    const QByteArray path = Fs::encodeName(Media::where());
+    void* h = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
+    Media* m = nullptr;
+    if (!h) {
+      std::fprintf(stderr, "Zaruruz: no media module: %s\n", dlerror());
+    } else {
+      using Version = int (*)();
+      using Make = Media* (*)(const Media::Host*);
+      auto version = reinterpret_cast<Version>(dlsym(h, "zaruruz_media_version"));
+      auto make = reinterpret_cast<Make>(dlsym(h, "zaruruz_media"));
+      if (!version || !make || version() != Media::version) {
+        std::fprintf(stderr, "Zaruruz: the media module at %s belongs to another build\n",
+                     path.constData());
+      } else {
+        m = make(&host);
+      }
+    }
+    // Never closed: readers, pictures and threads of the module may outlive any caller.
+    std::lock_guard<std::mutex> guard(lock);
+    media = m;
+    handle = m ? h : nullptr;
+    stage = Stage::done;
+    changed.notify_all();
+  }
+
+  Media* get() {
+    std::unique_lock<std::mutex> guard(lock);
+    for (;;) {
+      switch (stage) {
+        case Stage::done:
+          return media;
+        case Stage::loading:
+          changed.wait(guard);
+          break;
+        case Stage::held:
+          // A window that never paints (a run without one) must not keep the readers away.
+          if (!onMainThread() &&
+              changed.wait_for(guard, std::chrono::seconds(1)) == std::cv_status::no_timeout)
+            break;
+          if (stage != Stage::held) break;
+          [[fallthrough]];
+        case Stage::free:
+          stage = Stage::loading;
+          guard.unlock();
+          load();
+          guard.lock();
+          break;
+      }
+    }
+  }
+
+  // At exit nothing starts loading any more, and a loading under way is waited for: the
+  // libraries' own start-up must not run beside the process's end.
+  void close() {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [this] { return stage != Stage::loading; });
+    stage = Stage::done;
+    changed.notify_all();
+  }
+
+  static bool onMainThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+  }
+};
+
+Loader& loader() {
+  // Never destroyed: worker threads may ask while the app ends.
+  static Loader* l = [] {
+    auto* made = new Loader;
+    std::atexit([] { loader().close(); });
+    return made;
+  }();
+  return *l;
+}
+
+}  // namespace
+
+Media* Media::get() { return loader().get(); }
+
+void* Media::symbol(const char* name) {
+  if (!get()) return nullptr;
+  return dlsym(loader().handle, name);
+}
+
+void Media::holdUntilPainted() {
+  Loader& l = loader();
+  std::lock_guard<std::mutex> guard(l.lock);
+  if (l.stage == Stage::free) l.stage = Stage::held;
+}
+
+void Media::painted() {
+  Loader& l = loader();
+  {
+    std::lock_guard<std::mutex> guard(l.lock);
+    if (l.stage != Stage::held) return;
+    l.stage = Stage::loading;
+  }
+  std::thread([&l] { l.load(); }).detach();
+}
+
+QString Media::where() {
+  if (const char* set = std::getenv("ZARURUZ_MEDIA"); set && *set) return Fs::decodeName(set);
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n <= 0) return QStringLiteral("zaruruz-media.so");
+  const QString self = Fs::decodeName(QByteArray(exe, n));
+  return QFileInfo(self).absolutePath() + QStringLiteral("/zaruruz-media.so");
+}
+
+// ---- the readers of this layer, handed to the module ---------------------------------------
+
+namespace Pictures {
+
+std::optional<Header> header(const QString& path, const QString& ext) {
+  Media* m = Media::get();
+  return m ? m->header(path, ext) : std::nullopt;
+}
+
+std::optional<QImage> thumbnail(const QString& path, const QString& ext, int longest) {
+  Media* m = Media::get();
+  return m ? m->thumbnail(path, ext, longest) : std::nullopt;
+}
+
+}  // namespace Pictures
+
+namespace Video {
+
+std::unique_ptr<Reader> Reader::open(const QString& path, std::chrono::milliseconds wait) {
+  Media* m = Media::get();
+  return m ? m->openVideo(path, wait) : nullptr;
+}
+
+std::optional<Facts> facts(const QString& path, std::chrono::milliseconds wait) {
+  Media* m = Media::get();
+  return m ? m->videoFacts(path, wait) : std::nullopt;
+}
+
+std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) {
+  Media* m = Media::get();
+  return m ? m->still(path, longest, wait) : std::nullopt;
+}
+
+}  // namespace Video
+
+namespace Draw {
+
+// A document or page exists only when the module made it.
+void PdfDeleter::operator()(PopplerDocument* doc) const {
+  if (doc) Media::get()->release(doc);
+}
+void PageDeleter::operator()(PopplerPage* page) const {
+  if (page) Media::get()->release(page);
+}
+
+Pdf openPdf(const QString& path) {
+  Media* m = Media::get();
+  return Pdf(m ? m->openPdf(path) : nullptr);
+}
+
+Page pdfPage(PopplerDocument* doc, int index) {
+  return Page(doc ? Media::get()->pdfPage(doc, index) : nullptr);
+}
+
+int pdfPages(PopplerDocument* doc) { return doc ? Media::get()->pdfPages(doc) : 0; }
+
+QSizeF pageSize(PopplerPage* page) { return page ? Media::get()->pageSize(page) : QSizeF(); }
+
+std::optional<QImage> page(PopplerPage* page, double longest, bool paper) {
+  return page ? Media::get()->page(page, longest, paper) : std::nullopt;
+}
+
+std::optional<Vector> Vector::load(const QString& path) {
+  Media* m = Media::get();
+  return m ? m->vector(path) : std::nullopt;
+}
+
+std::optional<QImage> nsImage(const Vector& image, double longest) {
+  Media* m = Media::get();
+  return m ? m->vectorImage(image, longest) : std::nullopt;
+}
+
+}  // namespace Draw
