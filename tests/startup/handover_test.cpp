@@ -339,7 +339,7 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   };
   for (const Case& c : {Case{folder, top}, Case{"caf\xe9", top}, Case{".", folder}}) {
     // The window shows the folder with its one file, not the empty home it would fall back to.
-    const QByteArray out = launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "state; quit"}, home.path());
+    const QByteArray out = launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "wait 1; state; quit"}, home.path());
     EXPECT_TRUE(out.contains("\nitems 1 selected [] online 0\n")) << c.open.toStdString() << ": " << out.toStdString();
   }
 
@@ -354,4 +354,7 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   ASSERT_EQ(got.size(), 1u);
   ASSERT_EQ(got[0].size(), 1);
   EXPECT_EQ(Fs::encodeName(got[0][0]), file);
+  // The temporary folder's own clean-up reads names as UTF-8 text and would leave these.
+  ::unlink(file.constData());
+  ::rmdir(folder.constData());
 }

@@ -190,6 +190,7 @@ TEST_F(StartupTest, AHandedFolderNamedInOtherBytesOpensItself) {
   d.open({QUrl::fromLocalFile(odd)});
   ASSERT_EQ(Group::opened().size(), 1u);
   EXPECT_EQ(panes(Group::opened().front()), QStringList({odd}));
+  ::rmdir(Fs::encodeName(odd).constData());  // the temporary folder's clean-up cannot name it
 }
 
 TEST_F(StartupTest, ReopeningOpensTheFirstWindowOrBringsOneBack) {
