@@ -207,6 +207,11 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
 
 Browser::~Browser() {
   closed();
+  // The filters go first: deleting the view sends events to widgets this filter would read.
+  if (view_) {
+    view_->removeEventFilter(this);
+    bar->search->removeEventFilter(this);
+  }
   delete view_.data();
 }
 

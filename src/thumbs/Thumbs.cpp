@@ -242,6 +242,11 @@ std::int64_t Thumbs::memoryLimit() const {
   return memory_->cache.maxCost();
 }
 
+std::int64_t Thumbs::memoryUsed() const {
+  std::lock_guard guard(memory_->mutex);
+  return memory_->cache.totalCost();
+}
+
 void Thumbs::keep(const QString& key, const Thumb& thumb) const {
   const qsizetype cost = std::max<qsizetype>(qsizetype(thumb.image.bytesPerLine()) * thumb.image.height(), 1);
   const std::int64_t at = now();

@@ -339,10 +339,17 @@ TEST(QuickLookWindow, PlaysAVideoAndStopsWhenHidden) {
   const QString broken = files.text("broken.mp4", QByteArray(4096, 'x'));
   Pane pane;
   pane.items = {*Item::init(clip), *Item::init(broken), *Item::init(files.jpeg("still.jpg", 60, 40))};
+  // The media libraries come in with the first video, not before.
+  auto mapped = [] {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+  };
+  EXPECT_FALSE(mapped());
   QuickLook* look = QuickLook::shared();
   look->setControl(pane.control());
   look->makeKeyAndOrderFront();
   ASSERT_TRUE(waitFor([&] { return look->playing(); }, 20000));
+  EXPECT_TRUE(mapped());
 
   // What cannot be played is not shown as playing, and the window goes on to the next item.
   key(look, Qt::Key_Right);

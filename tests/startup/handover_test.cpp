@@ -358,3 +358,40 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   ::unlink(file.constData());
   ::rmdir(folder.constData());
 }
+
+// Folders whose paths leave no room for the socket's name are passed over for a shorter one of
+// this user's own, so the first copy listens and a later launch finds it.
+TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
+  QTemporaryDir base;
+  const QString deep = base.path() + "/" + QString(60, 'd') + "/" + QString(60, 'e');
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_EQ(::chmod(QFile::encodeName(deep).constData(), 0700), 0);
+  const struct {
+    const char* name;
+    const char* runtime;  // null: unset
+    QString temp;
+  } cases[] = {
+      {"a long runtime folder", "deep", base.path()},
+      {"no runtime folder and a long temporary folder", nullptr, deep},
+  };
+  for (const auto& c : cases) {
+    if (c.runtime) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    else qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(c.temp));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(deep));
+    for (const QStringList& args : {QStringList{}, QStringList{"--test"}}) {
+      const QString name = Handover::name(args, deep);
+      EXPECT_LT(QFile::encodeName(name).size(), 108) << c.name << " " << name.toStdString();
+      Handover first;
+      ASSERT_TRUE(first.listen(name)) << c.name << " " << name.toStdString();
+      EXPECT_EQ(Handover::name(args, deep), name) << c.name;
+      auto sent = std::async(std::launch::async, [&] { return Handover::send(Handover::name(args, deep), {"/x.jpg"}); });
+      EXPECT_TRUE(await(sent)) << c.name;
+      first.close();
+    }
+  }
+  if (runtime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", runtime);
+  if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
+  if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
+}
