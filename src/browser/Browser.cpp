@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -247,6 +248,21 @@ QWidget* Browser::window() const {
 }
 
 bool Browser::infoShown() const { return !panel->isHidden(); }
+
+bool Browser::idle() const {
+  return listedTurn_ == turn && !gallery->filling() && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
+}
+
+void Browser::ended() {
+  if (endedQueued_) return;
+  endedQueued_ = true;
+  // Queued, so that whatever the arriving work sets off in the same event (a reload after an
+  // action, a redraw) has started before the pane says it is idle.
+  QTimer::singleShot(0, this, [this] {
+    endedQueued_ = false;
+    if (idle()) emit settled();
+  });
+}
 
 void Browser::closed() {
   watcher.reset();

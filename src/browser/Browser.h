@@ -149,6 +149,10 @@ public:
   QWidget* window() const;             // none while the view is in no window
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
+  // True when nothing the pane started is still on its way: the listing of its turn has
+  // arrived, the gallery has published it, the folder column's reads and counts are in, and no
+  // file action of the pane runs.
+  bool idle() const;
 
   // ---- state and construction (Browser.cpp) ----
   void closed();
@@ -321,6 +325,10 @@ public:
   // Set by the Quick Look window: reloads it when it is shown with this pane as its source.
   inline static std::function<void(Browser*)> previewReload;
 
+signals:
+  // The pane has become idle (see idle()); sent once the work that ended has been applied.
+  void settled();
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -353,6 +361,9 @@ private:
   void rename(const Item& item, const QString& name);
 
   void dividerMoved(SplitView* view, std::optional<int> divider);
+  // Called when a piece of background work has been applied: sends settled() once the pane
+  // is idle, after the event at hand is done.
+  void ended();
 
   QPointer<PaneView> view_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
@@ -361,4 +372,7 @@ private:
   std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival
   std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
+  int listedTurn_ = 0;    // the turn whose listing arrived last
+  int railReadTurn_ = 0;  // the folder column's read that arrived last
+  bool endedQueued_ = false;
 };

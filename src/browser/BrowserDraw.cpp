@@ -9,6 +9,7 @@
 #include "kit/Pick.h"
 #include "kit/ToolsView.h"
 #include "thumbs/Thumbs.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -70,12 +71,11 @@ void Browser::setFilter(int f, std::optional<QString> type) {
   only = std::move(type);
   fileChoice.clear();
   chosenInGallery = true;
+  // Chosen again once the new contents are published: a fill may wait for its probes, and
+  // until then the gallery still shows the old items.
+  if (!kept.isEmpty()) afterLoad = kept;
   draw(true);
   drawFiles();
-  if (!kept.isEmpty()) {
-    afterLoad = kept;
-    settle();
-  }
 }
 
 QMenu* Browser::sortMenu() {
@@ -127,7 +127,7 @@ void Browser::say(const std::optional<QString>& text, double seconds) {
   status = text;
   gallery->toast->show(text, busy > 0);
   QPointer<Browser> self(this);
-  QTimer::singleShot(int(seconds * 1000), this, [self, text] {
+  QTimer::singleShot(Pace::ms(int(seconds * 1000)), this, [self, text] {
     if (!self || self->status != text) return;
     self->status.reset();
     self->gallery->toast->show(std::nullopt, self->busy > 0);

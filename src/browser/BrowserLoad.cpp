@@ -11,6 +11,7 @@
 #include "files/Disk.h"
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ Listing::Result Browser::divided(const std::vector<Item>& items) {
 
 void Browser::got(const Listing::Result& result, bool in, bool keep) {
   timing(QStringLiteral("folder read"));
+  listedTurn_ = turn;
   arrived = true;
   ++arrivals;
   // The listing keeps the media in the order they arrived in, so a reload compares like with
@@ -197,6 +199,7 @@ void Browser::settle() {
     sayAfterSettle_.reset();
     say(text, seconds);
   }
+  ended();
 }
 
 QString Browser::watchPath(const QString& folderPath, const QString& home) {
@@ -238,7 +241,7 @@ void Browser::changed(const QStringList& paths) {
       if (Spotlight::isNoise(p + QStringLiteral("/x"), here)) continue;
       lateReload = true;
       QPointer<Browser> self(this);
-      QTimer::singleShot(5000, this, [self] {
+      QTimer::singleShot(Pace::ms(5000), this, [self] {
         if (!self) return;
         self->lateReload = false;
         if (self->inside) self->load(true);

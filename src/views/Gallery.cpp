@@ -21,6 +21,7 @@
 #include "views/GalleryCollection.h"
 #include "views/MoreButton.h"
 #include "views/TileView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -240,6 +241,7 @@ void Gallery::merge(const std::shared_ptr<Fill>& f, bool keep) {
 
 void Gallery::publish(const std::shared_ptr<Fill>& f, bool keep) {
   if (generation != f->generation) return;
+  shown_ = generation;
   QSet<QString> kept;
   Anchor mark;
   if (keep) {
@@ -517,7 +519,7 @@ bool Gallery::key(QKeyEvent* event) {
       return true;
     case 32:
       // Inside a name being typed ("film 319") the space is part of the name.
-      if (typed.isEmpty() || typedAt.msecsTo(now) > typingPauseMs) {
+      if (typed.isEmpty() || typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) {
         if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
         return true;
       }
@@ -568,7 +570,7 @@ bool Gallery::key(QKeyEvent* event) {
   const QList<uint> text = letters.toUcs4();
   if (text.isEmpty() || (text.front() < 33 && k != 32) || text.front() > 0xF6FF || text.front() == 127)
     return false;
-  if (typedAt.msecsTo(now) > typingPauseMs) typed.clear();
+  if (typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) typed.clear();
   typed += letters;
   typedAt = now;
   const QString wanted = folded(typed);

@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "kit/Theme.h"
+#include "platform/Pace.h"
 
 MoreButton::MoreButton(QWidget* parent) : QWidget(parent), wait(new QTimer(this)) {
   setToolTip(QStringLiteral("More"));
@@ -12,7 +13,6 @@ MoreButton::MoreButton(QWidget* parent) : QWidget(parent), wait(new QTimer(this)
   setAccessibleDescription(QStringLiteral("menu button"));
   setCursor(Qt::ArrowCursor);
   wait->setSingleShot(true);
-  wait->setInterval(delayMs);
   // The timer dies with the button, and a hidden button never opens by hovering.
   QObject::connect(wait, &QTimer::timeout, this, [this] {
     if (hover && isVisible()) open();
@@ -30,7 +30,7 @@ void MoreButton::open() {
 void MoreButton::enterEvent(QEnterEvent*) {
   hover = true;
   update();
-  wait->start();
+  wait->start(Pace::ms(delayMs));
 }
 
 void MoreButton::leaveEvent(QEvent*) {

@@ -30,15 +30,13 @@
 #include "app/Handover.h"
 #include "platform/Fs.h"
 #include "print.h"
+#include "common/Wait.h"
 
 namespace {
 
 template <typename T>
 T await(std::future<T>& f, int msecs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && t.elapsed() < msecs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::until([&] { return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, msecs);
   return f.get();
 }
 
@@ -179,19 +177,14 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
     if (i % 8 == 0) QCoreApplication::processEvents();
   }
   // The server meets the full table too.
-  QElapsedTimer busy;
-  busy.start();
-  while (busy.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::spin(300);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
   EXPECT_GT(idle.size(), 40u);
 
   // Every idle client is let go within the time-out.
-  QElapsedTimer clock;
-  clock.start();
   std::vector<bool> ended(idle.size(), false);
   size_t count = 0;
-  while (count < idle.size() && clock.elapsed() < 5000) {  // the time-out is 2 s
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::until([&] {  // the time-out is 2 s
     for (size_t k = 0; k < idle.size(); ++k) {
       if (ended[k]) continue;
       char byte;
@@ -201,7 +194,8 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
         ++count;
       }
     }
-  }
+    return count == idle.size();
+  }, 5000);
   EXPECT_EQ(count, idle.size());
   for (int c : idle) ::close(c);
 
