@@ -480,19 +480,20 @@ void TileView::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
-  if (!wantedKey_.isEmpty() && wantedKey_ == pictureKey_) {
-    // Finished on a worker: only pixels to copy.
-    p.drawImage(box_.topLeft(), picture_);
-    return;
-  }
   if (framed_ && !pic_.isEmpty()) {
-    // A scrubbed frame of the hovered video, finished here once per frame shown.
+    // A scrubbed frame of the hovered video, finished here once per frame shown; it stands over
+    // the finished thumbnail while the scrub lasts.
     const double dpr = p.device()->devicePixelRatioF();
     if (drawn_.isNull() || drawnDpr_ != dpr) {
       drawn_ = boxPicture(contents_, box_.size(), Face{pic_, boxColour_}, dpr);
       drawnDpr_ = dpr;
     }
     if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
+    return;
+  }
+  if (!wantedKey_.isEmpty() && wantedKey_ == pictureKey_) {
+    // Finished on a worker: only pixels to copy.
+    p.drawImage(box_.topLeft(), picture_);
     return;
   }
   if (!picture_.isNull() && !pictureKey_.isEmpty()) {
