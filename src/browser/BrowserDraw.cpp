@@ -23,8 +23,9 @@ std::optional<QString> storedSort() {
 
 void Browser::draw(bool keep) {
   Contents::In in;
-  in.listing = listing;
-  in.media = media;
+  // Lent to make and taken back: copying tens of thousands of items is not free.
+  in.listing = std::move(listing);
+  in.media = std::move(media);
   in.inside = inside;
   in.filter = filter;
   in.only = only;
@@ -33,7 +34,9 @@ void Browser::draw(bool keep) {
   in.recents = place.isRecents();
   in.sort = storedSort();
   in.mediaSorted = mediaSorted_;
-  const Contents c = Contents::make(in);
+  Contents c = Contents::make(in);
+  listing = std::move(in.listing);
+  media = std::move(in.media);
 
   only = c.only;
   ToolsView* tools = gallery->tools;
@@ -46,14 +49,14 @@ void Browser::draw(bool keep) {
   const bool mode = inside;
   const std::optional<QString> shown = in.folder;
   QPointer<Browser> self(this);
-  gallery->fill(c.items, c.title, c.labelled,
+  const bool nothing = c.items.empty();
+  gallery->fill(std::move(c.items), c.title, c.labelled,
                 [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,
                 [self] {
                   if (self) self->settle();
                 });
   tools->update();
-  gallery->relayout();
-  if (!c.items.empty()) {
+  if (!nothing) {
     gallery->say(QString());
   } else if (c.openButton) {
     gallery->say(c.empty, QStringLiteral("Open in Files"), [self] {

@@ -182,6 +182,12 @@ TEST(QuickLookRender, AVideoFrame) {
   const QuickLook::Preview p = QuickLook::render(clip, 1000);
   ASSERT_TRUE(p.picture);
   EXPECT_EQ(p.picture->size(), QSize(320, 240));
+  EXPECT_TRUE(p.playable);
+
+  // The player never gets a FIFO, which would block whoever opens it.
+  const QString fifo = files.path("pipe.mp4");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(QuickLook::render(fifo, 1000).playable);
 }
 
 namespace {
