@@ -250,7 +250,7 @@ QWidget* Browser::window() const {
 bool Browser::infoShown() const { return !panel->isHidden(); }
 
 bool Browser::idle() const {
-  return listedTurn_ == turn && !gallery->filling() && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
+  return listedTurn_ == turn && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
 }
 
 void Browser::ended() {

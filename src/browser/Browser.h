@@ -31,6 +31,7 @@
 #include "actions/History.h"
 #include "actions/Outcome.h"
 #include "browser/Host.h"
+#include "browser/Navigation.h"
 #include "browser/RailView.h"
 #include "browser/SplitView.h"
 #include "files/FolderWatcher.h"
@@ -107,9 +108,6 @@ public:
   SplitView* split;       // inner split: folder column, gallery, info panel
   Place place;
   QString search;                // the active search; empty means none
-  std::vector<Place> past;       // back history, oldest first
-  std::vector<Place> ahead;      // forward history, the next place last
-  QHash<QString, QString> leftAt;  // folder path -> path of the item selected on leaving it
   Listing::Result listing;       // the last listing that arrived
   std::vector<Item> media;       // what the gallery draws from
   bool inside = false;           // newest-media mode
@@ -150,8 +148,8 @@ public:
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
-  // arrived, the gallery has published it, the folder column's reads and counts are in, and no
-  // file action of the pane runs.
+  // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
+  // counts are in, and no file action of the pane runs.
   bool idle() const;
 
   // ---- state and construction (Browser.cpp) ----
@@ -161,6 +159,7 @@ public:
   void accent();
 
   // ---- navigation (BrowserGo.cpp) ----
+  const Navigation::History<Place>& visits() const { return visits_; }
   void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
@@ -366,6 +365,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;

@@ -278,8 +278,9 @@ int Thumbs::trim() {
       memory_->seen.remove(key);
     }
   }
-  // Freed pictures often sit in the allocator's free lists; hand the pages back.
-  if (!drop.empty()) ::malloc_trim(0);
+  // Freed pictures often sit in the allocator's free lists; hand the pages back, off the main
+  // thread, since walking every arena of a large heap takes a while.
+  if (!drop.empty()) Queues::async(Queues::utility(), [] { ::malloc_trim(0); });
   return int(drop.size());
 }
 

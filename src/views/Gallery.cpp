@@ -250,7 +250,6 @@ void Gallery::merge(const std::shared_ptr<Fill>& f) {
 
 void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
                       std::function<std::optional<QString>(const Item&)> folder, bool keep) {
-  shown_ = generation;
   QSet<QString> kept;
   Anchor mark;
   if (keep) {

@@ -106,8 +106,6 @@ public:
   // The empty-state text (hidden when empty) and an optional button with its action.
   void say(const QString& text, const std::optional<QString>& button = std::nullopt,
            std::function<void()> action = {});
-  // Whether the newest fill is not shown yet (fills show their items before they return).
-  bool filling() const { return shown_ != generation; }
   // The probed facts of an item, none when not probed.
   std::optional<MediaInfo> info(const Item& item) const;
 
@@ -164,7 +162,6 @@ private:
   double visibleHeight() const;
 
   double target_ = 262;
-  int shown_ = 0;  // the generation of the fill published last
   std::function<void()> emptyAction_;
   QWidget* border_;
   // The generation probes compare with, so an overtaken probe stops early.

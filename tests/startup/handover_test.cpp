@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -52,6 +53,23 @@ QProcess* zaruruz(const QString& config, const QStringList& args) {
   p->start(binary, QStringList({"--test", "--quiet"}) + args);
   return p;
 }
+
+// The system's temporary folder is one for every test process, and a socket name there is
+// the last place before the home folder: the tests that fall back to it take turns.
+class SystemTemporaryTurn {
+public:
+  SystemTemporaryTurn() : fd_(::open("/tmp/zr-tests-system-socket.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~SystemTemporaryTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SystemTemporaryTurn(const SystemTemporaryTurn&) = delete;
+  SystemTemporaryTurn& operator=(const SystemTemporaryTurn&) = delete;
+
+private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -211,6 +229,7 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
 // (the plain socket name, and a folder of that name) cannot keep this user's launches apart.
 TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user is needed";
+  const SystemTemporaryTurn turn;
   QTemporaryDir tmp, cache;
   ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
@@ -356,6 +375,7 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
 // Folders whose paths leave no room for the socket's name are passed over for a shorter one of
 // this user's own, so the first copy listens and a later launch finds it.
 TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
+  const SystemTemporaryTurn turn;
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
   QTemporaryDir base;
   const QString deep = base.path() + "/" + QString(60, 'd') + "/" + QString(60, 'e');
