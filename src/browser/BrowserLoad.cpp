@@ -12,16 +12,11 @@
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
 #include "platform/Pace.h"
+#include "platform/Paths.h"
 
 namespace {
 
 bool timed() { return Session::arguments().contains(QStringLiteral("--timing")); }
-
-QString parentOf(const QString& path) {
-  if (path == QLatin1String("/")) return path;
-  const qsizetype cut = path.lastIndexOf('/');
-  return cut <= 0 ? QStringLiteral("/") : path.left(cut);
-}
 
 // The folders that stand for "/Volumes": where removable disks are mounted.
 bool isVolumes(const QString& path) {
@@ -91,6 +86,13 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
 }  // namespace
 
 void Browser::load(bool keep) {
+  // A fresh load is never overtaken by a reload in place (a folder that keeps changing would
+  // otherwise never arrive): the reload follows once it has arrived.
+  if (keep && !arrived) {
+    reloadAfterFresh_ = true;
+    return;
+  }
+  reloadAfterFresh_ = false;
   const int t = ++turn;
   const Place p = place;
   const QString s = search;
@@ -102,6 +104,9 @@ void Browser::load(bool keep) {
     media.clear();
     listing = Listing::Result();
     arrived = false;
+    // What the pane showed belongs to the place it left: it goes at once, so neither the eye
+    // nor a command takes it for the new place's.
+    clearShown();
     QPointer<Browser> self(this);
     QTimer::singleShot(600, this, [self, t] {
       if (self) self->looking(t);
@@ -122,16 +127,20 @@ void Browser::load(bool keep) {
   watch();
 }
 
-void Browser::looking(int t) {
-  if (turn != t || arrived) return;
+void Browser::clearShown() {
   gallery->fill({}, std::nullopt, false, {}, false, {});
   gallery->tools->seg->setParts({{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
   gallery->tools->types->setParts({});
   gallery->tools->update();
   gallery->relayout();
-  gallery->say(QStringLiteral("Looking…"));
+  gallery->say(QString());
   drawFiles();
   showChoice();
+}
+
+void Browser::looking(int t) {
+  if (turn != t || arrived) return;
+  gallery->say(QStringLiteral("Looking…"));
 }
 
 Listing::Result Browser::divided(const std::vector<Item>& items) {
@@ -172,6 +181,7 @@ void Browser::got(const Listing::Result& result, bool in, bool keep) {
   else draw(keep);
   drawFiles();
   if (!folder()) drawRail();
+  if (reloadAfterFresh_) load(true);
 }
 
 void Browser::settle() {
@@ -208,7 +218,7 @@ void Browser::settle() {
 }
 
 QString Browser::watchPath(const QString& folderPath, const QString& home) {
-  const QString parent = parentOf(folderPath);
+  const QString parent = Paths::parentOf(folderPath);
   if (parent == QLatin1String("/") || parent == home || isVolumes(parent)) return folderPath;
   return parent;
 }
@@ -237,7 +247,7 @@ void Browser::watch() {
 void Browser::changed(const QStringList& paths) {
   if (!place.isFolder()) return;
   const QString here = place.url().toLocalFile();
-  const QString parent = parentOf(here);
+  const QString parent = Paths::parentOf(here);
   if (paths.contains(here)) {
     load(true);
   } else if (inside && !lateReload) {

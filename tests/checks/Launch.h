@@ -12,11 +12,12 @@
 #include <QTemporaryDir>
 
 struct LaunchOptions {
-  // A script that does not quit is given this many ms after its output stops growing, then
-  // the application is ended.
+  // A script that does not end with "quit" is given this many ms after its output stops
+  // growing, then the application is ended.
   int grace = 5000;
   QProcessEnvironment extra;  // added to the environment
   bool xvfb = false;          // on a virtual X server instead of the offscreen platform
+  QString program;            // another copy of the application than the build's
 };
 
 struct Launch {
@@ -35,7 +36,7 @@ struct Launch {
     for (const QString& key : options.extra.keys()) env.insert(key, options.extra.value(key));
     QProcess p;
     p.setProcessEnvironment(env);
-    const QString program = QStringLiteral(ZR_BINARY_DIR "/src/Zaruruz");
+    const QString program = options.program.isEmpty() ? QStringLiteral(ZR_BINARY_DIR "/src/Zaruruz") : options.program;
     const QStringList args = {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--demohome"),
                               home,                     QStringLiteral("--open"),  folder,
                               QStringLiteral("--tests"), script};
@@ -47,6 +48,9 @@ struct Launch {
     else
       p.start(program, args);
     Launch out;
+    // A script that quits is waited for until it ends (a loaded machine may be silent for
+    // long between two steps); only one that does not is cut off once it falls silent.
+    const bool quits = script.trimmed().endsWith(QLatin1String("quit"));
     QByteArray text;
     QElapsedTimer quiet, total;
     quiet.start();
@@ -60,7 +64,7 @@ struct Launch {
       if (!more.isEmpty()) {
         text += more;
         quiet.restart();
-      } else if (quiet.elapsed() > options.grace) {
+      } else if (!quits && quiet.elapsed() > options.grace) {
         break;
       }
     }
