@@ -108,8 +108,10 @@ void GalleryCollection::placeBar() {
 
 void GalleryCollection::layoutTiles() {
   if (!gallery) return;
-  // The new tiles of this frame ask for their pictures together.
+  // The new tiles of this frame ask for their pictures together, and the viewport repaints
+  // once for all of them.
   Thumbs::Batch batch(TileView::thumbs());
+  laying_ = true;
   const RowsLayout& grid = gallery->grid;
   const int count = std::min(int(gallery->items.size()), grid.count());
   const int vy = verticalScrollBar()->value();
@@ -141,6 +143,9 @@ void GalleryCollection::layoutTiles() {
     TileView* t;
     if (spare_.empty()) {
       t = new TileView(viewport());
+      t->repaint = [this](const QRect& r) {
+        if (!laying_) viewport()->update(r);
+      };
     } else {
       t = spare_.back();
       spare_.pop_back();
@@ -153,6 +158,8 @@ void GalleryCollection::layoutTiles() {
   }
   if (QLabel* head = gallery->headline) head->setGeometry(18, 4 - vy, 700, 20);
   rubber_->raise();
+  laying_ = false;
+  viewport()->update();
 }
 
 void GalleryCollection::reloadData() {

@@ -103,6 +103,7 @@ private:
   std::vector<TileView*> spare_;
   QScrollBar* overlay_;
   TileView* hovered_ = nullptr;
+  bool laying_ = false;  // tiles are being laid out; the whole viewport repaints after
   // Where the pointer last moved on the screen: a move event without motion changes nothing.
   std::optional<QPointF> pointer_;
   QRubberBand* rubber_;

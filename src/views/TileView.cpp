@@ -262,7 +262,9 @@ double TileView::pictureHeight() const {
 }
 
 void TileView::update() const {
-  if (visible_) host_->update(area());
+  if (!visible_) return;
+  if (repaint) repaint(area());
+  else host_->update(area());
 }
 
 QPoint TileView::mapTo(const QWidget* other, const QPoint& at) const {

@@ -127,6 +127,9 @@ public:
   std::function<void()> drawn = [] {};
   // What an assistive technology's press does (the gallery selects the tile).
   std::function<void()> press = [] {};
+  // Asks for a part of the host to be painted again (the host's update unless set; the
+  // gallery repaints its whole viewport at once while it lays tiles out).
+  std::function<void(const QRect&)> repaint;
 
   const std::optional<Item>& item() const { return item_; }
   const std::optional<MediaInfo>& info() const { return info_; }
