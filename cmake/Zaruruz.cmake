@@ -29,7 +29,8 @@ function(zr_tests folder)
     return()
   endif()
   set(exe test_${folder})
-  add_executable(${exe} ${sources})
+  # Scratch.cpp gives each test process a temporary folder of its own.
+  add_executable(${exe} ${sources} ${CMAKE_CURRENT_SOURCE_DIR}/common/Scratch.cpp)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/main.cpp)
     target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   else()
@@ -39,7 +40,7 @@ function(zr_tests folder)
   target_compile_definitions(${exe} PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # The media module is found beside the test programs (a link made when it is built).
   if(TARGET zaruruz-media)
-    add_dependencies(${exe} zaruruz-media)
+    add_dependencies(${exe} zaruruz-media zaruruz-video)
   endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

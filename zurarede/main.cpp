@@ -121,6 +121,24 @@ int fail(int status, const char* message)
     return status;
 }
 
+// What the encoding holds, given back on every way out.
+struct Held {
+    uint8_t* pixels = nullptr;
+    WebPMemoryWriter writer;
+    WebPPicture picture;
+    bool pictureSet = false;
+    WebPData assembled = {nullptr, 0};
+    Held() { WebPMemoryWriterInit(&writer); }
+    ~Held()
+    {
+        std::free(pixels);
+        if (pictureSet)
+            WebPPictureFree(&picture);
+        WebPMemoryWriterClear(&writer);
+        WebPDataClear(&assembled);
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -140,18 +158,20 @@ int main(int argc, char** argv)
     // At most 16383 * 16383 * 4 = 1,073,610,756 bytes, well inside size_t.
     const size_t stride = static_cast<size_t>(width) * 4;
     const size_t pixelBytes = stride * static_cast<size_t>(height);
-    uint8_t* pixels = static_cast<uint8_t*>(std::malloc(pixelBytes));
+    Held held;
+    held.pixels = static_cast<uint8_t*>(std::malloc(pixelBytes));
+    uint8_t* const pixels = held.pixels;
     if (!pixels || !readAll(STDIN_FILENO, pixels, pixelBytes))
         return fail(4, "The picture did not arrive whole.\n");
 
-    WebPMemoryWriter writer;
-    WebPMemoryWriterInit(&writer);
+    WebPMemoryWriter& writer = held.writer;
     WebPConfig config;
-    WebPPicture picture;
+    WebPPicture& picture = held.picture;
     // The preset's initialiser also validates the quality; an out-of-range quality must be told as
     // an encoding failure below, so the preset starts at its own default and the quality goes in after.
     if (!WebPConfigInit(&config) || !WebPPictureInit(&picture))
         return 5;
+    held.pictureSet = true;
     config.quality = quality;
     config.method = 4;
     picture.use_argb = 0;
@@ -172,12 +192,14 @@ int main(int argc, char** argv)
         return 6;
     }
     // The encoder now holds its own copy; the pixel block can go.
-    std::free(pixels);
+    std::free(held.pixels);
+    held.pixels = nullptr;
     WebPPictureFree(&picture);
+    held.pictureSet = false;
 
     const uint8_t* out = writer.mem;
     size_t outSize = writer.size;
-    WebPData assembled = {nullptr, 0};
+    WebPData& assembled = held.assembled;
     if (iccPath[0] != '-') {
         size_t iccSize = 0;
         if (uint8_t* icc = slurp(iccPath, &iccSize)) {

@@ -2,7 +2,8 @@
 // first window on the folder (offscreen, 1440 × 900, an empty thumbnail cache), scrolls the
 // gallery through all of them twice, a screen at a time, waiting at each screen until its
 // thumbnails are shown, and prints its peak resident memory and the ratio to a budget of
-// 300 MB (gThumb measured 260 MB and Dolphin 143 MB on the same photographs).
+// 300 MB (gThumb measured 260 MB and Dolphin 143 MB on the same photographs), with how much of
+// it the thumbnail memory holds (thumbnails and the tiles' finished pictures).
 // "bench_memory --make DIR FROM TO" makes photographs FROM..TO-1 (the program runs itself for
 // that, so that making them never counts).
 #include <vips/vips.h>
@@ -23,6 +24,7 @@
 #include "app/AppDelegate.h"
 #include "browser/Browser.h"
 #include "media/Vips.h"
+#include "thumbs/Thumbs.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
 
@@ -145,10 +147,13 @@ int main(int argc, char** argv) {
     bar->setValue(0);
   }
   const double peak = statusMB("VmHWM"), end = statusMB("VmRSS");
+  const double thumbs = double(Thumbs::shared().memoryUsed()) / 1048576.0;
   std::printf("opened %d photographs of 12 megapixels and scrolled through them twice (%d screens, %.1f s%s)\n",
               count, screens, double(clock.elapsed()) / 1000.0,
               late ? qPrintable(QString(", %1 not shown within 30 s").arg(late)) : "");
-  std::printf("resident memory: %.0f MB after the first screen, %.0f MB at the end\n", afterOpen, end);
+  std::printf("resident memory: %.0f MB after the first screen, %.0f MB at the end, of which the thumbnail memory "
+              "(thumbnails and finished tile pictures) %.0f MB (limit %.0f MB)\n",
+              afterOpen, end, thumbs, double(Thumbs::shared().memoryLimit()) / 1048576.0);
   std::printf("peak resident memory: %.0f MB; ratio to the %.0f MB budget: %.2f (goal <= 1.0; gThumb measured "
               "260 MB, Dolphin 143 MB on the same photographs)\n",
               peak, budgetMB, peak / budgetMB);

@@ -112,9 +112,12 @@ int main(int argc, char** argv) {
   // An unchanged reload in place, against reading the folder alone, once the gallery's
   // background probing of the new items has died down.
   goThere();
-  QElapsedTimer calm;
-  calm.start();
-  until([&] { return calm.elapsed() > 3000; });
+  size_t known = 0;
+  until([&] {
+    const auto& items = pane.gallery->items;
+    while (known < items.size() && pane.gallery->info(items[known])) ++known;
+    return known == items.size();
+  });
   const double reload = medianMs(5, [&] {
     const int before = pane.arrivals;
     pane.load(true);

@@ -39,7 +39,8 @@ namespace {
 
 // Flags of the whole program that take the argument after them.
 const QStringList valueFlags = {QStringLiteral("--look"), QStringLiteral("--open"), QStringLiteral("--tests"),
-                                QStringLiteral("--released"), QStringLiteral("--demohome")};
+                                QStringLiteral("--released"), QStringLiteral("--demohome"), QStringLiteral("--into"),
+                                QStringLiteral("--then")};
 
 constexpr Qt::KeyboardModifiers keyMods = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -61,21 +62,31 @@ QString Handover::name(const QStringList& arguments, const QString& config) {
     base += QStringLiteral(".tests-") +
             QString::fromLatin1(QCryptographicHash::hash(Fs::encodeName(config), QCryptographicHash::Sha1).toHex().left(12));
   }
+  const QString file = base + QStringLiteral(".sock");
+  // A socket's path must fit its address (107 bytes): a folder whose path is too long is
+  // passed over for the next one, so that every launch still finds the same running copy.
+  auto fits = [&](const QString& folder) { return size_t(Fs::encodeName(QDir(folder).filePath(file)).size()) < sizeof(sockaddr_un{}.sun_path); };
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const QFileInfo dir(runtime);
-  if (!runtime.isEmpty() && dir.isDir() && dir.ownerId() == getuid())
-    return QDir(runtime).filePath(base + QStringLiteral(".sock"));
+  if (!runtime.isEmpty() && dir.isDir() && dir.ownerId() == getuid() && fits(runtime)) return QDir(runtime).filePath(file);
   // The temporary folder is everybody's: a socket name there could be taken first by another
   // user, and every later launch would then start a copy of its own. A folder of our own
   // there cannot; when even that name is taken, the cache folder in the home is ours.
-  const QString uid = QString::number(getuid());
-  const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("com.rediza.zaruruz-") + uid);
-  if (ownFolder(own)) return QDir(own).filePath(base + QStringLiteral(".sock"));
+  const QString own = QStringLiteral("com.rediza.zaruruz-") + QString::number(getuid());
+  QStringList temporary{QDir::tempPath()};
+  if (QDir::cleanPath(QDir::tempPath()) != QLatin1String("/tmp")) temporary << QStringLiteral("/tmp");
+  for (const QString& t : temporary) {
+    const QString folder = QDir(t).filePath(own);
+    if (fits(folder) && ownFolder(folder)) return QDir(folder).filePath(file);
+  }
   const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-  QDir().mkpath(cache);
   const QString home = QDir(cache).filePath(QStringLiteral("com.rediza.zaruruz-sockets"));
+  if (!fits(home))
+    std::fprintf(stderr, "Zaruruz!: no folder of this user's has a path short enough for the single-copy socket; "
+                         "every launch opens a copy of its own.\n");
+  QDir().mkpath(cache);
   ownFolder(home);
-  return QDir(home).filePath(base + QStringLiteral(".sock"));
+  return QDir(home).filePath(file);
 }
 
 QByteArray Handover::encode(const QStringList& paths) {

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
+#include <thread>
 
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
@@ -12,6 +15,10 @@
 #include "update/Updater.h"
 
 int main(int argc, char** argv) {
+  // The font configuration takes milliseconds to read and is wanted by the first text the
+  // window lays out: it is read beside Qt's own start. Qt then finds it made (FcInit is safe
+  // on any thread and at most repeats the work).
+  std::thread([] { FcInit(); }).detach();
   // Lines go to whatever output the starter gave (the self-check's reader, a release copy that
   // has quit); a reader that went away makes a write fail, it must not end the app. Children get
   // the default back when they are started.

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -207,6 +208,11 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
 
 Browser::~Browser() {
   closed();
+  // The filters go first: deleting the view sends events to widgets this filter would read.
+  if (view_) {
+    view_->removeEventFilter(this);
+    bar->search->removeEventFilter(this);
+  }
   delete view_.data();
 }
 
@@ -242,6 +248,21 @@ QWidget* Browser::window() const {
 }
 
 bool Browser::infoShown() const { return !panel->isHidden(); }
+
+bool Browser::idle() const {
+  return listedTurn_ == turn && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
+}
+
+void Browser::ended() {
+  if (endedQueued_) return;
+  endedQueued_ = true;
+  // Queued, so that whatever the arriving work sets off in the same event (a reload after an
+  // action, a redraw) has started before the pane says it is idle.
+  QTimer::singleShot(0, this, [this] {
+    endedQueued_ = false;
+    if (idle()) emit settled();
+  });
+}
 
 void Browser::closed() {
   watcher.reset();

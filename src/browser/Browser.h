@@ -31,6 +31,7 @@
 #include "actions/History.h"
 #include "actions/Outcome.h"
 #include "browser/Host.h"
+#include "browser/Navigation.h"
 #include "browser/RailView.h"
 #include "browser/SplitView.h"
 #include "files/FolderWatcher.h"
@@ -107,9 +108,6 @@ public:
   SplitView* split;       // inner split: folder column, gallery, info panel
   Place place;
   QString search;                // the active search; empty means none
-  std::vector<Place> past;       // back history, oldest first
-  std::vector<Place> ahead;      // forward history, the next place last
-  QHash<QString, QString> leftAt;  // folder path -> path of the item selected on leaving it
   Listing::Result listing;       // the last listing that arrived
   std::vector<Item> media;       // what the gallery draws from
   bool inside = false;           // newest-media mode
@@ -149,6 +147,10 @@ public:
   QWidget* window() const;             // none while the view is in no window
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
+  // True when nothing the pane started is still on its way: the listing of its turn has
+  // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
+  // counts are in, and no file action of the pane runs.
+  bool idle() const;
 
   // ---- state and construction (Browser.cpp) ----
   void closed();
@@ -157,6 +159,7 @@ public:
   void accent();
 
   // ---- navigation (BrowserGo.cpp) ----
+  const Navigation::History<Place>& visits() const { return visits_; }
   void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
@@ -321,6 +324,10 @@ public:
   // Set by the Quick Look window: reloads it when it is shown with this pane as its source.
   inline static std::function<void(Browser*)> previewReload;
 
+signals:
+  // The pane has become idle (see idle()); sent once the work that ended has been applied.
+  void settled();
+
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -353,12 +360,19 @@ private:
   void rename(const Item& item, const QString& name);
 
   void dividerMoved(SplitView* view, std::optional<int> divider);
+  // Called when a piece of background work has been applied: sends settled() once the pane
+  // is idle, after the event at hand is done.
+  void ended();
 
   QPointer<PaneView> view_;
+  Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
   std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival
   std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
+  int listedTurn_ = 0;    // the turn whose listing arrived last
+  int railReadTurn_ = 0;  // the folder column's read that arrived last
+  bool endedQueued_ = false;
 };

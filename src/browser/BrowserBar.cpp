@@ -31,8 +31,8 @@ QString Browser::diskName() {
 }
 
 void Browser::drawBar() {
-  bar->back->setEnabled(!past.empty() || !search.isEmpty());
-  bar->forward->setEnabled(!ahead.empty());
+  bar->back->setEnabled(visits_.canBack() || !search.isEmpty());
+  bar->forward->setEnabled(visits_.canForward());
   Crumbs::Machine m;
   m.home = QDir::homePath();
   m.demoHome = Disk::home();

@@ -9,6 +9,7 @@
 #include "kit/Pick.h"
 #include "kit/ToolsView.h"
 #include "thumbs/Thumbs.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -22,8 +23,9 @@ std::optional<QString> storedSort() {
 
 void Browser::draw(bool keep) {
   Contents::In in;
-  in.listing = listing;
-  in.media = media;
+  // Lent to make and taken back: copying tens of thousands of items is not free.
+  in.listing = std::move(listing);
+  in.media = std::move(media);
   in.inside = inside;
   in.filter = filter;
   in.only = only;
@@ -32,7 +34,9 @@ void Browser::draw(bool keep) {
   in.recents = place.isRecents();
   in.sort = storedSort();
   in.mediaSorted = mediaSorted_;
-  const Contents c = Contents::make(in);
+  Contents c = Contents::make(in);
+  listing = std::move(in.listing);
+  media = std::move(in.media);
 
   only = c.only;
   ToolsView* tools = gallery->tools;
@@ -45,14 +49,14 @@ void Browser::draw(bool keep) {
   const bool mode = inside;
   const std::optional<QString> shown = in.folder;
   QPointer<Browser> self(this);
-  gallery->fill(c.items, c.title, c.labelled,
+  const bool nothing = c.items.empty();
+  gallery->fill(std::move(c.items), c.title, c.labelled,
                 [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,
                 [self] {
                   if (self) self->settle();
                 });
   tools->update();
-  gallery->relayout();
-  if (!c.items.empty()) {
+  if (!nothing) {
     gallery->say(QString());
   } else if (c.openButton) {
     gallery->say(c.empty, QStringLiteral("Open in Files"), [self] {
@@ -70,12 +74,11 @@ void Browser::setFilter(int f, std::optional<QString> type) {
   only = std::move(type);
   fileChoice.clear();
   chosenInGallery = true;
+  // Chosen again once the new contents are published: a fill may wait for its probes, and
+  // until then the gallery still shows the old items.
+  if (!kept.isEmpty()) afterLoad = kept;
   draw(true);
   drawFiles();
-  if (!kept.isEmpty()) {
-    afterLoad = kept;
-    settle();
-  }
 }
 
 QMenu* Browser::sortMenu() {
@@ -127,7 +130,7 @@ void Browser::say(const std::optional<QString>& text, double seconds) {
   status = text;
   gallery->toast->show(text, busy > 0);
   QPointer<Browser> self(this);
-  QTimer::singleShot(int(seconds * 1000), this, [self, text] {
+  QTimer::singleShot(Pace::ms(int(seconds * 1000)), this, [self, text] {
     if (!self || self->status != text) return;
     self->status.reset();
     self->gallery->toast->show(std::nullopt, self->busy > 0);

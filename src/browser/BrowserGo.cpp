@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t pastLimit = 200;
-
 // The folder's URL without its last component.
 QString parentOf(const QString& path) {
   if (path == QLatin1String("/")) return path;
@@ -26,14 +24,10 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
     if (path.size() > 1 && path.endsWith('/')) path.chop(1);
     next = Place::folder(QUrl::fromLocalFile(real(path)));
   }
-  if (record && (!(next == place) || !search.isEmpty())) {
-    past.push_back(place);
-    ahead.clear();
-    if (past.size() > pastLimit) past.erase(past.begin());
-  }
+  if (record && (!(next == place) || !search.isEmpty())) visits_.record(place);
   if (place.isFolder()) {
     const std::vector<Item> chosen = selection();
-    if (!chosen.empty()) leftAt[place.url().toLocalFile()] = chosen.front().path();
+    if (!chosen.empty()) visits_.leave(place.url().toLocalFile(), chosen.front().path());
   }
   if (!search.isEmpty()) {
     search.clear();
@@ -59,13 +53,11 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
 }
 
 void Browser::back(const Place& to) {
-  if (to.isFolder()) {
-    const auto it = leftAt.constFind(to.url().toLocalFile());
-    if (it != leftAt.constEnd()) {
-      go(to, false, {*it});
+  if (to.isFolder())
+    if (const auto chosen = visits_.leftAt(to.url().toLocalFile())) {
+      go(to, false, {*chosen});
       return;
     }
-  }
   go(to, false, {});
 }
 
@@ -74,19 +66,11 @@ void Browser::goBack(QObject*) {
     clearSearch();
     return;
   }
-  if (past.empty()) return;
-  const Place to = past.back();
-  past.pop_back();
-  ahead.push_back(place);
-  back(to);
+  if (const auto to = visits_.back(place)) back(*to);
 }
 
 void Browser::goForward(QObject*) {
-  if (ahead.empty()) return;
-  const Place to = ahead.back();
-  ahead.pop_back();
-  past.push_back(place);
-  back(to);
+  if (const auto to = visits_.forward(place)) back(*to);
 }
 
 void Browser::goUp(QObject*) {

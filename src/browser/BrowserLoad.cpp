@@ -11,6 +11,7 @@
 #include "files/Disk.h"
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -41,7 +42,23 @@ std::optional<QString> storedSort() {
   return v.toString();
 }
 
-Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop, bool presort) {
+// Item equality, without building each item's key: the same entry, changed at the same
+// millisecond, of the same size, online state, tags and kind.
+bool same(const std::vector<Item>& a, const std::vector<Item>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const Item& x = a[i];
+    const Item& y = b[i];
+    if (x.size != y.size || x.kind != y.kind || x.online != y.online || x.modified != y.modified ||
+        x.url != y.url || x.tags != y.tags)
+      return false;
+  }
+  return true;
+}
+
+// `was`: the media shown now, for a reload in place; none for a fresh load.
+Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
+                  const std::optional<std::vector<Item>>& was) {
   if (Browser::beforeList) Browser::beforeList(p, s);
   Arrived out;
   if (s.isEmpty()) {
@@ -62,27 +79,13 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
     out.result.media = Spotlight::newestMedia(p.url().toLocalFile(), 150, stop);
     out.inside = true;
   }
-  // A fresh listing is drawn at once: sorting its media in the drawing order here keeps that
-  // work off the main thread. A reload in place is mostly unchanged and drawn not at all.
-  if (presort) {
+  // A listing that is drawn (a fresh one, or a reload that found changed media) has its media
+  // sorted in the drawing order here, off the main thread. An unchanged reload is not drawn.
+  if (!was || !same(out.result.media, *was)) {
     const SortBy order = Contents::used(storedSort(), !s.isEmpty(), out.inside, p.isRecents());
     out.sorted.emplace(order, order.sort(out.result.media));
   }
   return out;
-}
-
-// Item equality, without building each item's key: the same entry, changed at the same
-// millisecond, of the same size, online state, tags and kind.
-bool same(const std::vector<Item>& a, const std::vector<Item>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Item& x = a[i];
-    const Item& y = b[i];
-    if (x.size != y.size || x.kind != y.kind || x.online != y.online || x.modified != y.modified ||
-        x.url != y.url || x.tags != y.tags)
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -105,8 +108,11 @@ void Browser::load(bool keep) {
     });
   }
   QPointer<Browser> self(this);
-  Queues::async(Queues::userInitiated(), [self, t, p, s, stop, keep] {
-    Arrived a = listPlace(p, s, stop, !keep);
+  // No arrival can come between here and this load's own: older turns are dropped.
+  std::optional<std::vector<Item>> was;
+  if (keep) was = listing.media;
+  Queues::async(Queues::userInitiated(), [self, t, p, s, stop, keep, was = std::move(was)] {
+    Arrived a = listPlace(p, s, stop, was);
     Queues::onMain(nullptr, [self, t, keep, a = std::move(a)]() mutable {
       if (!self || self->turn != t) return;
       self->presorted_ = std::move(a.sorted);
@@ -140,6 +146,7 @@ Listing::Result Browser::divided(const std::vector<Item>& items) {
 
 void Browser::got(const Listing::Result& result, bool in, bool keep) {
   timing(QStringLiteral("folder read"));
+  listedTurn_ = turn;
   arrived = true;
   ++arrivals;
   // The listing keeps the media in the order they arrived in, so a reload compares like with
@@ -197,6 +204,7 @@ void Browser::settle() {
     sayAfterSettle_.reset();
     say(text, seconds);
   }
+  ended();
 }
 
 QString Browser::watchPath(const QString& folderPath, const QString& home) {
@@ -238,7 +246,7 @@ void Browser::changed(const QStringList& paths) {
       if (Spotlight::isNoise(p + QStringLiteral("/x"), here)) continue;
       lateReload = true;
       QPointer<Browser> self(this);
-      QTimer::singleShot(5000, this, [self] {
+      QTimer::singleShot(Pace::ms(5000), this, [self] {
         if (!self) return;
         self->lateReload = false;
         if (self->inside) self->load(true);

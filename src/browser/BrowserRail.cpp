@@ -86,7 +86,9 @@ void Browser::loadRail() {
   const int mine = ++railTurn;
   const std::optional<QUrl> shownUrl = folder();
   if (!shownUrl) {
+    railReadTurn_ = mine;
     drawRail();
+    ended();
     return;
   }
   const QString shown = shownUrl->toLocalFile();
@@ -99,10 +101,12 @@ void Browser::loadRail() {
     Queues::onMain(nullptr, [self, mine, sibs, kids] {
       // An overtaken read changes nothing.
       if (!self || mine != self->railTurn) return;
+      self->railReadTurn_ = mine;
       self->siblings = sibs;
       self->kidsOf = kids;
       self->drawRail();
       if (self->editAfterLoad) self->settle();
+      self->ended();
     });
   });
 }
@@ -185,6 +189,7 @@ void Browser::count(const QStringList& paths) {
       }
       self->folders->list->setRows(std::move(rows));
       self->fitRail();
+      self->ended();
     });
   });
 }

@@ -77,6 +77,7 @@ void Browser::run(const QString& statusText, std::function<Outcome()> work,
       }
       if (!outcome.problems.isEmpty())
         self->tell(Road::problemTitle(outcome.problems.size()), Road::problemText(outcome.problems));
+      self->ended();
     });
   });
 }

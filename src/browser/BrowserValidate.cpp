@@ -60,9 +60,9 @@ bool Browser::validateMenuItem(QAction* item) {
   f.undoTitle = history().undoTitle();
   f.redoTitle = history().redoTitle();
   f.busy = busy != 0;
-  f.back = !past.empty();
+  f.back = visits_.canBack();
   f.searching = !search.isEmpty();
-  f.forward = !ahead.empty();
+  f.forward = visits_.canForward();
   f.infoHidden = panel->isHidden();
   f.railHidden = rail->isHidden();
   f.sideHidden = sideHidden();

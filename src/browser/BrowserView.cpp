@@ -9,6 +9,7 @@
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
 #include "views/GalleryCollection.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ void Browser::textChanged(const QString& text) {
     return;
   }
   QPointer<Browser> self(this);
-  QTimer::singleShot(350, this, [self, text] {
+  QTimer::singleShot(Pace::ms(350), this, [self, text] {
     if (self && self->bar->search->text() == text) self->look(text);
   });
 }

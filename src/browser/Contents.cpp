@@ -45,9 +45,7 @@ Contents Contents::make(const In& in) {
             {QStringLiteral("Pictures"), pictures},
             {QStringLiteral("Videos"), videos}};
 
-  std::vector<Item> all = files;
-  all.insert(all.end(), in.media.begin(), in.media.end());
-  for (const auto& [title, count] : Item::tabs(all)) c.tabs.push_back({title, count});
+  for (const auto& [title, count] : Item::tabs(files, in.media)) c.tabs.push_back({title, count});
   c.only = in.only;
   if (c.only) {
     bool there = false;

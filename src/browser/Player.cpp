@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
 
 #include <dlfcn.h>
 
@@ -10,22 +9,18 @@ namespace {
 
 using Make = Player* (*)(QWidget*);
 
-// Beside the program, as a bundle has it; else where the build put it (tests, benchmarks).
+// Beside the program, as a bundle and the build have it.
 Make load() {
-  QStringList dirs;
-  if (QCoreApplication::instance()) dirs << QCoreApplication::applicationDirPath();
-  dirs << QStringLiteral(ZR_PLAYER_DIR);
-  for (const QString& dir : dirs) {
-    const QString path = dir + QLatin1Char('/') + QLatin1String(Player::module);
-    if (!QFile::exists(path)) continue;
-    void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-      qWarning("The video player could not be loaded: %s", ::dlerror());
-      continue;
-    }
-    if (auto make = reinterpret_cast<Make>(::dlsym(handle, Player::entry))) return make;  // kept loaded
-    ::dlclose(handle);
+  if (!QCoreApplication::instance()) return nullptr;
+  const QString path = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(Player::module);
+  if (!QFile::exists(path)) return nullptr;
+  void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    qWarning("The video player could not be loaded: %s", ::dlerror());
+    return nullptr;
   }
+  if (auto make = reinterpret_cast<Make>(::dlsym(handle, Player::entry))) return make;  // kept loaded
+  ::dlclose(handle);
   return nullptr;
 }
 

@@ -179,7 +179,7 @@ void QuickLook::showLook(std::optional<Look> look) {
   look_ = std::move(look);
   setWindowTitle(look_ ? look_->previewItemTitle : QStringLiteral("Quick Look"));
   if (same && !stand_ && (!picture_.isNull() || text_)) {  // already showing it
-    if (stopped_ && look_->item.kind == Kind::video) playShown();  // shown again after hiding
+    if (stopped_ && playable_) playShown();  // shown again after hiding
     return;
   }
   ++turn_;
@@ -189,6 +189,7 @@ void QuickLook::showLook(std::optional<Look> look) {
   stand_ = false;
   reportPaint_ = false;
   page_ = pages_ = wheel_ = 0;
+  playable_ = false;
   textView_->hide();
   if (!look_) {
     update();
@@ -210,7 +211,6 @@ void QuickLook::showLook(std::optional<Look> look) {
     }
   update();
   renderShown();
-  if (look_->item.kind == Kind::video) playShown();
 }
 
 void QuickLook::renderShown() {
@@ -228,6 +228,12 @@ void QuickLook::renderShown() {
       self->pages_ = p.pages;
       self->page_ = std::clamp(self->page_, 0, std::max(0, p.pages - 1));
       if (paged != pages) self->layOut();  // room for the page number, or none
+      // The player starts once the file is known to be one it can open without blocking or
+      // downloading; the still is shown meanwhile and stays when the player fails.
+      if (p.playable && !self->playable_) {
+        self->playable_ = true;
+        self->playShown();
+      }
       if (p.picture) {
         self->picture_ = *p.picture;
         self->reportPaint_ = true;
@@ -300,6 +306,8 @@ QuickLook::Preview QuickLook::render(const QString& path, int longest, int page)
     } else if (ext == QLatin1String("svg")) {
       if (auto vector = Draw::Vector::load(path)) image = Draw::nsImage(*vector, longest);
     } else if (item->kind == Kind::video) {
+      const std::optional<Fs::Stat> st = Fs::lstat(path);
+      out.playable = st && st->isRegular() && !(st->flags & Fs::datalessFlag);
       image = Video::still(path, longest, std::chrono::seconds(12));
     } else if (item->kind == Kind::picture || item->kind == Kind::design) {
       image = Pictures::thumbnail(path, ext, longest);

@@ -45,7 +45,8 @@ public:
   struct Preview {
     std::optional<QImage> picture;
     std::optional<QString> text;
-    int pages = 0;  // a document's pages; 0 for anything else
+    int pages = 0;          // a document's pages; 0 for anything else
+    bool playable = false;  // a video in a regular file that is on this disk: the player may open it
   };
 
   // The controlling pane's answers.
@@ -127,5 +128,6 @@ private:
   int page_ = 0, pages_ = 0;
   int wheel_ = 0;  // wheel turns not yet a whole page
   std::unique_ptr<Player> player_;  // made when a video is first shown
+  bool playable_ = false;           // the video shown may be played
   bool stopped_ = false;            // it was stopped before the video shown had ended
 };

@@ -20,19 +20,26 @@
 
 namespace Captures {
 
+bool takes(const QString& path) {
+  const auto st = Fs::lstat(path, false);
+  return !st || st->isRegular();
+}
+
 bool writePng(const QImage& image, const QString& path) {
+  if (!takes(path)) return false;
   const QString scratch =
       path + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
   bool written = false;
   try {
     Convert::write(image, QStringLiteral("public.png"), scratch, 1.0);
-    written = ::rename(Fs::encodeName(scratch).constData(), Fs::encodeName(path).constData()) == 0;
+    // Looked at again: something else may have come to the path while the picture was written.
+    written = takes(path) && ::rename(Fs::encodeName(scratch).constData(), Fs::encodeName(path).constData()) == 0;
   } catch (...) {
     written = false;
   }
   if (!written) {
     ::unlink(Fs::encodeName(scratch).constData());
-    ::unlink(Fs::encodeName(path).constData());
+    if (takes(path)) ::unlink(Fs::encodeName(path).constData());
   }
   return written;
 }
@@ -67,7 +74,14 @@ bool screensCapture() {
            platform.startsWith(QLatin1String("wayland")));
 }
 
-void result(const QString& word, const QString& path, const QPixmap& picture) {
+// Writes the picture and prints the step's line. What is at the path and is not a regular file
+// (a FIFO, a device, a folder, a link) is never replaced.
+void save(const QString& word, const QString& path, const QPixmap& picture) {
+  if (!Captures::takes(path)) {
+    Report::line({QStringLiteral("capture failed")});
+    return;
+  }
+  Captures::writePng(picture.toImage(), path);
   Report::line({word, path, QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height())});
 }
 
@@ -80,8 +94,7 @@ void shot(QWidget* window, const QString& path) {
     Report::line({QStringLiteral("capture failed")});
     return;
   }
-  Captures::writePng(picture.toImage(), path);
-  result(QStringLiteral("shot"), path, picture);
+  save(QStringLiteral("shot"), path, picture);
 }
 
 void screen(QWidget* window, const QString& path) {
@@ -99,8 +112,7 @@ void screen(QWidget* window, const QString& path) {
     Report::line({QStringLiteral("capture failed")});
     return;
   }
-  Captures::writePng(picture.toImage(), path);
-  result(QStringLiteral("screen"), path, picture);
+  save(QStringLiteral("screen"), path, picture);
 }
 
 }  // namespace Checks

@@ -8,9 +8,13 @@ class QWidget;
 
 namespace Captures {
 
+// Whether a capture may be written at the path: nothing is there, or a regular file.
+bool takes(const QString& path);
+
 // Writes the picture as PNG to a scratch name beside the path and renames it into place, so a
 // reader never sees half a file. When the write fails the older file at the path is removed
-// too, so that it cannot pass for the new capture. True when the picture is in place.
+// too, so that it cannot pass for the new capture. Only a missing path or a regular file is ever
+// written or removed. True when the picture is in place.
 bool writePng(const QImage& image, const QString& path);
 
 // The application's windows on screen, in the application's window order, each as

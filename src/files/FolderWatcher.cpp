@@ -3,6 +3,7 @@
 #include "files/Spotlight.h"
 #include "platform/Fs.h"
 #include "platform/Inotify.h"
+#include "platform/Pace.h"
 
 #include <QSet>
 #include <QSocketNotifier>
@@ -39,7 +40,7 @@ public:
     if (!inotify_.valid()) return;
     timer_ = new QTimer;
     timer_->setSingleShot(true);
-    timer_->setInterval(latencyMs);
+    timer_->setInterval(Pace::ms(latencyMs));
     QObject::connect(timer_, &QTimer::timeout, [this] { deliver(); });
     more_ = new QTimer;
     more_->setSingleShot(true);

@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -117,30 +118,51 @@ Kind Item::kindOf(const QString& lowerExt) {
 
 std::optional<Item> Item::init(const QString& path) { return init(QUrl::fromLocalFile(path)); }
 
-namespace {
-std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
-                         const QByteArray& name);
-}
+struct ItemMaker {
+  static std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
+                                  const QByteArray& name);
+};
 
 std::optional<Item> Item::init(const QUrl& url) {
   const QString path = url.toLocalFile();
-  return make(url, path, Fs::encodeName(path), -1, QByteArray());
+  return ItemMaker::make(url, path, Fs::encodeName(path), -1, QByteArray());
 }
 
 std::optional<Item> Item::initAt(int dirfd, const QByteArray& name, const QString& path) {
-  return make(QUrl::fromLocalFile(path), path, Fs::encodeName(path), dirfd, name);
+  // The url's own path, not the one given: both must agree with what path() answers later.
+  const QUrl url = QUrl::fromLocalFile(path);
+  return ItemMaker::make(url, url.toLocalFile(), Fs::encodeName(path), dirfd, name);
 }
 
 namespace {
-std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
-                         const QByteArray& name) {
+
+// The extension in lower case; the usual ones come from one shared copy.
+QString lowerExt(const QString& name) {
+  const QString ext = extensionOf(name).toLower();
+  if (ext.isEmpty()) return ext;
+  for (const std::set<QString>* ends : {&Item::pictureEnds(), &Item::videoEnds(), &Item::designEnds()})
+    if (auto it = ends->find(ext); it != ends->end()) return *it;
+  if (auto it = Item::tabOf().find(ext); it != Item::tabOf().end()) return it->first;
+  return ext;
+}
+
+QString keyOf(const QString& path, const QDateTime& modified, qint64 size) {
+  return path + QLatin1Char('|') + QString::number(modified.toMSecsSinceEpoch()) + QLatin1Char('|') +
+         QString::number(size);
+}
+
+}  // namespace
+
+std::optional<Item> ItemMaker::make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
+                                    const QByteArray& name) {
   auto st = dirfd >= 0 ? Fs::lstatAt(dirfd, name) : Fs::lstat(bytes, false);
   if (!st) return std::nullopt;
 
   Item item;
   item.url = url;
   item.target = url;
-  item.name = Names::shown(lastComponent(path));
+  const QString last = lastComponent(path);
+  item.name = Names::shown(last);
   item.size = st->size;
   item.modified = fromNs(st->mtimeSec, st->mtimeNsec);
   if (st->hasBirth) item.created = QDateTime::fromSecsSinceEpoch(st->birthSec, Qt::UTC);
@@ -149,7 +171,14 @@ std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray&
   item.online = attrs.dataless;
   if (attrs.tags) item.tags = Tags::read(path);
 
-  const QString ext = extensionOf(lastComponent(path));
+  const QString ext = extensionOf(last);
+  item.ext_ = lowerExt(last);
+  // Made last, once size is settled; a package's size becomes 0 below.
+  auto sealed = [&]() -> std::optional<Item> {
+    item.key_ = keyOf(path, item.modified, item.size);
+    item.pathLength_ = path.size();
+    return std::move(item);
+  };
   if (st->isDir()) {
     if (!ext.isEmpty() && isPackage(path)) {
       item.kind = Kind::other;
@@ -157,14 +186,14 @@ std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray&
     } else {
       item.kind = Kind::folder;
     }
-    return item;
+    return sealed();
   }
-  item.kind = Item::kindOf(ext.toLower());
+  item.kind = Item::kindOf(item.ext_);
   if (st->isLink()) {
     char buf[PATH_MAX];
-    if (!::realpath(bytes.constData(), buf)) return item;
+    if (!::realpath(bytes.constData(), buf)) return sealed();
     struct stat target {};
-    if (::stat(buf, &target) != 0 || !S_ISDIR(target.st_mode)) return item;
+    if (::stat(buf, &target) != 0 || !S_ISDIR(target.st_mode)) return sealed();
     item.alias = true;
     const QString resolved = Fs::decodeName(QByteArray(buf));
     if (isPackage(resolved)) {
@@ -174,20 +203,32 @@ std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray&
       item.kind = Kind::folder;
       item.target = QUrl::fromLocalFile(resolved);
     }
-    return item;
+    return sealed();
   }
   if (!item.online && item.kind == Kind::other && attrs.finderInfo) {
     // A Finder alias file copied from a Mac: Linux has nothing to resolve it with, so it
     // stays an alias that leads nowhere.
     item.alias = realAliasFlag(bytes);
   }
-  return item;
+  return sealed();
 }
-}  // namespace
 
-QString Item::path() const { return url.toLocalFile(); }
+bool Item::keyHolds() const {
+  if (pathLength_ < 0) return false;
+  // The tail "|<ms>|<size>" still says what modified and size say.
+  char buf[48];
+  char* end = buf;
+  *end++ = '|';
+  end = std::to_chars(end, buf + sizeof buf, modified.toMSecsSinceEpoch()).ptr;
+  *end++ = '|';
+  end = std::to_chars(end, buf + sizeof buf, size).ptr;
+  const QStringView tail = QStringView(key_).sliced(pathLength_);
+  return tail == QLatin1StringView(buf, end - buf);
+}
 
-QString Item::ext() const { return extensionOf(lastComponent(path())).toLower(); }
+QString Item::path() const { return pathLength_ >= 0 ? key_.first(pathLength_) : url.toLocalFile(); }
+
+QString Item::ext() const { return pathLength_ >= 0 ? ext_ : extensionOf(lastComponent(path())).toLower(); }
 
 bool Item::isMedia() const { return kind == Kind::picture || kind == Kind::video || kind == Kind::design; }
 
@@ -198,10 +239,7 @@ bool Item::hidden() const {
   return st && (st->flags & Fs::hiddenFlag);
 }
 
-QString Item::key() const {
-  return path() + QLatin1Char('|') + QString::number(modified.toMSecsSinceEpoch()) + QLatin1Char('|') +
-         QString::number(size);
-}
+QString Item::key() const { return keyHolds() ? key_ : keyOf(path(), modified, size); }
 
 QString Item::typeText() const {
   if (alias) return kind == Kind::folder ? QStringLiteral("Alias to a folder") : QStringLiteral("Alias");
@@ -262,16 +300,38 @@ const std::map<QString, QString>& Item::tabOf() {
   return table;
 }
 
-QString Item::tab() const {
-  const QString e = ext();
+namespace {
+QString tabOfExt(const QString& e) {
   if (e.isEmpty() || e.size() > 8) return QStringLiteral("Other");
-  if (auto it = tabOf().find(e); it != tabOf().end()) return it->second;
+  if (auto it = Item::tabOf().find(e); it != Item::tabOf().end()) return it->second;
   return e.toUpper();
 }
+}  // namespace
 
-std::vector<std::pair<QString, int>> Item::tabs(const std::vector<Item>& items) {
+QString Item::tab() const { return tabOfExt(ext()); }
+
+std::vector<std::pair<QString, int>> Item::tabs(std::span<const Item> items, std::span<const Item> more) {
+  // Counted by extension first: a folder's items share a handful of them, mostly in runs.
+  QHash<QString, int> byExt;
+  QString last;
+  int run = 0;
+  auto count = [&](std::span<const Item> list) {
+    for (const Item& item : list) {
+      QString e = item.ext();
+      if (run > 0 && e == last) {
+        ++run;
+        continue;
+      }
+      if (run > 0) byExt[last] += run;
+      last = std::move(e);
+      run = 1;
+    }
+  };
+  count(items);
+  count(more);
+  if (run > 0) byExt[last] += run;
   QHash<QString, int> counts;
-  for (const Item& item : items) ++counts[item.tab()];
+  for (auto it = byExt.cbegin(); it != byExt.cend(); ++it) counts[tabOfExt(it.key())] += it.value();
   std::vector<std::pair<QString, int>> out;
   if (counts.size() < 2) return out;
   for (auto it = counts.begin(); it != counts.end(); ++it) out.emplace_back(it.key(), it.value());
@@ -285,8 +345,15 @@ std::vector<std::pair<QString, int>> Item::tabs(const std::vector<Item>& items) 
 
 // The same as comparing keys, with the cheap parts first.
 bool Item::operator==(const Item& other) const {
-  return online == other.online && kind == other.kind && tags == other.tags && size == other.size &&
-         modified.toMSecsSinceEpoch() == other.modified.toMSecsSinceEpoch() && path() == other.path();
+  if (online != other.online || kind != other.kind || tags != other.tags || size != other.size ||
+      modified.toMSecsSinceEpoch() != other.modified.toMSecsSinceEpoch())
+    return false;
+  if (pathLength_ >= 0 && other.pathLength_ >= 0)
+    return QStringView(key_).first(pathLength_) == QStringView(other.key_).first(other.pathLength_);
+  return path() == other.path();
 }
 
-size_t qHash(const Item& item, size_t seed) { return qHash(item.path(), seed); }
+size_t qHash(const Item& item, size_t seed) {
+  if (item.pathLength_ >= 0) return qHash(QStringView(item.key_).first(item.pathLength_), seed);
+  return qHash(item.path(), seed);
+}

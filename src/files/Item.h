@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct Item {
   // listings: the entry is examined relative to the folder).
   static std::optional<Item> initAt(int dirfd, const QByteArray& name, const QString& path);
 
+  // path, ext and key are worked out once by init and kept; an item put together field by
+  // field works them out on each call. The key follows later changes of modified and size.
   QString path() const;   // the path of url
   QString ext() const;    // lower-cased extension of url, empty when there is none
   bool isMedia() const;
@@ -47,7 +50,8 @@ struct Item {
   // Kind of an already lower-cased extension (no dot); never folder.
   static Kind kindOf(const QString& lowerExt);
   // (tab, count) pairs, count descending then tab name; empty when fewer than two tabs occur.
-  static std::vector<std::pair<QString, int>> tabs(const std::vector<Item>& items);
+  // `more` counts as if appended to items.
+  static std::vector<std::pair<QString, int>> tabs(std::span<const Item> items, std::span<const Item> more = {});
 
   static const std::set<QString>& pictureEnds();
   static const std::set<QString>& videoEnds();
@@ -59,6 +63,16 @@ struct Item {
 
   // key, online flag, tags and kind; nothing else.
   bool operator==(const Item& other) const;
+
+private:
+  friend struct ItemMaker;
+  // "<path>|<ms>|<size>" as init made it, the path's length in it, and the extension (the
+  // usual ones share one copy each).
+  QString key_;
+  qsizetype pathLength_ = -1;
+  QString ext_;
+  bool keyHolds() const;
+  friend size_t qHash(const Item& item, size_t seed);
 };
 
 // Items hash by path alone.

@@ -14,10 +14,10 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstdio>
 #include <dirent.h>
 #include <mutex>
 #include <sys/stat.h>
-#include <cstdio>
 
 namespace Prefs {
 
@@ -133,8 +133,27 @@ void keepDamaged(QIODevice& device, const QByteArray& bytes) {
   if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size()) copy.commit();
 }
 
+// Far beyond what the program ever writes there; a larger file would take the process's
+// memory many times over as it is parsed, so it is moved aside unread instead.
+constexpr qint64 maxSettings = 8 << 20;
+
+void moveAside(QIODevice& device) {
+  const auto* file = qobject_cast<QFile*>(&device);
+  if (!file || file->fileName().isEmpty()) return;
+  const QByteArray path = Fs::encodeName(file->fileName());
+  ::rename(path.constData(), (path + ".damaged").constData());
+}
+
 bool readJson(QIODevice& device, QSettings::SettingsMap& map) {
-  const QByteArray bytes = device.readAll();
+  if (device.size() > maxSettings) {
+    moveAside(device);
+    return false;
+  }
+  const QByteArray bytes = device.read(maxSettings + 1);
+  if (bytes.size() > maxSettings) {
+    moveAside(device);
+    return false;
+  }
   if (bytes.trimmed().isEmpty()) return true;
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);

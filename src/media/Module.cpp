@@ -1,5 +1,5 @@
-// The media module's entry points: the readers of the thumbs layer and the pictures of
-// conversion, over libvips, ffmpeg, poppler, LibRaw and libheif.
+// The media module's entry points: the picture and document readers of the thumbs layer and the
+// pictures of conversion, over libvips, poppler, LibRaw and libheif.
 #include <glib-object.h>
 
 #include "actions/Converter.h"
@@ -16,18 +16,6 @@ public:
   }
   std::optional<QImage> thumbnail(const QString& path, const QString& ext, int longest) override {
     return Pictures::thumbnail(path, ext, longest);
-  }
-  std::unique_ptr<Video::Reader> openVideo(const QString& path,
-                                           std::chrono::milliseconds wait) override {
-    return Video::openReader(path, wait);
-  }
-  std::optional<Video::Facts> videoFacts(const QString& path,
-                                         std::chrono::milliseconds wait) override {
-    return Video::facts(path, wait);
-  }
-  std::optional<QImage> still(const QString& path, double longest,
-                              std::chrono::milliseconds wait) override {
-    return Video::still(path, longest, wait);
   }
   PopplerDocument* openPdf(const QString& path) override { return Draw::openPdf(path).release(); }
   PopplerPage* pdfPage(PopplerDocument* doc, int index) override {

@@ -286,6 +286,47 @@ std::optional<Header> photoshopHeader(const Fd& fd) {
   return h;
 }
 
+// Whether the bytes hold every section a Photoshop file declares, to the end of its merged
+// picture: a file cut short (emptied or halved while it was read) is refused here, since
+// ImageMagick would read past what is there or make a picture of the part it found.
+bool photoshopWhole(const unsigned char* b, std::uint64_t size) {
+  if (size < 26 || std::memcmp(b, "8BPS", 4) != 0) return false;
+  auto be = [&](std::uint64_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | b[at + i];
+    return v;
+  };
+  const bool big = be(4, 2) == 2;
+  const std::uint64_t channels = be(12, 2), height = be(14, 4), width = be(18, 4), depth = be(22, 2);
+  std::uint64_t at = 26;
+  // Colour mode data, image resources, then layers and masks: each a length and its bytes.
+  for (int section = 0; section < 3; ++section) {
+    const int field = section == 2 && big ? 8 : 4;
+    if (size - at < std::uint64_t(field)) return false;
+    const std::uint64_t length = be(at, field);
+    at += field;
+    if (length > size - at) return false;
+    at += length;
+  }
+  if (size - at < 2) return false;
+  const std::uint64_t compression = be(at, 2);
+  at += 2;
+  const std::uint64_t rows = channels * height;  // at most 2^16 * 2^32: no overflow
+  if (compression == 0) {
+    const std::uint64_t rowBytes = (width * depth + 7) / 8;
+    return rowBytes == 0 || rows <= (size - at) / rowBytes;
+  }
+  if (compression == 1) {  // run lengths: a table of each row's length, then the rows
+    const int field = big ? 4 : 2;
+    if (rows > (size - at) / field) return false;
+    std::uint64_t data = 0;
+    for (std::uint64_t r = 0; r < rows; ++r) data += be(at + r * field, field);
+    at += rows * field;
+    return data <= size - at;
+  }
+  return size > at;  // compressed with zip: its length is not known ahead
+}
+
 }  // namespace
 
 bool isRaw(const QString& ext) {
@@ -345,7 +386,8 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
     // short meanwhile: it reads a copy in memory instead.
     size_t size = 0;
     copy.reset(Vips::readAll(fd.fd, &size));
-    if (!copy || vips_thumbnail_buffer(copy.get(), size, &out, longest, "height", longest,
+    if (!copy || !photoshopWhole(static_cast<const unsigned char*>(copy.get()), size) ||
+        vips_thumbnail_buffer(copy.get(), size, &out, longest, "height", longest,
                                        "size", VIPS_SIZE_DOWN, nullptr) != 0) {
       vips_error_clear();
       return std::nullopt;

@@ -19,49 +19,52 @@ namespace {
 
 enum class Stage { free, held, loading, done };
 
+// What loads one module, once. The hold before the first paint is shared by both.
 struct Loader {
+  const char* file;
+  const char* entry;
   std::mutex lock;
   std::condition_variable changed;
   Stage stage = Stage::free;
-  Media* media = nullptr;
+  void* made = nullptr;
   void* handle = nullptr;
 
-  const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy,
-                         &Fs::setDownloadPolicy};
+  Loader(const char* file, const char* entry) : file(file), entry(entry) {}
 
   // Runs once, outside the lock: dlopen can take tens of milliseconds.
   void load() {
-    const QByteArray path = Fs::encodeName(Media::where());
+    static const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy,
+                                  &Fs::setDownloadPolicy};
+    const QByteArray path = Fs::encodeName(Media::where(QString::fromLatin1(file)));
     void* h = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    Media* m = nullptr;
+    void* m = nullptr;
     if (!h) {
       std::fprintf(stderr, "Zaruruz: no media module: %s\n", dlerror());
     } else {
       using Version = int (*)();
-      using Make = Media* (*)(const Media::Host*);
+      using Make = void* (*)(const Media::Host*);
       auto version = reinterpret_cast<Version>(dlsym(h, "zaruruz_media_version"));
-      auto make = reinterpret_cast<Make>(dlsym(h, "zaruruz_media"));
-      if (!version || !make || version() != Media::version) {
+      auto make = reinterpret_cast<Make>(dlsym(h, entry));
+      if (!version || !make || version() != Media::version)
         std::fprintf(stderr, "Zaruruz: the media module at %s belongs to another build\n",
                      path.constData());
-      } else {
+      else
         m = make(&host);
-      }
     }
     // Never closed: readers, pictures and threads of the module may outlive any caller.
     std::lock_guard<std::mutex> guard(lock);
-    media = m;
+    made = m;
     handle = m ? h : nullptr;
     stage = Stage::done;
     changed.notify_all();
   }
 
-  Media* get() {
+  void* get() {
     std::unique_lock<std::mutex> guard(lock);
     for (;;) {
       switch (stage) {
         case Stage::done:
-          return media;
+          return made;
         case Stage::loading:
           changed.wait(guard);
           break;
@@ -82,6 +85,22 @@ struct Loader {
     }
   }
 
+  void hold() {
+    std::lock_guard<std::mutex> guard(lock);
+    if (stage == Stage::free) stage = Stage::held;
+  }
+
+  // Lets the module load; `now` starts the loading on a thread of its own.
+  void release(bool now) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (stage != Stage::held) return;
+      stage = now ? Stage::loading : Stage::free;
+      changed.notify_all();
+    }
+    if (now) std::thread([this] { load(); }).detach();
+  }
+
   // At exit nothing starts loading any more, and a loading under way is waited for: the
   // libraries' own start-up must not run beside the process's end.
   void close() {
@@ -97,11 +116,20 @@ struct Loader {
   }
 };
 
-Loader& loader() {
-  // Never destroyed: worker threads may ask while the app ends.
+// Never destroyed: worker threads may ask while the app ends.
+Loader& pictures() {
   static Loader* l = [] {
-    auto* made = new Loader;
-    std::atexit([] { loader().close(); });
+    auto* made = new Loader("zaruruz-media.so", "zaruruz_media");
+    std::atexit([] { pictures().close(); });
+    return made;
+  }();
+  return *l;
+}
+
+Loader& videos() {
+  static Loader* l = [] {
+    auto* made = new Loader("zaruruz-video.so", "zaruruz_videos");
+    std::atexit([] { videos().close(); });
     return made;
   }();
   return *l;
@@ -109,36 +137,34 @@ Loader& loader() {
 
 }  // namespace
 
-Media* Media::get() { return loader().get(); }
+Media* Media::get() { return static_cast<Media*>(pictures().get()); }
+
+Videos* Media::videos() { return static_cast<Videos*>(::videos().get()); }
 
 void* Media::symbol(const char* name) {
   if (!get()) return nullptr;
-  return dlsym(loader().handle, name);
+  return dlsym(pictures().handle, name);
 }
 
 void Media::holdUntilPainted() {
-  Loader& l = loader();
-  std::lock_guard<std::mutex> guard(l.lock);
-  if (l.stage == Stage::free) l.stage = Stage::held;
+  pictures().hold();
+  ::videos().hold();
 }
 
 void Media::painted() {
-  Loader& l = loader();
-  {
-    std::lock_guard<std::mutex> guard(l.lock);
-    if (l.stage != Stage::held) return;
-    l.stage = Stage::loading;
-  }
-  std::thread([&l] { l.load(); }).detach();
+  pictures().release(true);
+  // Videos load when the first one is read.
+  ::videos().release(false);
 }
 
-QString Media::where() {
-  if (const char* set = std::getenv("ZARURUZ_MEDIA"); set && *set) return Fs::decodeName(set);
+QString Media::where(const QString& module) {
+  if (const char* set = std::getenv("ZARURUZ_MEDIA"); set && *set)
+    return Fs::decodeName(set) + '/' + module;
   char exe[4096];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return QStringLiteral("zaruruz-media.so");
+  if (n <= 0) return module;
   const QString self = Fs::decodeName(QByteArray(exe, n));
-  return QFileInfo(self).absolutePath() + QStringLiteral("/zaruruz-media.so");
+  return QFileInfo(self).absolutePath() + '/' + module;
 }
 
 // ---- the readers of this layer, handed to the module ---------------------------------------
@@ -160,18 +186,18 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
 namespace Video {
 
 std::unique_ptr<Reader> Reader::open(const QString& path, std::chrono::milliseconds wait) {
-  Media* m = Media::get();
-  return m ? m->openVideo(path, wait) : nullptr;
+  Videos* v = Media::videos();
+  return v ? v->open(path, wait) : nullptr;
 }
 
 std::optional<Facts> facts(const QString& path, std::chrono::milliseconds wait) {
-  Media* m = Media::get();
-  return m ? m->videoFacts(path, wait) : std::nullopt;
+  Videos* v = Media::videos();
+  return v ? v->facts(path, wait) : std::nullopt;
 }
 
 std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) {
-  Media* m = Media::get();
-  return m ? m->still(path, longest, wait) : std::nullopt;
+  Videos* v = Media::videos();
+  return v ? v->still(path, longest, wait) : std::nullopt;
 }
 
 }  // namespace Video

@@ -1,9 +1,10 @@
 #pragma once
-// The media libraries (libvips, ffmpeg, poppler, LibRaw, libheif) live in a module of their
-// own, zaruruz-media.so beside the executable, so that starting the app loads none of them.
-// Media is what the readers of this layer ask of it; Pictures, Video and Draw hand their calls
-// to it. Without the module every reader answers "nothing", which the callers already show as
-// a picture that cannot be read.
+// The media libraries live in modules of their own beside the executable, so that starting the
+// app loads none of them: zaruruz-media.so (libvips, poppler, LibRaw, libheif), loaded after
+// the first paint, and zaruruz-video.so (ffmpeg), loaded when the first video is read. Media
+// and Videos are what the readers of this layer ask of them; Pictures, Draw and Video hand
+// their calls to them. Without a module every reader answers "nothing", which the callers
+// already show as a file that cannot be read.
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
@@ -16,6 +17,8 @@
 #include "thumbs/Draw.h"
 #include "thumbs/Pictures.h"
 #include "thumbs/Video.h"
+
+class Videos;
 
 class Media {
 public:
@@ -38,13 +41,6 @@ public:
   virtual std::optional<Pictures::Header> header(const QString& path, const QString& ext) = 0;
   virtual std::optional<QImage> thumbnail(const QString& path, const QString& ext, int longest) = 0;
 
-  virtual std::unique_ptr<Video::Reader> openVideo(const QString& path,
-                                                   std::chrono::milliseconds wait) = 0;
-  virtual std::optional<Video::Facts> videoFacts(const QString& path,
-                                                 std::chrono::milliseconds wait) = 0;
-  virtual std::optional<QImage> still(const QString& path, double longest,
-                                      std::chrono::milliseconds wait) = 0;
-
   virtual PopplerDocument* openPdf(const QString& path) = 0;
   virtual PopplerPage* pdfPage(PopplerDocument* doc, int index) = 0;
   virtual int pdfPages(PopplerDocument* doc) = 0;
@@ -56,6 +52,8 @@ public:
   virtual std::optional<Draw::Vector> vector(const QString& path) = 0;
   virtual std::optional<QImage> vectorImage(const Draw::Vector& image, double longest) = 0;
 
+  // The videos' module, loaded on the first call; as get() otherwise.
+  static Videos* videos();
   // The module, loaded on the first call; null when it is missing, cannot be loaded or belongs
   // to another build. Safe on any thread. While held back (see holdUntilPainted()), a call
   // from a worker waits until painted(); the main thread loads it at once.
@@ -67,6 +65,16 @@ public:
   // it rather than before; painted() starts the loading on a thread of its own.
   static void holdUntilPainted();
   static void painted();
-  // Where the module is looked for: $ZARURUZ_MEDIA when set, else beside the executable.
-  static QString where();
+  // Where a module is looked for: in the folder $ZARURUZ_MEDIA when set, else beside the
+  // executable.
+  static QString where(const QString& module);
+};
+
+class Videos {
+public:
+  virtual ~Videos() = default;
+  virtual std::unique_ptr<Video::Reader> open(const QString& path, std::chrono::milliseconds wait) = 0;
+  virtual std::optional<Video::Facts> facts(const QString& path, std::chrono::milliseconds wait) = 0;
+  virtual std::optional<QImage> still(const QString& path, double longest,
+                                      std::chrono::milliseconds wait) = 0;
 };

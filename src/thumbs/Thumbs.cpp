@@ -242,6 +242,11 @@ std::int64_t Thumbs::memoryLimit() const {
   return memory_->cache.maxCost();
 }
 
+std::int64_t Thumbs::memoryUsed() const {
+  std::lock_guard guard(memory_->mutex);
+  return memory_->cache.totalCost();
+}
+
 void Thumbs::keep(const QString& key, const Thumb& thumb) const {
   const qsizetype cost = std::max<qsizetype>(qsizetype(thumb.image.bytesPerLine()) * thumb.image.height(), 1);
   const std::int64_t at = now();
@@ -273,8 +278,9 @@ int Thumbs::trim() {
       memory_->seen.remove(key);
     }
   }
-  // Freed pictures often sit in the allocator's free lists; hand the pages back.
-  if (!drop.empty()) ::malloc_trim(0);
+  // Freed pictures often sit in the allocator's free lists; hand the pages back, off the main
+  // thread, since walking every arena of a large heap takes a while.
+  if (!drop.empty()) Queues::async(Queues::utility(), [] { ::malloc_trim(0); });
   return int(drop.size());
 }
 

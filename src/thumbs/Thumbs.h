@@ -120,8 +120,9 @@ public:
   // Lets go of what the memory policy says (pressure, a minute unseen in the background);
   // the number of thumbnails dropped.
   int trim();
-  // The memory's cost limit in bytes.
+  // The memory's cost limit, and the cost of what it holds, in bytes.
   std::int64_t memoryLimit() const;
+  std::int64_t memoryUsed() const;
 
   // The thumbnail a desktop thumbnailer makes (documents no reader here handles), waiting 20 s
   // when side is 1200 (online-only previews) and 8 s otherwise.

@@ -313,10 +313,10 @@ std::optional<QByteArray> hashFile(const QString& path) {
 
 namespace {
 
-// Checks the bundle and, when `to` is given, copies it there on the way; `made` tells whether
-// `to` was made.
+// Checks the bundle and, when `to` is given, copies it there on the way; `made` is the folder
+// made at `to`, if one was.
 std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey, const QString& identifier,
-                              const QString& to, bool& made) {
+                              const QString& to, std::optional<Fs::Stat>& made) {
   if (publicKey.size() != 32) return QStringLiteral("This copy of Zaruruz! trusts no signing key.");
   const auto manifest = readSmall(bundle + '/' + QLatin1String(manifestPath), maxManifest);
   const auto signature = readSmall(bundle + '/' + QLatin1String(signaturePath), 1024);
@@ -366,7 +366,8 @@ std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey
   if (!to.isEmpty()) {
     // The copy holds only what the signer listed, made anew: folders first, then the files.
     if (::mkdir(Fs::encodeName(to).constData(), 0755) != 0) return QStringLiteral("Its copy cannot be made.");
-    made = true;
+    made = Fs::lstat(to, false);
+    if (!made) return QStringLiteral("Its copy cannot be made.");
     QSet<QString> folders{QStringLiteral("Contents"), QStringLiteral("Contents/_CodeSignature")};
     for (const Entry* e : present)
       for (qsizetype at = e->path.indexOf('/'); at >= 0; at = e->path.indexOf('/', at + 1))
@@ -405,16 +406,33 @@ std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey
 
 }  // namespace
 
+std::optional<QByteArray> signedInfo(const QString& bundle, const QByteArray& publicKey) {
+  const auto manifest = readSmall(bundle + '/' + QLatin1String(manifestPath), maxManifest);
+  const auto signature = readSmall(bundle + '/' + QLatin1String(signaturePath), 1024);
+  if (!manifest || !signature || !signedBy(*manifest, *signature, publicKey)) return std::nullopt;
+  const auto list = entries(*manifest);
+  if (!list) return std::nullopt;
+  const auto it = std::find_if(list->begin(), list->end(), [](const Entry& e) { return e.path == QLatin1String("Info.plist"); });
+  if (it == list->end() || it->hash.size() != 32) return std::nullopt;
+  const auto info = readSmall(bundle + QStringLiteral("/Contents/Info.plist"), 1 << 20);
+  if (!info || QCryptographicHash::hash(*info, QCryptographicHash::Sha256) != it->hash) return std::nullopt;
+  return info;
+}
+
 std::optional<QString> check(const QString& bundle, const QByteArray& publicKey, const QString& identifier) {
-  bool made = false;
+  std::optional<Fs::Stat> made;
   return sealed(bundle, publicKey, identifier, QString(), made);
 }
 
 std::optional<QString> copy(const QString& bundle, const QString& to, const QByteArray& publicKey, const QString& identifier) {
-  bool made = false;
+  std::optional<Fs::Stat> made;
   const auto problem = sealed(bundle, publicKey, identifier, to, made);
-  // A copy that is not accepted is never left behind.
-  if (problem && made) Copy::removeTree(Fs::encodeName(to));
+  // A copy that is not accepted is never left behind; only the folder this call made is
+  // removed, never one that has come to its name since.
+  if (problem && made) {
+    const auto now = Fs::lstat(to, false);
+    if (now && now->dev == made->dev && now->ino == made->ino) Copy::removeTree(Fs::encodeName(to));
+  }
   return problem;
 }
 

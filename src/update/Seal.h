@@ -37,6 +37,11 @@ bool signedBy(const QByteArray& data, const QByteArray& signature, const QByteAr
 // it is accepted, else a sentence saying why not.
 std::optional<QString> check(const QString& bundle, const QByteArray& publicKey, const QString& identifier);
 
+// The bundle's "Contents/Info.plist", only when its signed manifest carries a good signature
+// for the key and names these very bytes: what may be read of a copy before the rest of it is
+// checked.
+std::optional<QByteArray> signedInfo(const QString& bundle, const QByteArray& publicKey);
+
 // Copies the bundle at `bundle` to `to`, which must not exist, checking it on the way exactly as
 // `check` does: only the files its signed manifest lists are written, from the bytes that were
 // hashed, with their permission bits (never set-id ones). None when the copy is made and

@@ -29,6 +29,8 @@ bool install();
 QUrl own();
 // The copy's "CFBundleVersion" as a whole number; 0 when it cannot be read.
 qint64 version(const QUrl& app);
+// The same read from the bytes of an "Info.plist".
+qint64 versionIn(const QByteArray& info);
 // The version text read as the number it must be: digits with an optional sign, nothing else,
 // within 64 bits.
 std::optional<qint64> versionFrom(const QString& text);
@@ -91,7 +93,15 @@ QByteArray trustedKey();
 // not exist), checking its seal with the key built into the program on the way, and exits 0
 // only when the copy is accepted and newer than the installed one; otherwise it says why on
 // standard error, leaves no stage and exits 1 (2 for a wrong command line).
+// "<program> --exchange <stage> <installed copy> <aside>" puts the stage in the installed
+// copy's place (putInPlace) and exits 0, or says why on standard error and exits 1.
 int stageCommand(const QStringList& arguments);
+
+// Puts the folder `stage` at `target` in one step: the two change places, so that the previous
+// copy, if any, is then at `stage`. Where the file system cannot exchange two entries, the
+// previous copy goes to `aside` first and comes back when the new one cannot go in. 0 or the
+// errno.
+int putInPlace(const QString& stage, const QString& target, const QString& aside);
 
 // ---- What the application fills in ----
 

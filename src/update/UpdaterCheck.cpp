@@ -12,6 +12,7 @@
 #include "files/Disk.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
+#include "update/Seal.h"
 #include "update/Updater.h"
 
 namespace Updater {
@@ -93,7 +94,10 @@ std::optional<QUrl> newer() {
   const QUrl self = own();
   if (QDir::cleanPath(copy->toLocalFile()) == self.toLocalFile()) return std::nullopt;
   if (!self.toLocalFile().endsWith(QLatin1String(".app"))) return std::nullopt;
-  if (version(self) >= version(*copy)) return std::nullopt;
+  // Anyone who can write the release folder can put bytes there: its version is read only
+  // from an Info.plist that the signed manifest names, and nothing else before the full check.
+  const auto info = Seal::signedInfo(QDir::cleanPath(copy->toLocalFile()), trustedKey());
+  if (!info || version(self) >= versionIn(*info)) return std::nullopt;
   if (whole(*copy) && ours(*copy)) return copy;
   return std::nullopt;
 }

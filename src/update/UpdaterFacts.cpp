@@ -94,8 +94,11 @@ std::optional<qint64> versionFrom(const QString& text) {
 
 qint64 version(const QUrl& app) {
   const auto bytes = readAll(pathOf(app) + QStringLiteral("/Contents/Info.plist"), 1 << 20);
-  if (!bytes) return 0;
-  const auto facts = Plist::parse(*bytes);
+  return bytes ? versionIn(*bytes) : 0;
+}
+
+qint64 versionIn(const QByteArray& info) {
+  const auto facts = Plist::parse(info);
   if (!facts || facts->typeId() != QMetaType::QVariantMap) return 0;
   const QVariant v = facts->toMap().value(QStringLiteral("CFBundleVersion"));
   if (v.typeId() != QMetaType::QString) return 0;

@@ -72,31 +72,6 @@ std::optional<QString> writeEntry(const QString& executable) {
   return std::nullopt;
 }
 
-// Puts the checked staging copy in the target's place; the previous copy, if any, goes only
-// once the new one is there.
-std::optional<QString> putInPlace(const QString& stage, const QString& target) {
-  const QByteArray from = Fs::encodeName(stage);
-  const QByteArray to = Fs::encodeName(target);
-  if (!Fs::lstat(to, false)) {
-    const int code = Copy::exclusiveRename(from, to);
-    return code == 0 ? std::nullopt : std::optional<QString>(sentence(code));
-  }
-  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
-    Copy::removeTree(from);  // now the previous copy
-    return std::nullopt;
-  }
-  // No exchange on this file system: aside, in, and back again when that fails.
-  const QByteArray aside = to + ".old";
-  Copy::removeTree(aside);
-  if (const int code = Copy::exclusiveRename(to, aside)) return sentence(code);
-  if (const int code = Copy::exclusiveRename(from, to)) {
-    Copy::exclusiveRename(aside, to);
-    return sentence(code);
-  }
-  Copy::removeTree(aside);
-  return std::nullopt;
-}
-
 // Copies the release copy in, checking it with this copy's key on the way (the copy is what
 // will run, whatever the release folder holds by then), and puts it in place.
 std::optional<QString> copyIn(const QString& source, const QString& apps, const QString& target) {
@@ -105,7 +80,8 @@ std::optional<QString> copyIn(const QString& source, const QString& apps, const 
   std::optional<QString> problem;
   if (const auto refused = Seal::copy(source, stage, trustedKey(), QLatin1String(identifier)))
     problem = QStringLiteral("The copy did not pass the signature check. ") + *refused;
-  if (!problem) problem = putInPlace(stage, target);
+  if (!problem)
+    if (const int code = putInPlace(stage, target, target + QStringLiteral(".old"))) problem = sentence(code);
   Copy::removeTree(Fs::encodeName(stage));
   return problem;
 }

@@ -25,25 +25,31 @@ int lockFd = -1;
 }  // namespace
 
 QString swapScript() {
-  // Every path arrives as a parameter, so no name can change what the script does.
+  // Every path arrives as a parameter, so no name can change what the script does. One swap
+  // at a time beside the installed copy, from the first step to the last: the lock is on the
+  // folder that holds it, which no swap replaces. Each run stages under a name of its own, and
+  // the checked copy and the installed one change places in one step, so that a whole copy is
+  // at the installed path at every moment, whenever the script is stopped.
   return QStringLiteral(R"SH(own=$1 stage=$2 old=$3 new=$4 tail=$5 note=$6
 exe=$own/Contents/MacOS/Zaruruz
+check=$own/Contents/MacOS/zaruruz-verify
+run=$stage-$$
+dir=${own%/*}
+command exec 9<"${dir:-/}" && flock 9
 [ -e "$own" ] || [ ! -e "$old" ] || mv -T -- "$old" "$own"
-[ ! -d "$own" ] || flock -w 20 "$own" true 2>/dev/null
-if [ -e "$exe" ]; then rm -rf -- "$stage" "$old" "$note"; else rm -rf -- "$stage" "$note"; fi
-if ! why=$("$own/Contents/MacOS/zaruruz-verify" "$new" "$stage" "$own" 2>&1 >/dev/null); then
+[ ! -d "$own" ] || flock -w 20 "$own" true 9<&- 2>/dev/null
+[ ! -e "$exe" ] || rm -rf -- "$old" "$stage" "$stage"-*
+rm -f -- "$note"
+if ! why=$("$check" "$new" "$run" "$own" 2>&1 >/dev/null); then
   why="The new version was not taken: ${why:-its check did not run.}"
-elif ! mv -T -- "$own" "$old"; then
-  why='The installed version could not be moved aside.'
-elif ! mv -T -- "$stage" "$own"; then
-  mv -T -- "$old" "$own"
+elif ! "$check" --exchange "$run" "$own" "$old" 2>/dev/null; then
   why='The new version could not be put in its place.'
 else
   why=
 fi
-[ ! -e "$stage" ] || rm -rf -- "$stage"
-[ ! -e "$exe" ] || rm -rf -- "$old"
+[ -e "$exe" ] && rm -rf -- "$run"
 [ -z "$why" ] || printf '%s\n' "$why" >"$note"
+exec 9<&-
 if [ "$tail" = open ]; then
   setsid -f "$exe" </dev/null >/dev/null 2>&1
 else

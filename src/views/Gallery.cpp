@@ -1,6 +1,7 @@
 #include "views/Gallery.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "views/GalleryCollection.h"
 #include "views/MoreButton.h"
 #include "views/TileView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -83,14 +85,9 @@ std::optional<char32_t> scalarOf(const QKeyEvent* event) {
 
 struct Gallery::Fill {
   int generation = 0;
-  std::vector<Item> items;
-  std::optional<QString> title;
-  bool labelled = false;
-  std::function<std::optional<QString>(const Item&)> folder;
-  std::function<void()> done;
-  bool published = false;  // main thread only
   std::mutex lock;
   QHash<QString, MediaInfo> found;  // under lock
+  bool handing = false;             // under lock: a merge is on its way to the main thread
 };
 
 Gallery::Gallery(QWidget* parent)
@@ -164,101 +161,114 @@ void Gallery::changeEvent(QEvent* event) {
 void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
                    std::function<std::optional<QString>(const Item&)> folder, bool keep,
                    std::function<void()> done) {
+  // What an overtaken probe found so far serves this fill too; it stops at its next chunk.
+  if (probing_) collect(probing_);
   auto f = std::make_shared<Fill>();
   f->generation = ++generation;
   live_->store(generation);
-  f->items = std::move(newItems);
-  f->title = std::move(title);
-  f->labelled = newLabelled;
-  f->folder = folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); };
-  f->done = std::move(done);
 
   std::vector<Item> first, second;  // pictures and online-only items, then the rest
-  for (const Item& item : f->items) {
+  for (const Item& item : newItems) {
     if (!item.isMedia() || infos.contains(item.key())) continue;
     (item.kind == Kind::picture || item.online ? first : second).push_back(item);
   }
+  // The rows go up at once with estimated shapes; facts reshape them as they arrive.
+  publish(std::move(newItems), std::move(title), newLabelled,
+          folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); }, keep);
+  if (done) done();
   if (first.empty() && second.empty()) {
-    f->published = true;
-    publish(f, keep);
+    probing_.reset();
     return;
   }
+  probing_ = f;
   QPointer<Gallery> self(this);
-  QTimer::singleShot(publishAfterMs, this, [self, f, keep] {
-    if (self && !f->published) self->merge(f, keep);
-  });
   auto read = probe ? probe : [](const Item& item) { return Probe::info(item); };
-  Queues::async(Queues::userInitiated(), [self, f, keep, live = live_, read, first = std::move(first),
+  Queues::async(Queues::userInitiated(), [self, f, live = live_, read, first = std::move(first),
                                           second = std::move(second)] {
     auto stale = [&] { return live->load() != f->generation; };
+    auto hand = [&] {
+      {
+        std::lock_guard guard(f->lock);
+        if (f->handing) return;
+        f->handing = true;
+      }
+      Queues::onMain(nullptr, [self, f] {
+        if (self) self->merge(f);
+      });
+    };
+    QElapsedTimer since;
+    since.start();
+    std::atomic<qint64> nextHand{mergeEveryMs};
     auto pass = [&](const std::vector<Item>& list) {
       const size_t chunks = (list.size() + 7) / 8;
       Queues::apply(chunks, [&](size_t k) {
-        // An overtaken fill gives up at its next chunk: nobody will use its results.
+        // An overtaken fill gives up at its next chunk; what it found is still merged.
         if (stale()) return;
         for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
           MediaInfo facts = read(list[j]);
           std::lock_guard guard(f->lock);
           f->found.insert(list[j].key(), facts);
         }
+        // Long passes hand their facts over now and then, not only at their end.
+        qint64 due = nextHand.load();
+        const qint64 now = since.elapsed();
+        if (now >= due && nextHand.compare_exchange_strong(due, now + mergeEveryMs)) hand();
       });
     };
-    auto hand = [&] {
-      Queues::onMain(nullptr, [self, f, keep] {
-        if (self) self->merge(f, keep);
-      });
-    };
-    if (!first.empty()) {
-      pass(first);
-      if (stale()) return;
-      if (second.empty()) hand();
-    }
-    if (!second.empty()) {
-      pass(second);
-      if (stale()) return;
-      hand();
-    }
+    pass(first);
+    pass(second);
+    hand();
   });
 }
 
-void Gallery::merge(const std::shared_ptr<Fill>& f, bool keep) {
+void Gallery::collect(const std::shared_ptr<Fill>& f) {
   QHash<QString, MediaInfo> batch;
   {
     std::lock_guard guard(f->lock);
     batch.swap(f->found);
   }
-  if (generation != f->generation) return;
   for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
-  if (!f->published) {
-    f->published = true;
-    publish(f, keep);
-  } else if (!batch.isEmpty()) {
-    relayoutKeeping();
-    view->redress();
-  }
 }
 
-void Gallery::publish(const std::shared_ptr<Fill>& f, bool keep) {
-  if (generation != f->generation) return;
+void Gallery::merge(const std::shared_ptr<Fill>& f) {
+  QHash<QString, MediaInfo> batch;
+  {
+    std::lock_guard guard(f->lock);
+    batch.swap(f->found);
+    f->handing = false;
+  }
+  // Facts are keyed by content, so an overtaken fill's are as good as any.
+  bool reshaped = false;
+  for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
+    infos.insert(it.key(), it.value());
+    reshaped = reshaped || it.value().ratio();
+  }
+  if (generation != f->generation || batch.isEmpty()) return;
+  if (reshaped) relayoutKeeping();
+  view->redress();
+}
+
+void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
+                      std::function<std::optional<QString>(const Item&)> folder, bool keep) {
   QSet<QString> kept;
   Anchor mark;
   if (keep) {
     for (const Item& item : selectedItems()) kept.insert(item.path());
     mark = anchor();
   }
-  bool same = keep && f->items.size() == items.size();
+  bool same = keep && newItems.size() == items.size();
   if (same)
     for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].path() != f->items[i].path()) {
+      if (items[i].path() != newItems[i].path()) {
         same = false;
         break;
       }
 
-  headline->setText(f->title.value_or(QString()));
-  headline->setHidden(!f->title || f->items.empty());
-  items = f->items;
-  labelled = f->labelled;
-  folderOf = f->folder;
+  headline->setText(title.value_or(QString()));
+  headline->setHidden(!title || newItems.empty());
+  items = std::move(newItems);
+  labelled = newLabelled;
+  folderOf = std::move(folder);
   grid.caption = labelled ? TileView::captionWithFolder : TileView::caption;
   compute();
 
@@ -277,7 +287,6 @@ void Gallery::publish(const std::shared_ptr<Fill>& f, bool keep) {
     view->setSelection(chosen);
   }
   if (timing) timing(QStringLiteral("rows laid out (%1 items)").arg(items.size()));
-  if (f->done) f->done();
 }
 
 std::optional<MediaInfo> Gallery::info(const Item& item) const {
@@ -520,7 +529,7 @@ bool Gallery::key(QKeyEvent* event) {
       return true;
     case 32:
       // Inside a name being typed ("film 319") the space is part of the name.
-      if (typed.isEmpty() || typedAt.msecsTo(now) > typingPauseMs) {
+      if (typed.isEmpty() || typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) {
         if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
         return true;
       }
@@ -571,7 +580,7 @@ bool Gallery::key(QKeyEvent* event) {
   const QList<uint> text = letters.toUcs4();
   if (text.isEmpty() || (text.front() < 33 && k != 32) || text.front() > 0xF6FF || text.front() == 127)
     return false;
-  if (typedAt.msecsTo(now) > typingPauseMs) typed.clear();
+  if (typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) typed.clear();
   typed += letters;
   typedAt = now;
   const QString wanted = folded(typed);

@@ -92,13 +92,14 @@ public:
 
   // How media facts are read (Probe::info unless set, for tests). Called on worker threads.
   static inline std::function<MediaInfo(const Item&)> probe;
-  // How long a fill waits for probing before it publishes with what it has.
-  static constexpr int publishAfterMs = 350;
+  // How often a long probe hands what it found to the rows.
+  static constexpr int mergeEveryMs = 250;
   static constexpr int reshapeAfterMs = 120;
   static constexpr int typingPauseMs = 900;
 
-  // Shows the items (also an empty list, to clear). keep: keep the selection (by path) and
-  // the scroll anchor. done runs once this fill is published, never for an overtaken fill.
+  // Shows the items at once (also an empty list, to clear), shaped by what is known; media
+  // facts probed in the background reshape the rows as they come. keep: keep the selection
+  // (by path) and the scroll anchor. done runs once the items are shown, before fill returns.
   void fill(std::vector<Item> items, std::optional<QString> title, bool labelled,
             std::function<std::optional<QString>(const Item&)> folder, bool keep,
             std::function<void()> done = {});
@@ -149,8 +150,10 @@ protected:
 
 private:
   struct Fill;
-  void publish(const std::shared_ptr<Fill>& fill, bool keep);
-  void merge(const std::shared_ptr<Fill>& fill, bool keep);
+  void publish(std::vector<Item> items, std::optional<QString> title, bool labelled,
+               std::function<std::optional<QString>(const Item&)> folder, bool keep);
+  void collect(const std::shared_ptr<Fill>& fill);
+  void merge(const std::shared_ptr<Fill>& fill);
   void compute();
   void place();
   void relayoutKeeping();
@@ -163,4 +166,5 @@ private:
   QWidget* border_;
   // The generation probes compare with, so an overtaken probe stops early.
   std::shared_ptr<std::atomic<int>> live_;
+  std::shared_ptr<Fill> probing_;  // the last fill that started a probe
 };

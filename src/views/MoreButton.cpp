@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "kit/Theme.h"
+#include "platform/Pace.h"
 #include "views/GalleryAccess.h"
 
 MoreButton::MoreButton(QWidget* parent) : QWidget(parent), wait(new QTimer(this)) {
@@ -16,7 +17,6 @@ MoreButton::MoreButton(QWidget* parent) : QWidget(parent), wait(new QTimer(this)
   setCursor(Qt::ArrowCursor);
   setMouseTracking(true);
   wait->setSingleShot(true);
-  wait->setInterval(delayMs);
   // The timer dies with the button, and a hidden button never opens by hovering.
   QObject::connect(wait, &QTimer::timeout, this, [this] {
     if (hover && isVisible()) open();
@@ -46,7 +46,7 @@ void MoreButton::mouseMoveEvent(QMouseEvent* event) {
   if (still_ && *still_ == event->globalPosition()) return;
   still_.reset();
   // Resting means not moving: every motion starts the rest again.
-  wait->start();
+  wait->start(Pace::ms(delayMs));
 }
 
 void MoreButton::leaveEvent(QEvent*) {

@@ -1,7 +1,6 @@
 // The window group: its first frame, adding, closing, swapping, handles, plus buttons and the
 // active pane.
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
@@ -14,6 +13,7 @@
 #include "kit/BarLayout.h"
 #include "kit/BarView.h"
 #include "kit/CrumbView.h"
+#include "common/Wait.h"
 
 namespace {
 
@@ -440,9 +440,7 @@ TEST_F(WindowTest, TheEndOfALiveResizeSaves) {
   g->window()->resize(1500, 900);
   settle();
   EXPECT_EQ(stored(), "before");
-  QElapsedTimer t;
-  t.start();
-  while (stored() == "before" && t.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  Wait::until([] { return stored() != "before"; }, 2000);
   EXPECT_TRUE(Group::Kept::fromJson(stored()));
   EXPECT_EQ(viewFrame(g, 1), QRectF(0, 0, 1500, 900));
 }

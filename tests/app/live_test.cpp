@@ -1,21 +1,17 @@
 // What windows do outside test mode: the kept frame under "main", cascading, growing with an
 // animation. These run in a child process of this program started without "--test" (settings
 // still go to the scratch folder).
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include "app/Board.h"
 #include "fixture.h"
+#include "common/Wait.h"
 
 namespace {
 
 bool live() { return qEnvironmentVariableIsSet("ZR_WINDOW_LIVE"); }
 
-void waitFor(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 3000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+void waitFor(const std::function<bool()>& done) { Wait::until(done, 3000); }
 
 }  // namespace
 

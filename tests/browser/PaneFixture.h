@@ -76,11 +76,9 @@ protected:
     arrive(b);
     return b;
   }
-  static void arrive(Browser* b) {
-    const int t = b->turn;
-    EXPECT_TRUE(Wait::until([&] { return b->arrived && b->turn == t; }));
-    QApplication::processEvents();
-  }
+  // Waits until the pane is idle: its listing arrived and published, its folder column read
+  // and counted, its actions back.
+  static void arrive(Browser* b) { EXPECT_TRUE(Wait::until([&] { return b->idle(); })); }
 
   QTemporaryDir tree;
   std::vector<std::unique_ptr<Browser>> panes;

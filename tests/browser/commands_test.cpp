@@ -453,7 +453,7 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     EXPECT_EQ(beside.place.url(), QUrl::fromLocalFile(rig.at("inner")));
     ASSERT_TRUE(road::waitFor([&] { return beside.arrived && beside.afterLoad.isEmpty(); }));
     EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
-    EXPECT_TRUE(beside.past.empty());  // no history recorded for it
+    EXPECT_TRUE(beside.visits().past().empty());  // no history recorded for it
     host.added.reset();
   }
 }

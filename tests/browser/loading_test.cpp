@@ -1,10 +1,13 @@
 // Loading by turn, "Looking…", newest-media mode, reloads in place and the folder watcher.
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
 
 #include <atomic>
 
 #include "PaneFixture.h"
+#include "platform/Pace.h"
+#include "platform/Queues.h"
 
 namespace {
 
@@ -36,7 +39,9 @@ TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
   ASSERT_TRUE(Wait::until([&] { return slowed.load(); }));
   b->go(folder("fast"));
   arrive(b);
-  Wait::spin(600);  // the slow listing arrives meanwhile and is dropped
+  // The slow listing comes back afterwards and is dropped.
+  Queues::userInitiated()->waitForDone();
+  QApplication::processEvents();
   EXPECT_EQ(b->place.url().toLocalFile(), path("fast"));
   EXPECT_TRUE(b->media.empty());
   EXPECT_EQ(said(b), "This folder is empty.");
@@ -46,27 +51,43 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
   dirs({"a"});
   pictures(path("a"), 2);
   Browser* b = pane(folder(""));
+  // A held listing goes on only once the test lets it: a fresh load shows "Looking…" while it
+  // waits, a reload in place never does.
   struct Case {
-    int ms;
+    bool held;
     bool keep;
     bool looking;
   };
-  for (const Case& c : std::vector<Case>{{0, false, false}, {900, false, true}, {900, true, false}}) {
-    bool seen = false;
-    Browser::beforeList = [ms = c.ms](const Place&, const QString&) { QThread::msleep(ms); };
+  for (const Case& c : std::vector<Case>{{false, false, false}, {true, false, true}, {true, true, false}}) {
+    std::atomic<bool> hold{c.held};
+    Browser::beforeList = [&hold](const Place&, const QString&) {
+      while (hold.load()) QThread::msleep(5);
+    };
     const int arrivals = b->arrivals;
+    bool seen = false;
+    auto look = [&] {
+      seen = seen || said(b) == "Looking…";
+      return seen;
+    };
     if (c.keep) b->load(true);
     else b->go(folder("a"), false);
+    if (c.held) {
+      if (c.looking) {
+        EXPECT_TRUE(Wait::until(look));
+        // While looking, the counts are 0 and there are no type tabs.
+        EXPECT_TRUE(b->gallery->tools->types->parts().empty());
+      } else {
+        Wait::until(look, 900);  // longer than the pause before "Looking…"
+      }
+      hold = false;
+    }
     ASSERT_TRUE(Wait::until([&] {
-      seen = seen || said(b) == "Looking…";
+      look();
       return b->arrivals > arrivals;
     }));
-    QApplication::processEvents();
-    EXPECT_EQ(seen, c.looking) << c.ms << c.keep;
-    if (seen) {
-      // While looking, the counts are 0 and there are no type tabs.
-      EXPECT_TRUE(b->gallery->tools->types->parts().empty());
-    }
+    arrive(b);
+    Browser::beforeList = nullptr;
+    EXPECT_EQ(seen, c.looking) << c.held << c.keep;
     EXPECT_EQ(b->media.size(), 2u);
     EXPECT_NE(said(b), "Looking…");
   }
@@ -163,18 +184,22 @@ TEST_F(PaneTest, ChangesBelowANewestMediaFolderReloadItOnceAfterFiveSeconds) {
   pictures(path("top/one"), 1);
   Browser* b = pane(folder("top"));
   ASSERT_TRUE(b->inside);
+  const Pace::Scaled quick(0.05);
   const int turn = b->turn;
   // Noise never counts.
   b->changed({path("top/.hidden"), path("top/node_modules/x")});
   EXPECT_FALSE(b->lateReload);
+  QElapsedTimer since;
+  since.start();
   for (int i = 0; i < 10; ++i) b->changed({path("top/one")});
   EXPECT_TRUE(b->lateReload);
-  Wait::spin(4500);
   EXPECT_EQ(b->turn, turn);
-  ASSERT_TRUE(Wait::until([&] { return b->turn == turn + 1; }, 1500));
+  ASSERT_TRUE(Wait::until([&] { return b->turn != turn; }));
+  EXPECT_GE(since.elapsed(), Pace::ms(5000));  // a timer never fires early
+  EXPECT_EQ(b->turn, turn + 1);
   EXPECT_FALSE(b->lateReload);
   arrive(b);
-  Wait::spin(300);
+  Wait::spin(Pace::ms(5000) + 100);
   EXPECT_EQ(b->turn, turn + 1);
 }
 

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -17,15 +16,11 @@
 #include "files/Prefs.h"
 #include "kit/Theme.h"
 #include "views/InfoPanel.h"
+#include "common/Wait.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 QStringList titles(QMenu* menu) {
   QStringList out;
@@ -61,7 +56,7 @@ struct MenusPane : ::testing::Test {
     pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false);
     pane->view()->resize(1400, 900);
     pane->view()->show();
-    const bool filled = waitFor([&] { return pane->arrived && pane->gallery->items.size() >= 3; });
+    const bool filled = waitFor([&] { return pane->idle() && pane->gallery->items.size() >= 3; });
     ASSERT_TRUE(filled) << pane->listing.media.size() << " media, " << pane->gallery->items.size() << " shown, arrived " << pane->arrived << " " << pane->listing.problem.value_or("").toStdString();
   }
   void TearDown() override {
@@ -183,7 +178,7 @@ TEST(MenusPaneInfo, InfoPanelFollowsTheSelection) {
     Browser pane(Place::folder(QUrl::fromLocalFile(dir.path())), true);
     pane.view()->resize(1500, 800);
     pane.view()->show();
-    ASSERT_TRUE(waitFor([&] { return pane.arrived && pane.gallery->items.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery->items.size() == 2; }));
     ASSERT_TRUE(pane.infoShown());
     pane.gallery->select(QSet<QString>{dir.filePath("a.jpg")});
     ASSERT_TRUE(waitFor([&] { return pane.panel->nameText() == "a.jpg"; }));
@@ -207,7 +202,7 @@ TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
   pane.view()->setParent(&window);
   pane.view()->resize(1200, 500);
   window.show();
-  ASSERT_TRUE(waitFor([&] { return pane.arrived && pane.gallery->items.size() == 40; }));
+  ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery->items.size() == 40; }));
   const QString first = pane.gallery->items.front().path();
   ASSERT_TRUE(pane.gallery->select(QSet<QString>{first}));
   QApplication::processEvents();

@@ -3,10 +3,10 @@
 #include "browser/OpenWith.h"
 #include "browser/OpenWithOther.h"
 #include "platform/Apps.h"
+#include "common/Wait.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -224,12 +224,15 @@ TEST(OpenWithRegistry, OpensEveryFileWithTheApplication) {
   const auto viewer = Apps::byId("viewer.desktop");
   ASSERT_TRUE(viewer);
   ASSERT_TRUE(Apps::open(*viewer, paths));
-  QFile opened(dir + "/opened");
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 5000 && (!opened.exists() || opened.size() == 0)) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
-  EXPECT_EQ(QString::fromUtf8(opened.readAll()).split('\n', Qt::SkipEmptyParts), paths);
+  // The application writes one line per file it was given, one after the other.
+  auto lines = [&] {
+    QFile opened(dir + "/opened");
+    if (!opened.open(QIODevice::ReadOnly)) return QStringList();
+    const QString text = QString::fromUtf8(opened.readAll());
+    return text.endsWith('\n') ? text.split('\n', Qt::SkipEmptyParts) : QStringList();
+  };
+  ASSERT_TRUE(Wait::until([&] { return lines().size() >= paths.size(); })) << lines().join(", ").toStdString();
+  EXPECT_EQ(lines(), paths);
   EXPECT_FALSE(QFile::exists(dir + "/pwned"));
   EXPECT_FALSE(Apps::byId("missing.desktop"));
 }

@@ -1,21 +1,13 @@
 // The clipboard's files as the pane sees them: kept from the clipboard's change signal.
 #include "platform/Clipboard.h"
 #include "platform/ClipboardWatch.h"
+#include "common/Wait.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
-
-namespace {
-void settle() {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < 50) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-}  // namespace
 
 TEST(PasteClipboard, FollowsWhatOtherProgramsPutThere) {
   ClipboardWatch& watch = ClipboardWatch::shared();
@@ -25,20 +17,19 @@ TEST(PasteClipboard, FollowsWhatOtherProgramsPutThere) {
   ASSERT_NE(now, nullptr);
   EXPECT_TRUE(now->hasFormat(Clipboard::uriList));
   EXPECT_TRUE(now->hasFormat(Clipboard::gnomeFiles));
-  settle();
-  EXPECT_EQ(watch.files(), (QStringList{"/tmp/one.jpg", "/tmp/two words.png"}));
+  EXPECT_TRUE(Wait::until([&] { return watch.files() == QStringList{"/tmp/one.jpg", "/tmp/two words.png"}; }))
+      << watch.files().join(", ").toStdString();
 
   // A file manager copies files in its own format.
   auto* other = new QMimeData;
   other->setData(Clipboard::gnomeFiles, "copy\nfile:///srv/a.jpg\nfile://nas/b.jpg");
   QApplication::clipboard()->setMimeData(other);
-  settle();
-  EXPECT_EQ(watch.files(), QStringList{"/srv/a.jpg"});
+  EXPECT_TRUE(Wait::until([&] { return watch.files() == QStringList{"/srv/a.jpg"}; }))
+      << watch.files().join(", ").toStdString();
 
   // Some text: no files.
   QApplication::clipboard()->setText("just words");
-  settle();
-  EXPECT_TRUE(watch.files().isEmpty());
+  EXPECT_TRUE(Wait::until([&] { return watch.files().isEmpty(); }));
 
   watch.putText("/tmp/one.jpg");
   EXPECT_TRUE(watch.files().isEmpty());

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPainter>
@@ -19,15 +18,11 @@
 #include <sys/xattr.h>
 
 #include "thumbs/Thumbs.h"
+#include "common/Wait.h"
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 struct Files {
   QTemporaryDir dir;
@@ -187,6 +182,12 @@ TEST(QuickLookRender, AVideoFrame) {
   const QuickLook::Preview p = QuickLook::render(clip, 1000);
   ASSERT_TRUE(p.picture);
   EXPECT_EQ(p.picture->size(), QSize(320, 240));
+  EXPECT_TRUE(p.playable);
+
+  // The player never gets a FIFO, which would block whoever opens it.
+  const QString fifo = files.path("pipe.mp4");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  EXPECT_FALSE(QuickLook::render(fifo, 1000).playable);
 }
 
 namespace {
@@ -339,10 +340,17 @@ TEST(QuickLookWindow, PlaysAVideoAndStopsWhenHidden) {
   const QString broken = files.text("broken.mp4", QByteArray(4096, 'x'));
   Pane pane;
   pane.items = {*Item::init(clip), *Item::init(broken), *Item::init(files.jpeg("still.jpg", 60, 40))};
+  // The media libraries come in with the first video, not before.
+  auto mapped = [] {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+  };
+  EXPECT_FALSE(mapped());
   QuickLook* look = QuickLook::shared();
   look->setControl(pane.control());
   look->makeKeyAndOrderFront();
   ASSERT_TRUE(waitFor([&] { return look->playing(); }, 20000));
+  EXPECT_TRUE(mapped());
 
   // What cannot be played is not shown as playing, and the window goes on to the next item.
   key(look, Qt::Key_Right);

@@ -2,7 +2,6 @@
 // A pane on a scratch folder tree, and waiting for its background work.
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -10,19 +9,12 @@
 #include <memory>
 
 #include "browser/Browser.h"
+#include "common/Wait.h"
 
 namespace PaneFixture {
 
 // Runs the event loop until the condition holds or the time is up; answers the condition.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
+inline bool waitFor(const std::function<bool()>& condition, int ms = 5000) { return Wait::until(condition, ms); }
 
 // Folders and files under a scratch root ("a/b/" makes folders, "a/x.txt" a file).
 struct Tree {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/Wait.h"
+#include "platform/Queues.h"
 #include "rail_pane.h"
 
 using namespace PaneFixture;
@@ -50,9 +52,8 @@ TEST(Rail, AStaleReadChangesNothing) {
   b->siblings.clear();
   b->loadRail();
   ++b->railTurn;  // a newer read has begun meanwhile
-  QElapsedTimer wait;
-  wait.start();
-  while (wait.elapsed() < 400) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  Queues::userInitiated()->waitForDone();
+  QApplication::processEvents();  // the overtaken read arrives
   EXPECT_TRUE(b->siblings.empty());
   b->loadRail();
   EXPECT_TRUE(waitFor([&] { return b->siblings.size() == 2; }));

@@ -183,12 +183,12 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
       if (r.id == rig.at("shown")) return true;
     return false;
   }, 3000));
-  const size_t back = pane.past.size();
+  const size_t back = pane.visits().past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
   commitRow(pane.folders->list, "renamed");
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
   EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("renamed")));
-  EXPECT_EQ(pane.past.size(), back);  // no new Back entry
+  EXPECT_EQ(pane.visits().past().size(), back);  // no new Back entry
 }

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMessageBox>
@@ -19,25 +18,14 @@
 
 #include "browser/Browser.h"
 #include "common/Print.h"
+#include "common/Wait.h"
 #include "files/Place.h"
 
 namespace road {
 
-inline void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+inline void spin(int ms) { Wait::spin(ms); }
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 inline void write(const QString& path, const QByteArray& data = "x") {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -89,12 +77,13 @@ public:
   Browser& pane() { return *pane_; }
   QWidget* window() { return window_.get(); }
 
-  // Waits until every action has come back and the listing of the pane's turn has arrived.
+  // Waits until the pane is idle (its actions back, its listing arrived and published, its
+  // folder column counted), then for the work of panes already closed, which may reload it.
   void settle() {
-    ASSERT_TRUE(waitFor([this] { return !pane_ || (pane_->busy == 0 && pane_->arrived); }));
+    ASSERT_TRUE(Wait::until([this] { return !pane_ || pane_->idle(); }));
     Browser::work().drain();
-    spin(30);
-    ASSERT_TRUE(waitFor([this] { return !pane_ || (pane_->busy == 0 && pane_->arrived); }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Wait::until([this] { return !pane_ || pane_->idle(); }));
   }
 
   // Chooses files of the file list (non-media files of the shown folder) by name.

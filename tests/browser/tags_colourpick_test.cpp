@@ -3,21 +3,17 @@
 
 #include "files/FolderColour.h"
 #include "platform/Xattr.h"
+#include "common/Wait.h"
 
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-void wait(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void wait(int ms) { Wait::spin(ms); }
 std::optional<QByteArray> stored(const QString& folder) { return Xattr::get(folder, FolderColour::key); }
 
 struct Folders {
@@ -44,7 +40,7 @@ TEST(TagsColourPick, PreviewsEachChangeAndWritesTheLastOnce) {
     wait(100);
   }
   EXPECT_FALSE(stored(a).has_value());  // nothing written while changes keep coming
-  wait(ColourPick::pause + 150);
+  ASSERT_TRUE(Wait::until([&] { return !pick.pending(); }));
   EXPECT_EQ(stored(a), QByteArray("#123456"));
   EXPECT_FALSE(pick.pending());
 
@@ -69,7 +65,7 @@ TEST(TagsColourPick, OpeningForAnotherFolderDropsThePendingWrite) {
 
   // Changes now go to b only.
   pick.changed(QColor::fromRgb(0x0000BB));
-  wait(ColourPick::pause + 150);
+  ASSERT_TRUE(Wait::until([&] { return !pick.pending(); }));
   EXPECT_EQ(stored(b), QByteArray("#0000BB"));
   EXPECT_FALSE(stored(a).has_value());
 }
@@ -84,7 +80,7 @@ TEST(TagsColourPick, AFailedWriteSaysSoAndForgetsThePreview) {
   pick.changed(QColor::fromRgb(0x336699));
   EXPECT_EQ(FolderColour::of(gone), 0x336699);
   QDir(gone).removeRecursively();
-  wait(ColourPick::pause + 150);
+  ASSERT_TRUE(Wait::until([&] { return !pick.pending(); }));
   EXPECT_EQ(told, (QStringList{"The colour could not be set.", "It is no longer there."}));
   EXPECT_EQ(FolderColour::of(gone), std::nullopt);
   pick.tell = nullptr;

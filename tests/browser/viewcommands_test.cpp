@@ -6,6 +6,7 @@
 
 #include "PaneFixture.h"
 #include "kit/ToolsView.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -44,18 +45,17 @@ TEST_F(PaneTest, LargerAndSmallerScaleThePicturesWithinTheirLimits) {
 TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
   dirs({"a"});
   Browser* b = pane(folder("a"));
-  int looks = 0;
+  const Pace::Scaled quick(0.1);
   const int turn = b->turn;
+  // Each change starts its own pause; only the pause of the text still in the field searches.
   for (const char* typed : {"s", "su", "sun"}) {
     b->bar->search->setText(typed);
     b->textChanged(typed);
-    Wait::spin(100);
   }
   EXPECT_TRUE(b->search.isEmpty());
-  ASSERT_TRUE(Wait::until([&] { return b->search == "sun"; }, 1000));
-  looks = b->turn - turn;
-  EXPECT_EQ(looks, 1);
+  ASSERT_TRUE(Wait::until([&] { return b->search == "sun"; }));
   arrive(b);
+  EXPECT_EQ(b->turn - turn, 1);
   // Blanks around the word search the bare word; the bare word again starts nothing.
   b->look("  sun\t");
   EXPECT_EQ(b->turn - turn, 1);

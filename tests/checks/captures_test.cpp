@@ -1,9 +1,13 @@
 // The capture steps: the PNG they write, its size, and the lines they print.
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "Launch.h"
 
@@ -83,4 +87,31 @@ TEST(Captures, ScreenTakesTheAreaUnderTheWindowOnAnXServer) {
   const QImage written(png);
   ASSERT_FALSE(written.isNull());
   EXPECT_EQ(sizeOf(written), size);
+}
+
+TEST(Captures, AShotNeverReplacesWhatIsNotARegularFile) {
+  Home h;
+  const QString fifo = h.dir.path() + QStringLiteral("/pipe.png");
+  const QString folder = h.dir.path() + QStringLiteral("/folder.png");
+  const QString target = h.dir.path() + QStringLiteral("/target.txt");
+  const QString link = h.dir.path() + QStringLiteral("/link.png");
+  ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkdir(folder));
+  {
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("mine");
+  }
+  ASSERT_TRUE(QFile::link(target, link));
+  const Launch run = h.run(QStringLiteral("shot %1; shot %2; shot %3; quit").arg(fifo, folder, link));
+  ASSERT_EQ(run.lines.size(), 4) << joined(run.lines);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.lines[i], QStringLiteral("capture failed")) << i;
+  struct stat st{};
+  ASSERT_EQ(::lstat(fifo.toUtf8().constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(QFileInfo(folder).isDir());
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  QFile t(target);
+  ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+  EXPECT_EQ(t.readAll(), QByteArray("mine"));
 }

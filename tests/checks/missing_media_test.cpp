@@ -1,4 +1,4 @@
-// The application without its media module: the studio folder (pictures, a video) still lists
+// The application without its media modules: the studio folder (pictures, a video) still lists
 // and shows, its tiles and facts are asked for, a PDF of a picture is refused, and the script
 // runs to its end.
 #include <QFileInfo>
@@ -10,7 +10,7 @@
 TEST(MissingMedia, TheAppListsAndShowsTheFolderAndMakesNoPdf) {
   Studio s;
   LaunchOptions options;
-  options.extra.insert(QStringLiteral("ZARURUZ_MEDIA"), s.fx + QStringLiteral("/none.so"));
+  options.extra.insert(QStringLiteral("ZARURUZ_MEDIA"), s.fx + QStringLiteral("/no-modules"));
   const Launch run = s.run(QStringLiteral("wait 1; state; name clip; wait 1; name vq-b; pdf; "
                                           "there %1; quit")
                                .arg(s.at("vq-b.pdf")),

@@ -1,7 +1,7 @@
-// Without a usable media module (none there, a file that is no module, a library of something
+// Without usable media modules (none there, files that are no modules, libraries of something
 // else) every reader answers nothing and every conversion says it cannot read the picture;
 // nothing crashes. Each case runs in a fresh process of this program, since a process looks
-// for the module once.
+// for the modules once.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,31 +76,38 @@ TEST_F(MissingMedia, TheFilesReadWithTheModule) {
 }
 
 TEST_F(MissingMedia, ReadersAnswerNothingAndConversionsCannotRead) {
-  QFile text(dir.filePath("text.so"));
-  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
-  text.write("not a module\n");
-  text.close();
+  // Folders that stand in for the one beside the program.
+  const QString text = dir.filePath("text"), other = dir.filePath("other");
+  for (const QString& module : {QStringLiteral("zaruruz-media.so"), QStringLiteral("zaruruz-video.so")}) {
+    ASSERT_TRUE(QDir().mkpath(text) && QDir().mkpath(other));
+    QFile file(text + '/' + module);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a module\n");
+    ASSERT_TRUE(QFile::link(qtCore(), other + '/' + module));
+  }
   struct Case {
     const char* name;
-    QString module;
+    QString folder;
     const char* says;
   };
   const std::vector<Case> cases{
-      {"no file there", dir.filePath("none.so"), "no media module"},
-      {"a file that is no module", dir.filePath("text.so"), "no media module"},
-      {"a library of something else", qtCore(), "belongs to another build"},
+      {"no modules there", dir.filePath("none"), "no media module"},
+      {"files that are no modules", text, "no media module"},
+      {"libraries of something else", other, "belongs to another build"},
   };
-  const char* expected =
-      "header 0\nthumbnail 0\nvideo 0 0\npdf 0\nsvg 0\n"
-      "convert The system cannot read this picture.\n"
-      "make pdf The system cannot read this picture.\n"
-      "files a.jpg b.pdf c.svg text.so\n";
+  // Line by line: the loader's own lines may come between them.
+  const std::vector<std::string> lines{"header 0\n", "thumbnail 0\n", "video 0 0\n", "pdf 0\n", "svg 0\n",
+                                       "convert The system cannot read this picture.\n",
+                                       "make pdf The system cannot read this picture.\n",
+                                       "files a.jpg b.pdf c.svg\n"};
+  std::vector<::testing::Matcher<const std::string&>> says;
+  for (const std::string& line : lines) says.push_back(::testing::HasSubstr(line));
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    qputenv("ZARURUZ_MEDIA", QFile::encodeName(c.module));
+    qputenv("ZARURUZ_MEDIA", QFile::encodeName(c.folder));
     EXPECT_EXIT(readEverything(dir.path()), ::testing::ExitedWithCode(0),
-                ::testing::AllOf(::testing::HasSubstr(c.says), ::testing::HasSubstr(expected)));
+                ::testing::AllOf(::testing::HasSubstr(c.says), ::testing::AllOfArray(says)));
   }
   qunsetenv("ZARURUZ_MEDIA");
 }

@@ -125,6 +125,7 @@ TEST(Item, DatesKeyEqualityAndHash) {
 
   Item bigger = *item;
   bigger.size = 43;
+  EXPECT_EQ(bigger.key(), f.at("b.jpg") + "|1700000000123|43") << "the kept key follows the size";
   EXPECT_NE(bigger, *item);
   EXPECT_EQ(qHash(bigger), qHash(*item));
   Item renamed = *item;

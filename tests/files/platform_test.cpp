@@ -1,6 +1,7 @@
 // The Linux file-system layer: names as bytes, the flags word, the download switch,
 // attributes, property lists and the name order.
 #include "Fixture.h"
+#include "common/BinaryPlist.h"
 
 #include "platform/Collation.h"
 #include "platform/Fs.h"
@@ -148,6 +149,56 @@ TEST(Plist, ReadsBinaryAndXmlAndWritesBinary) {
   EXPECT_EQ(Plist::parse(handWritten)->toList(), (QVariantList{"Red\n6", "Project X"}));
   for (const QByteArray& junk : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00\xff\xff")})
     EXPECT_FALSE(Plist::parse(junk)) << junk.toStdString();
+}
+
+namespace {
+
+QByteArray nestedXml(int levels) {
+  return "<?xml version=\"1.0\"?><!-- <array> --><plist version=\"1.0\">" + QByteArray("<array>").repeated(levels) +
+         QByteArray("</array>").repeated(levels) + "</plist>";
+}
+
+int depthOf(QVariant v) {
+  int depth = 0;
+  while (v.typeId() == QMetaType::QVariantList) {
+    ++depth;
+    const QVariantList list = v.toList();
+    if (list.isEmpty()) break;
+    v = list.first();
+  }
+  return depth;
+}
+
+}  // namespace
+
+// Lists nested far deeper than anything we read are refused before libplist, which would run
+// out of stack on them; ordinary nesting and shared objects still read.
+TEST(Plist, DeepNestingIsRefusedBeforeTheLibraryReadsIt) {
+  const struct {
+    const char* name;
+    QByteArray bytes;
+    int depth;  // 0: refused
+  } cases[] = {
+      {"binary, 300,000 deep", BinaryPlist::nested(300000), 0},
+      {"XML, 300,000 deep", nestedXml(300000), 0},
+      {"binary, 40 deep", BinaryPlist::nested(39), 40},
+      {"XML, 40 deep", nestedXml(40), 40},
+      {"binary, an array in itself", BinaryPlist::of({BinaryPlist::array({0})}), 0},
+      {"binary, a reference past the table", BinaryPlist::of({BinaryPlist::array({7})}), 0},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Plist::parse(c.bytes);
+    if (!c.depth) {
+      EXPECT_FALSE(parsed) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.name;
+    EXPECT_EQ(depthOf(*parsed), c.depth) << c.name;
+  }
+  // One string that two places share is read in both.
+  const auto shared = Plist::parse(BinaryPlist::of({BinaryPlist::array({1, 1}), QByteArray("\x51" "a", 2)}));
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(shared->toList(), (QVariantList{"a", "a"}));
 }
 
 TEST(Collation, FinderOrder) {

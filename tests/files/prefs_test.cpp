@@ -196,6 +196,30 @@ TEST(Prefs, AnUnreadableFileIsKeptBesideTheNewOne) {
   EXPECT_EQ(back.value("hidden"), QVariant(true));
 }
 
+// A settings file far larger than any the program writes is moved aside unread, whole.
+TEST(Prefs, AnOversizedFileIsMovedAsideUnread) {
+  Folder f;
+  const QByteArray huge = "{\"look\": \"dark\", \"note\": \"" + QByteArray(9 << 20, 'a') + "\"}\n";
+  {
+    QFile file(f.at("settings.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(huge);
+  }
+  {
+    QSettings s(f.at("settings.json"), Prefs::format());
+    EXPECT_EQ(s.status(), QSettings::FormatError);
+    EXPECT_FALSE(s.contains("look"));
+    s.setValue("hidden", true);
+    s.sync();
+  }
+  QFile kept(f.at("settings.json.damaged"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), huge);
+  QSettings back(f.at("settings.json"), Prefs::format());
+  EXPECT_EQ(back.value("hidden"), QVariant(true));
+  EXPECT_FALSE(back.contains("note"));
+}
+
 // A FIFO where the settings file belongs is moved aside: start-up opens a fresh store instead
 // of waiting for a writer forever.
 TEST(Prefs, ASettingsFileThatIsAFifoIsMovedAside) {

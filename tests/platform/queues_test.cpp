@@ -1,8 +1,8 @@
 #include "platform/Hub.h"
 #include "platform/Queues.h"
+#include "common/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,7 @@ QCoreApplication& app() {
   return *a;
 }
 
-void spinUntil(const std::function<bool()>& done, int ms = 2000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void spinUntil(const std::function<bool()>& done, int ms = 2000) { Wait::until(done, ms); }
 }  // namespace
 
 TEST(Apply, RunsEveryIndexOnceEvenWhenNested) {

@@ -8,7 +8,6 @@
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,20 +22,15 @@
 #include "files/Prefs.h"
 #include "platform/Queues.h"
 #include "print.h"
+#include "common/Wait.h"
 
 namespace {
 
-void wait(int msecs) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < msecs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void wait(int msecs) { Wait::spin(msecs); }
 
 // Waits until the line no longer reads `from`, at most a few seconds.
 QString settled(ConvertDesk& desk, const QString& from = QStringLiteral("Working out the size…")) {
-  QElapsedTimer t;
-  t.start();
-  while (desk.sizeText() == from && t.elapsed() < 8000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::until([&] { return desk.sizeText() != from; }, 8000);
   return desk.sizeText();
 }
 

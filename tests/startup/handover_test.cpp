@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,15 +29,13 @@
 
 #include "app/Handover.h"
 #include "print.h"
+#include "common/Wait.h"
 
 namespace {
 
 template <typename T>
 T await(std::future<T>& f, int msecs = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (f.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready && t.elapsed() < msecs)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::until([&] { return f.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, msecs);
   return f.get();
 }
 
@@ -51,6 +51,23 @@ QProcess* zaruruz(const QString& config, const QStringList& args) {
   p->start(binary, QStringList({"--test", "--quiet"}) + args);
   return p;
 }
+
+// The system's temporary folder is one for every test process, and a socket name there is
+// the last place before the home folder: the tests that fall back to it take turns.
+class SystemTemporaryTurn {
+public:
+  SystemTemporaryTurn() : fd_(::open("/tmp/zr-tests-system-socket.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
+    if (fd_ >= 0) ::flock(fd_, LOCK_EX);
+  }
+  ~SystemTemporaryTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SystemTemporaryTurn(const SystemTemporaryTurn&) = delete;
+  SystemTemporaryTurn& operator=(const SystemTemporaryTurn&) = delete;
+
+private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -176,19 +193,14 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
     if (i % 8 == 0) QCoreApplication::processEvents();
   }
   // The server meets the full table too.
-  QElapsedTimer busy;
-  busy.start();
-  while (busy.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::spin(300);
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
   EXPECT_GT(idle.size(), 40u);
 
   // Every idle client is let go within the time-out.
-  QElapsedTimer clock;
-  clock.start();
   std::vector<bool> ended(idle.size(), false);
   size_t count = 0;
-  while (count < idle.size() && clock.elapsed() < 5000) {  // the time-out is 2 s
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  Wait::until([&] {  // the time-out is 2 s
     for (size_t k = 0; k < idle.size(); ++k) {
       if (ended[k]) continue;
       char byte;
@@ -198,7 +210,8 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
         ++count;
       }
     }
-  }
+    return count == idle.size();
+  }, 5000);
   EXPECT_EQ(count, idle.size());
   for (int c : idle) ::close(c);
 
@@ -214,6 +227,7 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
 // (the plain socket name, and a folder of that name) cannot keep this user's launches apart.
 TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   if (::geteuid() != 0) GTEST_SKIP() << "another user is needed";
+  const SystemTemporaryTurn turn;
   QTemporaryDir tmp, cache;
   ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
@@ -261,6 +275,44 @@ TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   ::close(ready[1]);
   first.close();
   qputenv("XDG_RUNTIME_DIR", runtime);
+  if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
+  if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
+}
+
+// Folders whose paths leave no room for the socket's name are passed over for a shorter one of
+// this user's own, so the first copy listens and a later launch finds it.
+TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
+  const SystemTemporaryTurn turn;
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
+  QTemporaryDir base;
+  const QString deep = base.path() + "/" + QString(60, 'd') + "/" + QString(60, 'e');
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_EQ(::chmod(QFile::encodeName(deep).constData(), 0700), 0);
+  const struct {
+    const char* name;
+    const char* runtime;  // null: unset
+    QString temp;
+  } cases[] = {
+      {"a long runtime folder", "deep", base.path()},
+      {"no runtime folder and a long temporary folder", nullptr, deep},
+  };
+  for (const auto& c : cases) {
+    if (c.runtime) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    else qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(c.temp));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(deep));
+    for (const QStringList& args : {QStringList{}, QStringList{"--test"}}) {
+      const QString name = Handover::name(args, deep);
+      EXPECT_LT(QFile::encodeName(name).size(), 108) << c.name << " " << name.toStdString();
+      Handover first;
+      ASSERT_TRUE(first.listen(name)) << c.name << " " << name.toStdString();
+      EXPECT_EQ(Handover::name(args, deep), name) << c.name;
+      auto sent = std::async(std::launch::async, [&] { return Handover::send(Handover::name(args, deep), {"/x.jpg"}); });
+      EXPECT_TRUE(await(sent)) << c.name;
+      first.close();
+    }
+  }
+  if (runtime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", runtime);
   if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
   if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
 }

@@ -83,6 +83,9 @@ TEST(Arguments, AFlagsValueIsTheArgumentAfterItsFirstOccurrence) {
   EXPECT_EQ(AppDelegate::paths({"z", "--test", "--open", "/x", "pic.jpg", "--look", "dark", "/abs/f", "--quiet", "../up"},
                                "/work/here"),
             QStringList({"/work/here/pic.jpg", "/abs/f", "/work/up"}));
+  // Self-install's folder and script are values too, never folders to open.
+  EXPECT_EQ(AppDelegate::paths({"z", "--test", "--into", "/apps", "--then", "wait 1; quit", "--tests", "quit", "/f"}, "/w"),
+            QStringList({"/f"}));
 }
 
 TEST_F(StartupTest, TheFirstFolderIsTheFirstCandidateThatExists) {

@@ -466,6 +466,28 @@ TEST(Render, PhotoshopFilesAloneReachTheImageMagickReader) {
   EXPECT_FALSE(Pictures::header(disguised, "jpg"));
 }
 
+// A Photoshop file cut short, as one emptied or halved while it is read leaves it, gives no
+// thumbnail and never a crash, wherever the cut falls.
+TEST(Render, PhotoshopFilesCutShortGiveNoThumbnail) {
+  for (const char* compression : {"none", "RLE"}) {
+    const QString whole = fixtures::path(QStringLiteral("whole-%1.psd").arg(compression));
+    QProcess im;
+    im.start("/usr/bin/convert", {"-size", "300x200", "plasma:", "-compress", compression, whole});
+    if (!im.waitForFinished(20000) || im.exitCode() != 0 || !QFile::exists(whole))
+      GTEST_SKIP() << "ImageMagick cannot write a PSD here";
+    const QByteArray bytes = head(whole, 1 << 30);
+    ASSERT_TRUE(Pictures::thumbnail(whole, "psd", 520)) << compression;
+    const QString cut = fixtures::path("cut.psd");
+    for (qsizetype length = 0; length < bytes.size(); length += std::max<qsizetype>(1, bytes.size() / 97)) {
+      QFile f(cut);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(bytes.left(length));
+      f.close();
+      EXPECT_FALSE(Pictures::thumbnail(cut, "psd", 520)) << compression << ": " << length << " of " << bytes.size();
+    }
+  }
+}
+
 TEST(Render, ApplicationBundlesShowTheDesktopsApplicationIcon) {
   const QString bundle = fixtures::path("Tool.app");
   QDir().mkpath(bundle + "/Contents");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "UpdateFixture.h"
+#include "common/BinaryPlist.h"
 #include "common/Wait.h"
 #include "files/Disk.h"
 #include "platform/Copy.h"
@@ -111,6 +112,11 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
       {"signed by another key", [&](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v2, t.exe, otherKey); }, false},
       {"older", [](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v1 - 1, t.exe); }, false},
       {"the same version", [](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v1, t.exe); }, false},
+      // Anyone who can write the release folder can put these there: never signed, never read.
+      {"with an Info.plist nested 300,000 deep", [](CheckTest& t) { write(t.fresh + "/Contents/Info.plist", BinaryPlist::nested(300000)); }, false},
+      {"with a manifest nested 300,000 deep", [](CheckTest& t) {
+         write(t.fresh + "/Contents/_CodeSignature/CodeResources", BinaryPlist::nested(300000));
+       }, false},
       {"the running copy itself", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.fresh); }, false},
       {"for a copy that is no bundle", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.root.path()); }, false},
   };
@@ -124,6 +130,14 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
       EXPECT_EQ(found->toLocalFile(), fresh);
     }
   }
+  // An automatic check that finds such a release says nothing at all.
+  bundle(QFileInfo(fresh).absolutePath(), v2, exe);
+  write(fresh + "/Contents/Info.plist", BinaryPlist::nested(300000));
+  Stdout out;
+  check(false);
+  EXPECT_EQ(Updater::waiting(), std::nullopt);
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(out.text(), QByteArray());
   // No release folder named and no Dropbox folder in test mode: nothing to find.
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test")};
   if (!Disk::dropbox()) {

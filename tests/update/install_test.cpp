@@ -182,8 +182,12 @@ TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
   env.insert(QStringLiteral("XDG_DATA_HOME"), root.path() + QStringLiteral("/data"));
   env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   // Kept to the end: the installed copy writes its script's lines where the release copy's go.
+  // Its output goes to a file: a pipe is no longer read once the release copy has ended, and
+  // the installed copy goes on writing after that.
+  const QString output = root.path() + QStringLiteral("/output");
   QProcess releaseCopy;
   releaseCopy.setProcessEnvironment(env);
+  releaseCopy.setStandardOutputFile(output);
   releaseCopy.start(app + QStringLiteral("/Contents/MacOS/Zaruruz"),
                 {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--into"), apps,
                  QStringLiteral("--then"), QStringLiteral("wait 30; quit")});
@@ -201,10 +205,9 @@ TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
 
   // The installed copy ran its self-check script: the script's first line came out where the
   // release copy's output goes (the release copy itself quits before it opens any window).
-  QByteArray out = releaseCopy.readAllStandardOutput();
+  QByteArray out;
   EXPECT_TRUE(Wait::until([&] {
-    releaseCopy.waitForReadyRead(50);
-    out += releaseCopy.readAllStandardOutput();
+    out = read(output);
     return out.contains("window ");
   }, 15000)) << out.toStdString();
   // It holds the socket the release copy gave up: stop it there.

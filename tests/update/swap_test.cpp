@@ -4,11 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <signal.h>
+#include <sys/wait.h>
 
 #include "UpdateFixture.h"
 #include "common/Wait.h"
@@ -123,46 +128,7 @@ TEST_F(SwapTest, ACopyThatIsNotWholeSignedAndNewerIsRefusedWithTheOldCopyUntouch
     // The old copy reopens, and the next start hears why.
     EXPECT_EQ(read(own + QStringLiteral(".done")), QByteArray("updated\n")) << c.name;
     EXPECT_FALSE(note().isEmpty()) << c.name;
-    EXPECT_FALSE(inApps().contains(QStringLiteral(".Zaruruz!.app.updating"))) << c.name;
-    EXPECT_FALSE(inApps().contains(QStringLiteral(".Zaruruz!.app.updating.old"))) << c.name;
-  }
-  nothingRan();
-}
-
-TEST_F(SwapTest, ASwapThatFailsHalfWayLeavesTheOldCopyRunnable) {
-  // A mv that fails for one of the two renames, as a full or failing disk would.
-  QTemporaryDir tools;
-  write(tools.path() + QStringLiteral("/mv"),
-        "#!/bin/sh\n"
-        "case \"$FAIL_FROM\" in \"$3\") exit 1;; esac\n"
-        "exec /bin/mv \"$@\"\n",
-        true);
-  const QString stage = apps + QStringLiteral("/.Zaruruz!.app.updating");
-  const struct {
-    const char* name;
-    QString failing;
-    const char* says;
-  } cases[] = {
-      {"the new copy cannot be put in place", stage, "put in its place"},
-      {"the old copy cannot be moved aside", own, "moved aside"},
-  };
-  for (const auto& c : cases) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), tools.path() + ':' + env.value(QStringLiteral("PATH")));
-    env.insert(QStringLiteral("FAIL_FROM"), c.failing);
-    const Ran r = swap(env);
-    ASSERT_TRUE(r.finished) << c.name;
-    EXPECT_EQ(ownVersion(), oldVersion) << c.name;
-    // Whole, unchanged, and its checking program still runs and takes the new copy.
-    EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(own)), std::nullopt) << c.name;
-    const QString trial = root.path() + QStringLiteral("/trial");
-    const Ran check = run(own + QStringLiteral("/Contents/MacOS/zaruruz-verify"), {fresh, trial, own});
-    EXPECT_EQ(check.status, 0) << c.name << check.err.toStdString();
-    Copy::removeTree(Fs::encodeName(trial));
-    EXPECT_TRUE(note().contains(QLatin1String(c.says))) << c.name << " " << note().toStdString();
-    EXPECT_EQ(inApps(), (QStringList{QStringLiteral(".Zaruruz!.app.update-failed"), QStringLiteral("Zaruruz!.app"),
-                                     QStringLiteral("Zaruruz!.app.done")}))
-        << c.name;
+    EXPECT_EQ(inApps().filter(QRegularExpression(QStringLiteral("^\\.Zaruruz!\\.app\\.updating"))), QStringList()) << c.name;
   }
   nothingRan();
 }
@@ -194,6 +160,149 @@ TEST_F(SwapTest, TheScriptWaitsForTheRunningCopyToLetGo) {
   ASSERT_TRUE(holder.waitForFinished(5000));
   ASSERT_TRUE(script.waitForFinished(30000));
   EXPECT_EQ(ownVersion(), newVersion);
+}
+
+// Small bundles and the script's programs wrapped, so that a swap can be killed after any of
+// its steps, stopped after its check, or have its exchange fail. Each wrapper counts itself in
+// $STEPS, runs the real program and then, as the environment asks, kills (KILL_AFTER=<step>)
+// or stops (STOP_AFTER_CHECK=<file>, touched first) the whole script: it runs in a process
+// group of its own.
+class Interrupted : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    made = new QTemporaryDir;
+    tools = made->path() + QStringLiteral("/tools");
+    const QByteArray count = "n=$(( $(cat \"$STEPS\" 2>/dev/null || echo 0) + 1 )); echo $n >\"$STEPS\"\n";
+    const QByteArray end = "[ \"$n\" != \"$KILL_AFTER\" ] || kill -KILL 0\nexit $s\n";
+    for (const char* name : {"flock", "rm", "mv"}) {
+      const QByteArray real = QStandardPaths::findExecutable(QString::fromLatin1(name)).toUtf8();
+      ASSERT_FALSE(real.isEmpty()) << name;
+      write(tools + '/' + QLatin1String(name), "#!/bin/sh\n" + count + "\"" + real + "\" \"$@\"\ns=$?\n" + end, true);
+    }
+    const QString checker = made->path() + QStringLiteral("/checker/zaruruz-verify");
+    write(checker,
+          "#!/bin/sh\n" + count +
+              "[ \"$1\" != --exchange ] || [ -z \"$FAIL_EXCHANGE\" ] || exit 1\n"
+              "\"" + verifier().toUtf8() + "\" \"$@\"\ns=$?\n"
+              "if [ \"$1\" != --exchange ] && [ -n \"$STOP_AFTER_CHECK\" ]; then : >\"$STOP_AFTER_CHECK\"; kill -STOP 0; fi\n" +
+              end,
+          true);
+    const QString exe = script(made->path());
+    installed = bundle(made->path() + QStringLiteral("/v1"), v1, exe, testKey(), QString(), checker);
+    second = bundle(made->path() + QStringLiteral("/v2"), v2, exe);
+    third = bundle(made->path() + QStringLiteral("/v3"), v3, exe);
+    setsid = QStandardPaths::findExecutable(QStringLiteral("setsid"));
+  }
+  static void TearDownTestSuite() {
+    delete made;
+    made = nullptr;
+  }
+  void SetUp() override {
+    apps = root.path() + QStringLiteral("/Applications");
+    own = apps + QStringLiteral("/Zaruruz!.app");
+    reset();
+  }
+  void reset() {
+    Copy::removeTree(Fs::encodeName(apps));
+    QDir().mkpath(apps);
+    ASSERT_TRUE(Copy::item(Fs::encodeName(installed), Fs::encodeName(own)));
+    QFile::remove(steps());
+  }
+  QString steps() const { return root.path() + QStringLiteral("/steps"); }
+  QProcessEnvironment env(const QString& name = QString(), const QString& value = QString()) const {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("PATH"), tools + ':' + e.value(QStringLiteral("PATH")));
+    e.insert(QStringLiteral("STEPS"), steps());
+    if (!name.isEmpty()) e.insert(name, value);
+    return e;
+  }
+  // Starts the swap of `fresh` in a session, so a process group, of its own.
+  void start(QProcess& p, const QString& fresh, const QProcessEnvironment& e) {
+    p.setProcessEnvironment(e);
+    p.start(setsid, QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
+                        Updater::swapArguments(own, fresh, true));
+    ASSERT_TRUE(p.waitForStarted());
+  }
+  // Runs a swap to its end; true when it was killed.
+  bool swap(const QString& fresh, const QProcessEnvironment& e) {
+    QProcess p;
+    start(p, fresh, e);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return p.exitStatus() == QProcess::CrashExit;
+  }
+  qint64 ownVersion() const { return Updater::version(QUrl::fromLocalFile(own)); }
+  // A whole copy that passes its check and starts is at the installed path.
+  void whole(const std::string& when) const {
+    EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(own)), std::nullopt) << when;
+    EXPECT_EQ(run(own + QStringLiteral("/Contents/MacOS/Zaruruz"), {}).status, 0) << when;
+  }
+  QStringList staged() const {
+    return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(QStringLiteral("^\\.Zaruruz!\\.app\\.updating")));
+  }
+  // Whether a lock that a process of the group `group` waits for is listed.
+  static bool waitsOnLock(qint64 group) {
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+      const QList<QByteArray> f = line.simplified().split(' ');
+      if (f.size() < 6 || f.at(1) != "->") continue;
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(f.at(5))));
+      if (!stat.open(QIODevice::ReadOnly)) continue;
+      const QByteArray text = stat.readAll();
+      const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
+      if (after.size() > 2 && after.at(2).toLongLong() == group) return true;
+    }
+    return false;
+  }
+
+  static constexpr qint64 v1 = 202612260900, v2 = 202612261400, v3 = 202612261500;
+  static inline QTemporaryDir* made = nullptr;
+  static inline QString tools, installed, second, third, setsid;
+  QTemporaryDir root;
+  QString apps, own;
+};
+
+TEST_F(Interrupted, ASwapKilledAfterAnyStepLeavesAWholeCopyAndTheNextSwapFinishes) {
+  for (int step = 1;; ++step) {
+    ASSERT_LE(step, 40) << "the script never ran to its end";
+    reset();
+    const bool killed = swap(second, env(QStringLiteral("KILL_AFTER"), QString::number(step)));
+    const std::string when = "killed after step " + std::to_string(step);
+    whole(when);
+    const qint64 left = ownVersion();
+    EXPECT_TRUE(left == v1 || left == v2) << when << ": " << left;
+    // The next swap starts from whatever the killed one left.
+    swap(second, env());
+    EXPECT_EQ(ownVersion(), v2) << when;
+    whole(when + ", then swapped again");
+    EXPECT_EQ(staged(), QStringList()) << when;
+    if (!killed) break;  // the kill came after the last step: every step has been tried
+  }
+}
+
+TEST_F(Interrupted, AnExchangeThatFailsLeavesTheOldCopyAndSaysWhy) {
+  EXPECT_FALSE(swap(second, env(QStringLiteral("FAIL_EXCHANGE"), QStringLiteral("1"))));
+  EXPECT_EQ(ownVersion(), v1);
+  whole("after the failed exchange");
+  EXPECT_TRUE(read(Updater::notePath(own)).contains("could not be put in its place")) << read(Updater::notePath(own)).toStdString();
+  EXPECT_EQ(staged(), QStringList());
+}
+
+TEST_F(Interrupted, TwoSwapsAtOnceTakeTurnsAndTheNewerCopyStays) {
+  // The first, with the newest copy, is stopped once its check has passed.
+  const QString checked = root.path() + QStringLiteral("/checked");
+  QProcess first, later;
+  start(first, third, env(QStringLiteral("STOP_AFTER_CHECK"), checked));
+  ASSERT_TRUE(Wait::until([&] { return QFile::exists(checked); }, 60000));
+  // The second, with an older one, either runs through or waits for the first.
+  start(later, second, env());
+  ASSERT_TRUE(Wait::until([&] { return later.state() == QProcess::NotRunning || waitsOnLock(later.processId()); }, 60000));
+  ASSERT_EQ(::kill(pid_t(-first.processId()), SIGCONT), 0);
+  for (QProcess* p : {&first, &later}) ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
+  EXPECT_EQ(ownVersion(), v3);
+  whole("after both swaps");
+  EXPECT_EQ(staged(), QStringList());
 }
 
 // The installed application itself: its check finds the newer copy, says so and swaps.

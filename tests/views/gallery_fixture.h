@@ -3,7 +3,6 @@
 // that draws plain coloured pictures (or holds them back), and media facts given by name.
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -22,29 +21,14 @@
 #include "thumbs/Thumbs.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
+#include "common/Wait.h"
 
 namespace gallery_fixture {
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000) { return Wait::until(done, ms); }
 
 // Lets the event loop run for a while (timers that must not fire yet, or must have fired).
-inline void spin(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
-}
+inline void spin(int ms) { Wait::spin(ms); }
 
 // Files in a scratch folder, made on demand (contents do not matter: facts and thumbnails
 // come from the fixture).

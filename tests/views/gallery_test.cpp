@@ -98,7 +98,8 @@ TEST(Gallery, ProbedFactsShapeTheRows) {
   bool done = false;
   s.g.fill(s.folder.items({"tall.jpg", "wide.jpg", "notes.txt"}), std::nullopt, false, nullptr,
            false, [&] { done = true; });
-  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_TRUE(done) << "the rows go up before the facts are in";
+  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]) && s.g.info(s.g.items[1]); }));
   EXPECT_EQ(s.facts.asked.load(), 2) << "only media are probed";
   const auto& f = s.g.grid.rows.frames;
   ASSERT_EQ(f.size(), 3u);
@@ -118,7 +119,7 @@ TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
   t.start();
   s.g.fill(s.folder.items({"clip.mp4"}), std::nullopt, false, nullptr, false, [&] { ++done; });
   ASSERT_TRUE(waitFor([&] { return done == 1; }));
-  EXPECT_LT(t.elapsed(), 2000) << "published at the 0.35 s step, long before the probe ends";
+  EXPECT_LT(t.elapsed(), 2000) << "published at once, long before the probe ends";
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 16.0 / 9, 1e-9);
   ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]).has_value(); }));
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 1.0, 1e-9);
@@ -130,20 +131,36 @@ TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
   EXPECT_EQ(s.g.tile(0)->info()->duration, 12.0);
 }
 
-TEST(Gallery, AnOvertakenFillNeverPublishesAndItsProbeStopsEarly) {
+TEST(Gallery, AnOvertakenProbeStopsEarlyAndWhatItFoundIsKept) {
   Shown s;
-  s.facts.delayMs = 60;
+  s.facts.delayMs = 20;
+  const std::vector<Item> slow = s.folder.items(s.names(480, "slow"));
+  for (const Item& item : slow) s.facts.set(item.name, 400, 300);
   int firstDone = 0, secondDone = 0;
-  s.g.fill(s.folder.items(s.names(96, "slow")), std::nullopt, false, nullptr, false,
-           [&] { ++firstDone; });
+  s.g.fill(slow, std::nullopt, false, nullptr, false, [&] { ++firstDone; });
+  EXPECT_EQ(firstDone, 1) << "shown at once";
+  EXPECT_EQ(s.g.items.size(), 480u);
+  ASSERT_TRUE(waitFor([&] { return s.facts.asked.load() >= 4; }));
   s.g.fill(s.known(s.names(3, "fast")), std::nullopt, false, nullptr, false, [&] { ++secondDone; });
   EXPECT_EQ(secondDone, 1);
-  spin(1500);
-  EXPECT_EQ(firstDone, 0);
   EXPECT_EQ(s.g.items.size(), 3u);
-  // 96 items at 60 ms each would keep the probe busy for far longer; chunks already under
-  // way stop at their next item.
-  EXPECT_LT(s.facts.asked.load(), 40);
+  // Chunks already under way finish; no other chunk starts.
+  spin(1500);
+  const int asked = s.facts.asked.load();
+  EXPECT_LT(asked, 240);
+  EXPECT_EQ(s.g.items.size(), 3u) << "the overtaken probe never touches the rows";
+  int kept = 0;
+  for (const Item& item : slow) kept += s.g.info(item).has_value();
+  EXPECT_EQ(kept, asked) << "every fact the overtaken probe read is kept";
+  // Going back probes only what is still unknown.
+  s.facts.delayMs = 0;
+  s.g.fill(slow, std::nullopt, false, nullptr, false);
+  ASSERT_TRUE(waitFor([&] {
+    for (const Item& item : slow)
+      if (!s.g.info(item)) return false;
+    return true;
+  }));
+  EXPECT_EQ(s.facts.asked.load(), 480);
 }
 
 TEST(Gallery, ARefillWithTheSameItemsKeepsSelectionScrollAndTiles) {

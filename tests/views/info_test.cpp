@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +24,7 @@
 
 #include "kit/Say.h"
 #include "kit/Theme.h"
+#include "common/Wait.h"
 
 namespace {
 
@@ -57,12 +57,7 @@ QStringList ids(const std::vector<InfoPanel::Action>& actions) {
   return out;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+bool waitFor(const std::function<bool()>& done, int ms = 3000) { return Wait::until(done, ms); }
 
 MediaInfo media(double w, double h) {
   MediaInfo m;
