@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMetaMethod>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -75,34 +77,25 @@ Router::Responder windowResponder(QWidget* w) {
   return r;
 }
 
-std::vector<QWidget*> windows() {
+// Every window of the application on screen and not minimised: the groups' windows and any
+// other window of ours, such as Quick Look (menus, tooltips and dialogs go with their windows).
+std::vector<QWidget*> shownWindows() {
   std::vector<QWidget*> list;
-  for (Group* g : Group::opened())
-    if (g->window()) list.push_back(g->window());
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowType() == Qt::Window && w->isVisible() && !w->isMinimized()) list.push_back(w);
   return list;
 }
 
 Router::Responder applicationResponder() {
   Router::Responder r;
   r.name = QStringLiteral("application");
-  // Hiding other programs' windows is not something a Linux program can do: that item has no
-  // responder and stays disabled.
   r.answers = [](const QString& s) {
     return s == QLatin1String("orderFrontStandardAboutPanel:") || s == QLatin1String("hide:") ||
-           s == QLatin1String("unhideAllApplications:") || s == QLatin1String("terminate:");
+           s == QLatin1String("terminate:");
   };
   r.validate = [](QAction* a) {
     const QString s = a->objectName();
-    if (s == QLatin1String("hide:")) {
-      for (QWidget* w : windows())
-        if (w->isVisible() && !w->isMinimized()) return true;
-      return false;
-    }
-    if (s == QLatin1String("unhideAllApplications:")) {
-      for (QWidget* w : windows())
-        if (w->isMinimized()) return true;
-      return false;
-    }
+    if (s == QLatin1String("hide:")) return !shownWindows().empty();
     return true;
   };
   r.perform = [](QAction* a) {
@@ -110,10 +103,7 @@ Router::Responder applicationResponder() {
     if (s == QLatin1String("terminate:")) {
       QCoreApplication::quit();
     } else if (s == QLatin1String("hide:")) {
-      for (QWidget* w : windows()) w->showMinimized();
-    } else if (s == QLatin1String("unhideAllApplications:")) {
-      for (QWidget* w : windows())
-        if (w->isMinimized()) w->showNormal();
+      for (QWidget* w : shownWindows()) w->showMinimized();
     } else if (s == QLatin1String("orderFrontStandardAboutPanel:")) {
       auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Zaruruz!"),
                                   QStringLiteral("Zaruruz!"), QMessageBox::Ok, QApplication::activeWindow());
@@ -143,6 +133,7 @@ AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
 AppDelegate::~AppDelegate() {
   if (instance_ == this) instance_ = nullptr;
   if (qApp) qApp->removeEventFilter(this);
+  delete buttonMenu_;
   delete menu_;
 }
 
@@ -371,6 +362,7 @@ void AppDelegate::menus() {
     return chain;
   });
   router_->monitor = [this](QKeyEvent* e, QWidget* w) { return keyDown(e, w); };
+  router_->setAliases(MainMenu::linuxKeys());
   router_->watch(menu_->actions(), menu_->menus());
   connect(menu_->sortMenu(), &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(menu_->sortMenu()); });
   connect(menu_->windowMenu(), &QMenu::aboutToShow, this, &AppDelegate::listWindows);
@@ -478,6 +470,22 @@ void AppDelegate::revealMenu(QWidget* window) {
   bar->setActiveAction(bar->actions().value(0));
 }
 
+void AppDelegate::popMenu(BarView* bar) {
+  if (!menu_ || !bar) return;
+  for (Group* g : Group::opened())
+    for (const auto& [id, pane] : g->browsers())
+      if (pane->bar == bar) g->activate(pane);
+  if (!buttonMenu_) {
+    buttonMenu_ = new QMenu;
+    buttonMenu_->setObjectName(QStringLiteral("main menu button"));
+    for (QMenu* m : menu_->menus()) buttonMenu_->addMenu(m);
+  }
+  // Right-aligned under the button, which ends the bar.
+  const QWidget* button = bar->menu;
+  const QPoint corner = button->mapToGlobal(QPoint(button->width(), button->height()));
+  buttonMenu_->popup(QPoint(corner.x() - buttonMenu_->sizeHint().width(), corner.y() + 2));
+}
+
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
   if (!menu_ || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
   auto* w = static_cast<QWidget*>(watched);
@@ -488,6 +496,27 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     });
   // Every window group gets its own menu bar over the shared menus.
   if (event->type() == QEvent::Show && w->isWindow() && groupOf(w)) barOf(w);
+  // Every pane's top bar opens the main menu from its menu button.
+  if (event->type() == QEvent::Show && !w->isWindow())
+    if (auto* top = dynamic_cast<BarView*>(w); top && !top->property("menuWired").toBool()) {
+      top->setProperty("menuWired", true);
+      QPointer<BarView> at(top);
+      QPointer<AppDelegate> self(this);
+      top->menu->press = [self, at] {
+        if (self) self->popMenu(at);
+      };
+    }
+  // The mouse's back and forward buttons go back and forward in the pane under the pointer.
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+    Group* group = groupOf(w->window());
+    if ((button == Qt::BackButton || button == Qt::ForwardButton) && group && router_) {
+      for (const auto& [id, pane] : group->browsers())
+        if (pane->view() == w || pane->view()->isAncestorOf(w)) group->activate(pane);
+      router_->perform(menu_->action(button == Qt::BackButton ? QStringLiteral("goBack:") : QStringLiteral("goForward:")));
+      return true;
+    }
+  }
   // F10 opens the menu bar, as on the desktop's own programs.
   if (event->type() == QEvent::KeyPress) {
     auto* e = static_cast<QKeyEvent*>(event);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class BarView;
 class Browser;
 class Group;
 class MainMenu;
@@ -65,6 +66,9 @@ public:
   // open.
   QMenuBar* barOf(QWidget* window);
   void revealMenu(QWidget* window);
+  // The same menus popped up under a pane's menu button, that pane made active first.
+  void popMenu(BarView* bar);
+  QMenu* buttonMenu() const { return buttonMenu_; }
 
   // The group whose window this is.
   static Group* groupOf(const QWidget* window);
@@ -92,5 +96,6 @@ private:
   bool opened_ = false;
   bool launched_ = false;
   MainMenu* menu_ = nullptr;
+  QMenu* buttonMenu_ = nullptr;  // made on the first press of a menu button
   Router* router_ = nullptr;
 };

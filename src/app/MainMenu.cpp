@@ -40,9 +40,8 @@ std::vector<M::Section> build() {
   t.push_back({QStringLiteral("Zaruruz!"),
                {cmd("About Zaruruz!", "", C, "orderFrontStandardAboutPanel:"),
                 own("Look for a new version…", "", C, "lookForUpdate:"), sep(),
-                cmd("Hide Zaruruz!", "h", C, "hide:"),
-                cmd("Hide others", "h", O | C, "hideOtherApplications:"),
-                cmd("Show all", "", C, "unhideAllApplications:"), sep(),
+                // Hiding other programs and showing them again is not a Linux program's to do.
+                cmd("Hide Zaruruz!", "h", C, "hide:"), sep(),
                 cmd("Quit Zaruruz!", "q", C, "terminate:")}});
   t.push_back({QStringLiteral("File"),
                {own("New window", "n", C, "newWindow:"), cmd("New folder", "n", S | C, "newFolder:"),
@@ -122,6 +121,17 @@ QKeySequence MainMenu::sequence(const QString& key, unsigned mods) {
       k = QChar(c).toUpper().unicode();
   }
   return QKeySequence(m | k);
+}
+
+const std::vector<std::pair<QKeyCombination, QString>>& MainMenu::linuxKeys() {
+  static const std::vector<std::pair<QKeyCombination, QString>> keys{
+      {QKeyCombination(Qt::Key_Delete), QStringLiteral("binSelection:")},
+      {QKeyCombination(Qt::Key_F2), QStringLiteral("renameSelection:")},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Left), QStringLiteral("goBack:")},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Right), QStringLiteral("goForward:")},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Up), QStringLiteral("goUp:")},
+  };
+  return keys;
 }
 
 MainMenu::MainMenu(QObject* parent) : QObject(parent) {

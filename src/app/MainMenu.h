@@ -2,11 +2,13 @@
 // The application's main menu: six submenus of command items whose objectName is the command's
 // selector ("toggleHidden:"). The actions are made once and shared by every window's menu bar;
 // the router decides who answers them.
+#include <QKeyCombination>
 #include <QKeySequence>
 #include <QObject>
 #include <QString>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -44,6 +46,9 @@ public:
 
   // The shortcut of a key character with its modifiers; empty for "".
   static QKeySequence sequence(const QString& key, unsigned mods);
+  // The keys a Linux user expects beside the menu's own, each with the selector of the item it
+  // stands for: Delete bins, F2 renames, Alt with the arrows goes back, forward and up.
+  static const std::vector<std::pair<QKeyCombination, QString>>& linuxKeys();
 
   explicit MainMenu(QObject* parent = nullptr);
   ~MainMenu() override;

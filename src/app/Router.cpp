@@ -12,6 +12,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 constexpr Qt::KeyboardModifiers keyMods = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -126,9 +128,14 @@ void Router::watch(const std::vector<QAction*>& actions, const std::vector<QMenu
 
 QAction* Router::keyEquivalent(const QKeyEvent* event) const {
   const Qt::KeyboardModifiers mods = event->modifiers() & keyMods;
-  if (!(mods & Qt::ControlModifier)) return nullptr;
   const int key = event->key();
   const QKeyCombination exact(mods, Qt::Key(key));
+  if (!field(QApplication::focusWidget()))
+    for (const auto& [alias, selector] : aliases_)
+      if (alias == exact)
+        for (const QPointer<QAction>& a : actions_)
+          if (a && a->objectName() == selector) return a;
+  if (!(mods & Qt::ControlModifier)) return nullptr;
   // A symbol typed with Shift ("+" on many layouts) also matches the item stored without it.
   const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
   const QKeyCombination unshifted(mods & ~Qt::ShiftModifier, Qt::Key(key));
@@ -183,7 +190,10 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
     e->accept();
     return true;
   }
-  if (!(e->modifiers() & keyMods)) return QObject::eventFilter(watched, event);
+  const bool aliased = std::any_of(aliases_.begin(), aliases_.end(), [e](const Alias& a) {
+    return a.first == QKeyCombination(e->modifiers() & keyMods, Qt::Key(e->key()));
+  });
+  if (!(e->modifiers() & keyMods) && !aliased) return QObject::eventFilter(watched, event);
   if (key(e, watched)) {
     swallow_ = id;
     e->accept();

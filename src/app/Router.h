@@ -3,12 +3,14 @@
 // expects: the focused text field, then the window group and its active pane, then the window,
 // then the application. Items that name the application delegate go straight to it. Every item
 // is validated before its menu shows and before its key equivalent fires.
+#include <QKeyCombination>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -52,7 +54,13 @@ public:
   // it shows. The router also watches key presses from now on.
   void watch(const std::vector<QAction*>& actions, const std::vector<QMenu*>& menus);
 
-  // The first watched item whose key equivalent the key event is, in menu order.
+  // More keys for items, besides their own equivalents: the key and the item's selector. They
+  // are left to a focused text field, whose own keys they may be (Delete, F2).
+  using Alias = std::pair<QKeyCombination, QString>;
+  void setAliases(std::vector<Alias> aliases) { aliases_ = std::move(aliases); }
+
+  // The first watched item whose key equivalent the key event is, in menu order, or whose alias
+  // it is.
   QAction* keyEquivalent(const QKeyEvent* event) const;
 
   // A focused text field (line edit, text edit) as a responder for the editing commands, or
@@ -75,6 +83,7 @@ private:
   Responder delegate_;
   Chain chain_;
   std::vector<QPointer<QAction>> actions_;
+  std::vector<Alias> aliases_;
   // The key press whose equivalent already fired at its shortcut check.
   std::optional<std::pair<int, int>> swallow_;
 };

@@ -346,6 +346,7 @@ private:
   void settle();
   void watch();
   void looking(int turn);
+  void clearShown();  // empties the gallery, file list and info panel of the place left
   // gallery contents
   void draw(bool keep);
   void setFilter(int filter, std::optional<QString> type);
@@ -375,4 +376,5 @@ private:
   int listedTurn_ = 0;    // the turn whose listing arrived last
   int railReadTurn_ = 0;  // the folder column's read that arrived last
   bool endedQueued_ = false;
+  bool reloadAfterFresh_ = false;  // a reload in place was asked for while a fresh load ran
 };

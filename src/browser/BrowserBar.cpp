@@ -5,6 +5,7 @@
 #include "browser/Browser.h"
 #include "platform/Session.h"
 #include "browser/Crumbs.h"
+#include "browser/SideRows.h"
 #include "files/Disk.h"
 #include "kit/CrumbView.h"
 
@@ -40,6 +41,7 @@ void Browser::drawBar() {
   m.demo = Session::arguments().contains(QStringLiteral("--demo"));
   m.diskName = diskName();
   m.volumes = volumeFolders();
+  m.bin = SideRows::binPath();
   std::vector<CrumbView::Part> parts = Crumbs::parts(place, search, m);
   const QString title = parts.empty() ? QStringLiteral("Zaruruz!") : parts.back().title;
   bar->crumbs->setParts(std::move(parts));

@@ -19,6 +19,7 @@
 #include "actions/FileActions.h"
 #include "browser/Road.h"
 #include "browser/RoadSteps.h"
+#include "browser/SideRows.h"
 #include "files/Prefs.h"
 #include "kit/Say.h"
 #include "platform/Clipboard.h"
@@ -36,6 +37,12 @@ QList<QUrl> urlsOf(const std::vector<Item>& items) {
 }
 
 std::vector<QUrl> listed(const QList<QUrl>& urls) { return {urls.begin(), urls.end()}; }
+
+// What lies in the Bin is neither binned again nor copied there.
+bool anyInBin(const std::vector<Item>& items) {
+  const QString bin = SideRows::binPath();
+  return std::any_of(items.begin(), items.end(), [&](const Item& i) { return SideRows::inBin(i.path(), bin); });
+}
 
 // Asks the desktop's file manager to show the items selected; when none answers, the folder of
 // the first item opens instead.
@@ -57,7 +64,7 @@ void reveal(const QStringList& paths) {
 }  // namespace
 
 void Browser::bin(const std::vector<Item>& items) {
-  if (items.empty()) return;
+  if (items.empty() || anyInBin(items)) return;
   const QString name = Road::name(items);
   // The tile after the last selected one is selected once the binned items have gone.
   const std::vector<int> picked = gallery->selected();  // ascending
@@ -85,7 +92,9 @@ void Browser::bin(const std::vector<Item>& items) {
 void Browser::binSelection(QObject*) { bin(selection()); }
 
 void Browser::duplicateSelection(QObject*) {
-  const QList<QUrl> urls = urlsOf(subject());
+  const std::vector<Item> items = subject();
+  if (anyInBin(items)) return;
+  const QList<QUrl> urls = urlsOf(items);
   QPointer<Browser> self(this);
   run(
       QStringLiteral("Duplicating…"), [urls] { return FileActions::duplicate(urls); },
@@ -181,6 +190,7 @@ void Browser::convert(const std::vector<Item>& items, Convert::Format format, do
 }
 
 void Browser::makeFolder(const QUrl& in) {
+  if (SideRows::inBin(pathOf(in))) return;
   QPointer<Browser> self(this);
   run(
       QStringLiteral("Making a folder…"),
@@ -206,6 +216,7 @@ bool Browser::canGroup() const {
   const std::vector<Item> items = selection();
   if (items.size() < 2) return false;
   const QString first = QDir::cleanPath(parentOf(items.front().path()));
+  if (SideRows::inBin(first)) return false;
   return std::all_of(items.begin(), items.end(),
                      [&](const Item& i) { return QDir::cleanPath(parentOf(i.path())) == first; });
 }

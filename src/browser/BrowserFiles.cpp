@@ -10,6 +10,7 @@
 #include "browser/Browser.h"
 #include "browser/FileList.h"
 #include "browser/RailView.h"
+#include "browser/SideRows.h"
 #include "files/Listing.h"
 #include "kit/Theme.h"
 #include "views/ListScroll.h"
@@ -56,7 +57,7 @@ void Browser::drawFiles() {
   if (place.isFolder()) at = place.url().toLocalFile();
   const QFont headFont = Theme::font(13, Theme::Weight::medium);
   const QString title =
-      Theme::middle(FileList::title(at, !search.isEmpty(), diskName()), rail->width() - 40, headFont);
+      Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()), rail->width() - 40, headFont);
   files->list->setRows(FileList::rows(shown, fileChoice, ruled, title, Listing::showHidden.load()));
   needsLayout(rail);
 }

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "browser/Browser.h"
+#include "browser/SideRows.h"
 #include "platform/Session.h"
 #include "files/Prefs.h"
 
@@ -76,7 +77,8 @@ void Browser::goForward(QObject*) {
 void Browser::goUp(QObject*) {
   if (!place.isFolder()) return;
   const QString path = place.url().toLocalFile();
-  if (path == QLatin1String("/")) return;
+  // The Bin is a root, like a disk.
+  if (path == QLatin1String("/") || path == SideRows::binPath()) return;
   go(Place::folder(QUrl::fromLocalFile(parentOf(path))), true, {path});
 }
 

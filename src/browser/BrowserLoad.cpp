@@ -91,6 +91,13 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
 }  // namespace
 
 void Browser::load(bool keep) {
+  // A fresh load is never overtaken by a reload in place (a folder that keeps changing would
+  // otherwise never arrive): the reload follows once it has arrived.
+  if (keep && !arrived) {
+    reloadAfterFresh_ = true;
+    return;
+  }
+  reloadAfterFresh_ = false;
   const int t = ++turn;
   const Place p = place;
   const QString s = search;
@@ -102,6 +109,9 @@ void Browser::load(bool keep) {
     media.clear();
     listing = Listing::Result();
     arrived = false;
+    // What the pane showed belongs to the place it left: it goes at once, so neither the eye
+    // nor a command takes it for the new place's.
+    clearShown();
     QPointer<Browser> self(this);
     QTimer::singleShot(600, this, [self, t] {
       if (self) self->looking(t);
@@ -122,16 +132,20 @@ void Browser::load(bool keep) {
   watch();
 }
 
-void Browser::looking(int t) {
-  if (turn != t || arrived) return;
+void Browser::clearShown() {
   gallery->fill({}, std::nullopt, false, {}, false, {});
   gallery->tools->seg->setParts({{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
   gallery->tools->types->setParts({});
   gallery->tools->update();
   gallery->relayout();
-  gallery->say(QStringLiteral("Looking…"));
+  gallery->say(QString());
   drawFiles();
   showChoice();
+}
+
+void Browser::looking(int t) {
+  if (turn != t || arrived) return;
+  gallery->say(QStringLiteral("Looking…"));
 }
 
 Listing::Result Browser::divided(const std::vector<Item>& items) {
@@ -172,6 +186,7 @@ void Browser::got(const Listing::Result& result, bool in, bool keep) {
   else draw(keep);
   drawFiles();
   if (!folder()) drawRail();
+  if (reloadAfterFresh_) load(true);
 }
 
 void Browser::settle() {

@@ -11,6 +11,7 @@
 #include "browser/Browser.h"
 #include "browser/RailRows.h"
 #include "browser/RailView.h"
+#include "browser/SideRows.h"
 #include "files/Disk.h"
 #include "files/Listing.h"
 #include "kit/Pick.h"
@@ -94,8 +95,9 @@ void Browser::loadRail() {
   const QString shown = shownUrl->toLocalFile();
   const QSet<QString> open = expanded;
   QPointer<Browser> self(this);
-  Queues::async(Queues::userInitiated(), [self, mine, open, shown] {
-    const std::vector<Item> sibs = Listing::subfolders(QUrl::fromLocalFile(RailRows::base(shown)));
+  const QString bin = SideRows::binPath();
+  Queues::async(Queues::userInitiated(), [self, mine, open, shown, bin] {
+    const std::vector<Item> sibs = Listing::subfolders(QUrl::fromLocalFile(RailRows::base(shown, bin)));
     const auto kids =
         RailRows::grow(sibs, open, shown, [](const QUrl& url) { return Listing::subfolders(url); });
     Queues::onMain(nullptr, [self, mine, sibs, kids] {
@@ -118,7 +120,7 @@ void Browser::drawRail() {
     const QString shown = shownUrl->toLocalFile();
     std::optional<Item> shownItem;
     if (shown != QLatin1String("/")) shownItem = Item::init(*shownUrl);
-    all = RailRows::tree(shown, siblings, shownItem, state, diskName());
+    all = RailRows::tree(shown, siblings, shownItem, state, diskName(), SideRows::binPath());
   } else {
     all = RailRows::found(listing.folders, !search.isEmpty(), state);
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "browser/RoadMenu.h"
+#include "browser/SideRows.h"
 #include "files/Listing.h"
 #include "kit/Theme.h"
 #include "platform/ClipboardWatch.h"
@@ -50,7 +51,9 @@ bool Browser::validateMenuItem(QAction* item) {
   f.canGroup = canGroup();
   const auto shown = folder();
   f.folder = shown.has_value();
-  f.atRoot = shown && shown->toLocalFile() == QLatin1String("/");
+  const QString bin = SideRows::binPath();
+  f.atRoot = shown && (shown->toLocalFile() == QLatin1String("/") || shown->toLocalFile() == bin);
+  f.inBin = shown && SideRows::inBin(shown->toLocalFile(), bin);
   // What the clipboard held when it last changed: asking the clipboard now could wait for
   // another program.
   f.pasteFiles = !ClipboardWatch::shared().files().isEmpty();

@@ -19,6 +19,8 @@ QString firstBelow(const QString& path, const QString& base) {
 }  // namespace
 
 std::pair<QString, QString> root(const QString& path, const Machine& m) {
+  // The Bin lies inside the home folder, but its own files and info folders are no places.
+  if (within(path, m.bin)) return {QStringLiteral("Bin"), m.bin};
   if (m.dropbox && within(path, *m.dropbox)) return {QStringLiteral("Dropbox"), *m.dropbox};
   const QString cloud = m.home + QStringLiteral("/Library/CloudStorage/");
   if (const QString provider = firstBelow(path, cloud); !provider.isEmpty()) {

@@ -1,6 +1,6 @@
 #pragma once
-// The path parts of a pane's top bar: a recognisable root (Dropbox, a cloud provider, iCloud
-// Drive, home, a mounted volume or the start-up disk), then one part per folder below it; a
+// The path parts of a pane's top bar: a recognisable root (the Bin, Dropbox, a cloud provider,
+// iCloud Drive, home, a mounted volume or the start-up disk), then one part per folder below it; a
 // search or a tag reads as words. Pure: the caller gives every fact about the machine.
 #include <QString>
 #include <QStringList>
@@ -21,6 +21,7 @@ struct Machine {
   bool demo = false;               // "--demo": the home root reads "Home"
   QString diskName;                // the title of the start-up disk
   QStringList volumes;             // the folders that hold mounted volumes
+  QString bin;                     // the Bin folder, a root of its own
 };
 
 // The root of a folder path: its title and its path.

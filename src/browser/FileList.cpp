@@ -29,8 +29,9 @@ QString symbol(const QString& ext) {
   return QStringLiteral("doc.text");
 }
 
-QString title(const std::optional<QString>& folder, bool searching, const QString& diskName) {
+QString title(const std::optional<QString>& folder, bool searching, const QString& diskName, const QString& bin) {
   if (!folder || searching) return QStringLiteral("Other files found");
+  if (!bin.isEmpty() && *folder == bin) return QStringLiteral("Other files in Bin");
   const QString last = folder->section('/', -1);
   if (*folder == QLatin1String("/") || last.isEmpty()) return "Other files in " + diskName;
   return "Other files in " + Names::shown(last);

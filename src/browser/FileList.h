@@ -23,8 +23,8 @@ QString symbol(const QString& ext);
 std::vector<ListRow> rows(const std::vector<Item>& shown, const QSet<QString>& choice, bool ruled,
                           const QString& title, bool showHidden);
 // The header's title: "Other files in <folder>" for a folder without a search, else "Other
-// files found".
-QString title(const std::optional<QString>& folder, bool searching, const QString& diskName);
+// files found". The Bin reads as "Bin".
+QString title(const std::optional<QString>& folder, bool searching, const QString& diskName, const QString& bin = {});
 
 // The choice after a click on the row with that id (Command is Ctrl here).
 QSet<QString> clicked(const std::vector<Item>& shown, const QSet<QString>& choice, const QString& id,

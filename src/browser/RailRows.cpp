@@ -27,7 +27,9 @@ QString parentOf(const QString& path) {
 
 }  // namespace
 
-QString base(const QString& shown) { return shown == QLatin1String("/") ? shown : parentOf(shown); }
+QString base(const QString& shown, const QString& bin) {
+  return shown == QLatin1String("/") || shown == bin ? shown : parentOf(shown);
+}
 
 ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state) {
   const QString target = item.target.toLocalFile();
@@ -53,11 +55,13 @@ ListRow folderRow(const Item& item, int depth, const std::optional<QString>& her
   return row;
 }
 
-ListRow headRow(const QString& parent, const QString& diskName) {
+ListRow headRow(const QString& parent, const QString& diskName, const QString& bin) {
   const auto colour = FolderColour::of(parent);
   ListRow row;
   row.id = QStringLiteral("up");
-  row.title = parent == QLatin1String("/") ? diskName : Names::shown(lastPart(parent));
+  row.title = parent == QLatin1String("/") ? diskName
+              : !bin.isEmpty() && parent == bin ? QStringLiteral("Bin")
+                                                : Names::shown(lastPart(parent));
   row.style = ListRow::Style::bold;
   row.height = 38;
   row.mark = ListRow::Mark::up;
@@ -69,10 +73,11 @@ ListRow headRow(const QString& parent, const QString& diskName) {
 }
 
 std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings,
-                          const std::optional<Item>& shownItem, const State& state, const QString& diskName) {
+                          const std::optional<Item>& shownItem, const State& state, const QString& diskName,
+                          const QString& bin) {
   std::vector<ListRow> out;
-  const bool root = shown == QLatin1String("/");
-  if (!root) out.push_back(headRow(parentOf(shown), diskName));
+  const bool root = shown == QLatin1String("/") || (!bin.isEmpty() && shown == bin);
+  if (!root) out.push_back(headRow(parentOf(shown), diskName, bin));
 
   std::vector<Item> list = siblings;
   if (!root) {

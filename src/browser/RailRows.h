@@ -35,14 +35,16 @@ const QPixmap& folderWhite();
 
 // One folder row; here is the shown folder's path (none: never highlighted).
 ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state);
-// The head row for the parent folder; its title is diskName when the parent is "/".
-ListRow headRow(const QString& parent, const QString& diskName);
+// The head row for the parent folder; its title is diskName when the parent is "/", and "Bin"
+// when it is the Bin folder.
+ListRow headRow(const QString& parent, const QString& diskName, const QString& bin = {});
 
-// The rows of the tree: the head row (unless the shown folder is "/"), then the siblings
-// with the expanded folders below them. shownItem is the item of the shown folder, used
-// when it is not among the siblings (a hidden folder reached by path).
+// The rows of the tree: the head row (unless the shown folder is a root: "/" or the Bin), then
+// the siblings with the expanded folders below them. shownItem is the item of the shown folder,
+// used when it is not among the siblings (a hidden folder reached by path).
 std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings,
-                          const std::optional<Item>& shownItem, const State& state, const QString& diskName);
+                          const std::optional<Item>& shownItem, const State& state, const QString& diskName,
+                          const QString& bin = {});
 // The rows of a search, tag or Recents: a section head and the folders found.
 std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, const State& state);
 
@@ -52,7 +54,8 @@ QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const 
                                        const QString& shown,
                                        const std::function<std::vector<Item>(const QUrl&)>& subfolders);
 
-// The path of the folder whose siblings the column shows ("/" shows its own subfolders).
-QString base(const QString& shown);
+// The path of the folder whose siblings the column shows (a root, "/" or the Bin, shows its own
+// subfolders).
+QString base(const QString& shown, const QString& bin = {});
 
 }  // namespace RailRows

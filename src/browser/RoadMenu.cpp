@@ -31,7 +31,9 @@ Verdict verdict(const QString& action, const Facts& f) {
       v.enabled = f.redoTitle.has_value() && !f.busy;
       v.title = f.redoTitle ? QStringLiteral("Redo ") + *f.redoTitle : QStringLiteral("Redo");
     }
-  } else if (any(action, {"binSelection:", "copy:"})) {
+  } else if (action == QLatin1String("binSelection:")) {
+    v.enabled = some && !f.typing && !f.inBin;
+  } else if (action == QLatin1String("copy:")) {
     v.enabled = some && !f.typing;
   } else if (any(action, {"openSelection:", "toggleQuickLook:", "showFolderOf:"})) {
     v.enabled = some;
@@ -41,16 +43,18 @@ Verdict verdict(const QString& action, const Facts& f) {
     v.enabled = some && f.allConvert;
   } else if (action == QLatin1String("pdfSelection:")) {
     v.enabled = some && f.allPDF;
-  } else if (any(action, {"duplicateSelection:", "moveSelection:", "compressSelection:"})) {
+  } else if (action == QLatin1String("duplicateSelection:")) {
+    v.enabled = some && !f.inBin;
+  } else if (any(action, {"moveSelection:", "compressSelection:"})) {
     v.enabled = some;
   } else if (any(action, {"paste:", "pasteMove:"})) {
     v.enabled = f.folder && f.pasteFiles && !f.typing;
   } else if (action == QLatin1String("groupSelection:")) {
-    v.enabled = f.canGroup && !f.typing;
+    v.enabled = f.canGroup && !f.typing && !f.inBin;
     v.title = f.canGroup ? QStringLiteral("New folder with selection (%1 items)").arg(f.selected)
                          : QStringLiteral("New folder with selection");
   } else if (action == QLatin1String("newFolder:")) {
-    v.enabled = f.folder;
+    v.enabled = f.folder && !f.inBin;
   } else if (action == QLatin1String("goBack:")) {
     v.enabled = f.back || f.searching;
   } else if (action == QLatin1String("goForward:")) {

@@ -15,7 +15,8 @@ struct Facts {
   bool allPDF = false;          // every selected item can go into a PDF
   bool canGroup = false;
   bool folder = false;          // the pane shows a folder (no tag, Recents or search)
-  bool atRoot = false;          // that folder is "/"
+  bool atRoot = false;          // that folder is a root: "/" or the Bin
+  bool inBin = false;           // that folder is the Bin or lies inside it
   bool pasteFiles = false;      // the clipboard holds at least one file
   bool typing = false;          // a text field of the pane's window is being edited
   bool textUndo = false;        // that field can undo its typing

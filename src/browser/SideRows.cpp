@@ -33,6 +33,10 @@ ListRow place(const QString& id, const QString& title, const QString& symbol, st
 
 QString binPath() { return FileActions::handBin().toLocalFile(); }
 
+bool inBin(const QString& path, const QString& bin) {
+  return !bin.isEmpty() && (path == bin || path.startsWith(bin + QLatin1Char('/')));
+}
+
 Facts now() {
   Facts f;
   f.favourites = Prefs::favourites();

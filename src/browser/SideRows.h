@@ -29,6 +29,8 @@ Facts now();
 
 // The Bin folder: the home Trash's files.
 QString binPath();
+// Whether the path is the Bin folder or lies inside it.
+bool inBin(const QString& path, const QString& bin = binPath());
 // The symbol of a favourite's icon; coloured favourites without a symbol of their own get
 // the filled folder.
 QString favouriteSymbol(const QString& path, const QString& home, bool coloured);

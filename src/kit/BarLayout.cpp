@@ -158,7 +158,8 @@ BarOut bar(const BarIn& in) {
   const double w = in.width;
   out.back = QRectF(in.lead + 12, y, 32, 32);
   out.forward = QRectF(in.lead + 48, y, 32, 32);
-  out.info = QRectF(w - 52, y, 32, 32);
+  out.menu = QRectF(w - 52, y, 32, 32);
+  out.info = QRectF(out.menu.x() - 6 - 32, y, 32, 32);
   const double updateWidth = std::max(32.0, in.updateWanted + (in.updateWords ? 6 : 0));
   out.update = QRectF(out.info.x() - 6 - updateWidth, y, updateWidth, 32);
   double edge = out.update.x();

@@ -89,7 +89,7 @@ struct BarIn {
   bool swapShown = false;
 };
 struct BarOut {
-  QRectF back, forward, crumbs, search, swap, update, info;  // swap is empty while hidden
+  QRectF back, forward, crumbs, search, swap, update, info, menu;  // swap is empty while hidden
 };
 BarOut bar(const BarIn& in);
 

@@ -51,6 +51,8 @@ BarView::BarView() : Panel(Theme::rail()) {
                           this);
   info = new IconButton(QStringLiteral("sidebar.right"), QStringLiteral("Show or hide the info panel"),
                         std::nullopt, [] {}, this);
+  menu = new IconButton(QStringLiteral("open-menu-symbolic"), QStringLiteral("Main menu"), std::nullopt, [] {},
+                        this);
   lineBottom = true;
   movesWindow = true;
 
@@ -114,6 +116,7 @@ void BarView::place() {
   back->setGeometry(out.back.toRect());
   forward->setGeometry(out.forward.toRect());
   info->setGeometry(out.info.toRect());
+  menu->setGeometry(out.menu.toRect());
   update->setGeometry(out.update.toRect());
   if (in.swapShown) swap->setGeometry(out.swap.toRect());
   search->setGeometry(out.search.toRect());

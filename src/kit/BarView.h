@@ -1,7 +1,7 @@
 #pragma once
 // The top bar of every pane: back and forward at the left, the clickable path in the middle,
-// then the search field, the swap handle, the update button and the info-panel button at the
-// right. The bar is a panel that moves the window. The window group sets `lead` and shows or
+// then the search field, the swap handle, the update button, the info-panel button and the
+// main-menu button at the right. The bar is a panel that moves the window. The window group sets `lead` and shows or
 // hides the swap handle; the pane wires the rest.
 #include <QLineEdit>
 
@@ -43,6 +43,7 @@ public:
   IconButton* forward;
   IconButton* info;
   IconButton* update;
+  IconButton* menu;  // opens the main menu; the application sets its press
   CrumbView* crumbs;
   QLineEdit* search;
   SwapHandle* swap;

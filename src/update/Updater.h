@@ -79,8 +79,10 @@ QString madeFrom(qint64 version);
 
 // The swap script: a fixed text for "/bin/sh -c" that takes every path as a positional
 // parameter (own, stage, old, new, tail, note), and those parameters for a swap of `fresh` in
-// for `ownPath`. tail "open" reopens the swapped copy; "done" (test mode) writes "updated" to
-// own + ".done" instead. A swap that fails leaves its reason in the note for the next start.
+// for `ownPath`. Each run stages at stage + "-" + its process id; old is where an earlier kind
+// of swap, or a file system without exchange, left the previous copy aside. tail "open" reopens
+// the swapped copy; "done" (test mode) writes "updated" to own + ".done" instead. A swap that
+// fails leaves its reason in the note for the next start.
 QString swapScript();
 QStringList swapArguments(const QString& ownPath, const QString& fresh, bool testMode);
 QString notePath(const QString& ownPath);

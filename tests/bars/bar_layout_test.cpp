@@ -179,19 +179,19 @@ TEST(TopBar, PlacesControlsByWidth) {
     QRectF search, crumbs, update, swap;
   } cases[] = {
       {"narrow", {699, 52, 0, 32, false, false},
-       {699 - 52 - 6 - 32 - 10 - 150, 10, 150, 32}, {94, 10, 449 - 94 - 16, 32},
-       {699 - 52 - 38, 10, 32, 32}, {}},
+       {699 - 90 - 6 - 32 - 10 - 150, 10, 150, 32}, {94, 10, 411 - 94 - 16, 32},
+       {699 - 90 - 38, 10, 32, 32}, {}},
       {"wide", {700, 52, 0, 32, false, false},
-       {700 - 100 - 232, 10, 232, 32}, {94, 10, 368 - 94 - 16, 32}, {610, 10, 32, 32}, {}},
+       {700 - 138 - 232, 10, 232, 32}, {94, 10, 330 - 94 - 16, 32}, {572, 10, 32, 32}, {}},
       // "Update" asks 80 + 6: the search field and path move left by 54.
       {"update waiting", {700, 52, 0, 80, true, false},
-       {700 - 52 - 6 - 86 - 10 - 232, 10, 232, 32}, {94, 10, 314 - 94 - 16, 32},
-       {556, 10, 86, 32}, {}},
+       {700 - 90 - 6 - 86 - 10 - 232, 10, 232, 32}, {94, 10, 276 - 94 - 16, 32},
+       {518, 10, 86, 32}, {}},
       {"swap shown", {1000, 52, 0, 32, false, true},
-       {872 - 10 - 232, 10, 232, 32}, {94, 10, 630 - 94 - 16, 32}, {910, 10, 32, 32},
-       {872, 10, 32, 32}},
+       {834 - 10 - 232, 10, 232, 32}, {94, 10, 592 - 94 - 16, 32}, {872, 10, 32, 32},
+       {834, 10, 32, 32}},
       {"too narrow keeps 40 for the path", {300, 52, 72, 32, false, false},
-       {300 - 100 - 150, 10, 150, 32}, {166, 10, 40, 32}, {210, 10, 32, 32}, {}},
+       {300 - 138 - 150, 10, 150, 32}, {166, 10, 40, 32}, {172, 10, 32, 32}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +200,9 @@ TEST(TopBar, PlacesControlsByWidth) {
     EXPECT_EQ(out.crumbs, c.crumbs);
     EXPECT_EQ(out.update, c.update);
     EXPECT_EQ(out.swap, c.swap);
-    EXPECT_EQ(out.info, QRectF(c.in.width - 52, 10, 32, 32));
+    // The menu button ends the bar; the info-panel button sits left of it.
+    EXPECT_EQ(out.menu, QRectF(c.in.width - 52, 10, 32, 32));
+    EXPECT_EQ(out.info, QRectF(c.in.width - 90, 10, 32, 32));
     EXPECT_EQ(out.back, QRectF(c.in.lead + 12, 10, 32, 32));
     EXPECT_EQ(out.forward, QRectF(c.in.lead + 48, 10, 32, 32));
   }
@@ -216,6 +218,7 @@ TEST(TopBar, LeadMovesOnlyTheLeftSide) {
   EXPECT_EQ(b.search, a.search);
   EXPECT_EQ(b.update, a.update);
   EXPECT_EQ(b.info, a.info);
+  EXPECT_EQ(b.menu, a.menu);
 }
 
 TEST(ToolStrip, LeadFollowsTheSideButtons) {

@@ -7,6 +7,8 @@
 #include "files/Prefs.h"
 #include "files/Spotlight.h"
 #include "files/Tags.h"
+#include "kit/BarView.h"
+#include "kit/CrumbView.h"
 #include "kit/Toast.h"
 #include "platform/ClipboardWatch.h"
 
@@ -333,6 +335,56 @@ TEST(CommandsValidate, ThePaneTitlesAndEnablesItsItems) {
   EXPECT_TRUE(pane.validateMenuItem(&undo));
   EXPECT_EQ(undo.text(), "Undo typing");
   delete field;
+}
+
+TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
+  Rig rig;
+  road::write(rig.bin() + "/a.txt");
+  road::write(rig.bin() + "/b.txt");
+  QDir().mkpath(rig.bin() + "/old");
+  QDir().mkpath(rig.bin() + "/../info");
+  const QStringList before = Rig::treeOf(rig.bin());
+  Browser& pane = rig.open(rig.bin());
+  ASSERT_FALSE(pane.bar->crumbs->parts().empty());
+  EXPECT_EQ(pane.bar->crumbs->parts().front().title, "Bin");
+  EXPECT_EQ(pane.bar->crumbs->parts().size(), 1u) << "the Trash folder around it never shows";
+  auto railIds = [&] {
+    QStringList out;
+    for (const ListRow& row : pane.folders->list->rows()) out << row.id;
+    return out;
+  };
+  ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); })) << railIds().join(' ').toStdString();
+  EXPECT_EQ(railIds(), QStringList({rig.bin() + "/old"})) << "no head row, nor the Trash's files and info";
+  pane.fileChoice = {rig.bin() + "/a.txt", rig.bin() + "/b.txt"};
+  pane.chosenInGallery = false;
+  struct Case {
+    const char* action;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"binSelection:", false}, Case{"duplicateSelection:", false}, Case{"newFolder:", false},
+                        Case{"groupSelection:", false}, Case{"goUp:", false}, Case{"moveSelection:", true},
+                        Case{"copyPath:", true}}) {
+    QAction item;
+    item.setObjectName(c.action);
+    EXPECT_EQ(pane.validateMenuItem(&item), c.enabled) << c.action;
+  }
+  // Reached another way (a quick action, a drop on the Bin row), the commands do nothing too.
+  pane.binSelection();
+  pane.duplicateSelection();
+  pane.groupSelection();
+  pane.newFolder();
+  pane.bin({*Item::init(rig.bin() + "/old")});
+  pane.goUp();
+  rig.settle();
+  EXPECT_EQ(Rig::treeOf(rig.bin()), before);
+  EXPECT_EQ(pane.place, Place::folder(QUrl::fromLocalFile(rig.bin())));
+
+  // Inside a binned folder the path begins at the Bin as well.
+  pane.go(Place::folder(QUrl::fromLocalFile(rig.bin() + "/old")));
+  rig.settle();
+  QStringList titles;
+  for (const auto& part : pane.bar->crumbs->parts()) titles << part.title;
+  EXPECT_EQ(titles, QStringList({"Bin", "old"}));
 }
 
 TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {

@@ -32,6 +32,7 @@ TEST(Crumbs, FoldersBeginAtTheirRoot) {
     QStringList parts;
     std::function<void(Crumbs::Machine&)> set = [](Crumbs::Machine&) {};
   };
+  const auto inBin = [](Crumbs::Machine& m) { m.bin = "/home/ann/.local/share/Trash/files"; };
   const std::vector<Case> cases = {
       {"/", {"Computer=/"}},
       {"/Users/a", {"Computer=/", "Users=/Users", "a=/Users/a"}},
@@ -56,6 +57,16 @@ TEST(Crumbs, FoldersBeginAtTheirRoot) {
        [](Crumbs::Machine& m) { m.dropbox = "/home/ann/Library/CloudStorage/Dropbox"; }},
       {"/tmp/demo/Work", {"Home=/tmp/demo", "Work=/tmp/demo/Work"}, [](Crumbs::Machine& m) { m.demoHome = "/tmp/demo"; }},
       {"/home/ann/a:b", {"ann=/home/ann", "a:b=/home/ann/a:b"}},
+      // The Bin is a root of its own: the Trash folder holding it never shows.
+      {"/home/ann/.local/share/Trash/files", {"Bin=/home/ann/.local/share/Trash/files"}, inBin},
+      {"/home/ann/.local/share/Trash/files/old/x",
+       {"Bin=/home/ann/.local/share/Trash/files", "old=/home/ann/.local/share/Trash/files/old",
+        "x=/home/ann/.local/share/Trash/files/old/x"},
+       inBin},
+      {"/home/ann/.local/share/Trash/filesystem",
+       {"ann=/home/ann", ".local=/home/ann/.local", "share=/home/ann/.local/share", "Trash=/home/ann/.local/share/Trash",
+        "filesystem=/home/ann/.local/share/Trash/filesystem"},
+       inBin},
   };
   for (const Case& c : cases) {
     Crumbs::Machine m = machine();

@@ -58,6 +58,8 @@ TEST(FileList, Rows) {
   EXPECT_EQ(FileList::title(QString("/"), false, "Disk"), "Other files in Disk");
   EXPECT_EQ(FileList::title(QString("/p/Job"), true, "Disk"), "Other files found");
   EXPECT_EQ(FileList::title(std::nullopt, false, "Disk"), "Other files found");
+  EXPECT_EQ(FileList::title(QString("/d/Trash/files"), false, "Disk", "/d/Trash/files"), "Other files in Bin");
+  EXPECT_EQ(FileList::title(QString("/d/Trash/files/old"), false, "Disk", "/d/Trash/files"), "Other files in old");
 }
 
 TEST(FileList, Symbols) {

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "PaneFixture.h"
+#include "views/InfoPanel.h"
 #include "platform/Pace.h"
 #include "platform/Queues.h"
 
@@ -91,6 +92,46 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
     EXPECT_EQ(b->media.size(), 2u);
     EXPECT_NE(said(b), "Looking…");
   }
+}
+
+TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
+  dirs({"old", "new"});
+  pictures(path("old"), 3);
+  pictures(path("new"), 2);
+  Browser* b = pane(folder("old"));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 3; }));
+  b->gallery->select(std::vector<int>{0}, false);
+  ASSERT_EQ(b->selection().size(), 1u);
+  std::atomic<bool> hold{true};
+  Browser::beforeList = [&hold](const Place&, const QString&) {
+    while (hold.load()) QThread::msleep(5);
+  };
+  b->go(folder("new"));
+  // Before anything of the new folder is known, nothing of the old one is shown or chosen.
+  EXPECT_TRUE(b->gallery->items.empty());
+  EXPECT_TRUE(b->selection().empty());
+  EXPECT_EQ(b->subject().size(), 1u);
+  EXPECT_EQ(b->subject().front().path(), path("new")) << "a command acts on the folder shown";
+  EXPECT_EQ(b->panel->nameText(), "Nothing selected");
+  EXPECT_NE(said(b), "Looking…") << "not before its pause";
+  // The new folder keeps changing while it is read: the watcher's reloads do not overtake it.
+  QElapsedTimer clock;
+  clock.start();
+  bool looking = false;
+  while (!looking && clock.elapsed() < 5000) {
+    b->changed({path("new")});
+    Wait::spin(50);
+    looking = said(b) == "Looking…";
+  }
+  EXPECT_TRUE(looking);
+  const int arrivals = b->arrivals;
+  hold = false;
+  // The fresh listing arrives, then the reload asked for meanwhile.
+  ASSERT_TRUE(Wait::until([&] { return b->arrivals >= arrivals + 2 && b->idle(); }));
+  Browser::beforeList = nullptr;
+  EXPECT_EQ(b->media.size(), 2u);
+  EXPECT_EQ(b->gallery->items.size(), 2u);
+  EXPECT_NE(said(b), "Looking…");
 }
 
 TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {

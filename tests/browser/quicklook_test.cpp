@@ -257,6 +257,7 @@ TEST(QuickLookWindow, FollowsItsPane) {
 
   key(look, Qt::Key_Escape);
   EXPECT_FALSE(look->isVisible());
+  look->painted = nullptr;  // the window outlives this test, its counter does not
 }
 
 TEST(QuickLookWindow, ForgetsAPaneThatIsGone) {

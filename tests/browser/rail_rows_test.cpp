@@ -75,6 +75,21 @@ TEST(RailRows, RootHasNoHeadAndHighlightsNothing) {
   EXPECT_EQ(RailRows::headRow("/", "Macintosh HD").title, "Macintosh HD");
 }
 
+TEST(RailRows, TheBinIsARootOfItsOwn) {
+  Tree t({"Trash/files/old/deep", "Trash/files/other", "Trash/info"});
+  RailRows::State s;
+  const QString bin = t.at("Trash/files");
+  EXPECT_EQ(RailRows::base(bin, bin), bin) << "the Bin shows its own folders, never the Trash's";
+  EXPECT_EQ(RailRows::base(t.at("Trash/files/old"), bin), bin);
+  const auto binned = t.items({"Trash/files/old", "Trash/files/other"});
+  EXPECT_EQ(ids(RailRows::tree(bin, binned, t.item("Trash/files"), s, "Disk", bin), t.root),
+            (QStringList{"/Trash/files/old", "/Trash/files/other"}));
+  const auto inside = RailRows::tree(t.at("Trash/files/old"), binned, std::nullopt, s, "Disk", bin);
+  ASSERT_FALSE(inside.empty());
+  EXPECT_EQ(inside[0].id, "up");
+  EXPECT_EQ(inside[0].title, "Bin");
+}
+
 TEST(RailRows, AFolderNotAmongTheSiblingsComesFirst) {
   Tree t({"p/.hidden", "p/b"});
   RailRows::State s;

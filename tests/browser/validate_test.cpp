@@ -32,30 +32,32 @@ TEST(ValidateSelection, EnablingForEachKindOfSelection) {
   search.folder = false;
   search.canGroup = false;
   search.searching = true;
+  Facts bin = threePicturesInOneFolder();  // three binned pictures, seen in the Bin
+  bin.inBin = true;
 
   struct Case {
     const char* action;
-    bool none, one, three, mixed, typing, search;
+    bool none, one, three, mixed, typing, search, bin;
   };
   const Case cases[] = {
-      {"binSelection:", false, true, true, true, false, true},
-      {"copy:", false, true, true, true, false, true},
-      {"openSelection:", false, true, true, true, true, true},
-      {"toggleQuickLook:", false, true, true, true, true, true},
-      {"showFolderOf:", false, true, true, true, true, true},
-      {"renameSelection:", false, true, false, false, false, false},
-      {"convertSelection:", false, true, true, false, true, true},
-      {"pdfSelection:", false, true, true, false, true, true},
-      {"duplicateSelection:", false, true, true, true, true, true},
-      {"moveSelection:", false, true, true, true, true, true},
-      {"compressSelection:", false, true, true, true, true, true},
-      {"paste:", true, true, true, true, false, false},
-      {"pasteMove:", true, true, true, true, false, false},
-      {"groupSelection:", false, false, true, true, false, false},
-      {"newFolder:", true, true, true, true, true, false},
-      {"copyPath:", true, true, true, true, true, true},
-      {"showInFinder:", true, true, true, true, true, true},
-      {"", true, true, true, true, true, true},
+      {"binSelection:", false, true, true, true, false, true, false},
+      {"copy:", false, true, true, true, false, true, true},
+      {"openSelection:", false, true, true, true, true, true, true},
+      {"toggleQuickLook:", false, true, true, true, true, true, true},
+      {"showFolderOf:", false, true, true, true, true, true, true},
+      {"renameSelection:", false, true, false, false, false, false, false},
+      {"convertSelection:", false, true, true, false, true, true, true},
+      {"pdfSelection:", false, true, true, false, true, true, true},
+      {"duplicateSelection:", false, true, true, true, true, true, false},
+      {"moveSelection:", false, true, true, true, true, true, true},
+      {"compressSelection:", false, true, true, true, true, true, true},
+      {"paste:", true, true, true, true, false, false, true},
+      {"pasteMove:", true, true, true, true, false, false, true},
+      {"groupSelection:", false, false, true, true, false, false, false},
+      {"newFolder:", true, true, true, true, true, false, false},
+      {"copyPath:", true, true, true, true, true, true, true},
+      {"showInFinder:", true, true, true, true, true, true, true},
+      {"", true, true, true, true, true, true, true},
   };
   for (const Case& c : cases) {
     const QString a = QString::fromLatin1(c.action);
@@ -65,6 +67,7 @@ TEST(ValidateSelection, EnablingForEachKindOfSelection) {
     EXPECT_EQ(verdict(a, mixed).enabled, c.mixed) << c.action << " mixed";
     EXPECT_EQ(verdict(a, typing).enabled, c.typing) << c.action << " typing";
     EXPECT_EQ(verdict(a, search).enabled, c.search) << c.action << " search";
+    EXPECT_EQ(verdict(a, bin).enabled, c.bin) << c.action << " in the Bin";
   }
   EXPECT_EQ(verdict("groupSelection:", threePicturesInOneFolder()).title, "New folder with selection (3 items)");
   EXPECT_EQ(verdict("groupSelection:", search).title, "New folder with selection");

@@ -17,6 +17,7 @@ struct LaunchOptions {
   int grace = 5000;
   QProcessEnvironment extra;  // added to the environment
   bool xvfb = false;          // on a virtual X server instead of the offscreen platform
+  QString program;            // another copy of the application than the build's
 };
 
 struct Launch {
@@ -35,7 +36,7 @@ struct Launch {
     for (const QString& key : options.extra.keys()) env.insert(key, options.extra.value(key));
     QProcess p;
     p.setProcessEnvironment(env);
-    const QString program = QStringLiteral(ZR_BINARY_DIR "/src/Zaruruz");
+    const QString program = options.program.isEmpty() ? QStringLiteral(ZR_BINARY_DIR "/src/Zaruruz") : options.program;
     const QStringList args = {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--demohome"),
                               home,                     QStringLiteral("--open"),  folder,
                               QStringLiteral("--tests"), script};

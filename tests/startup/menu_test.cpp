@@ -35,8 +35,7 @@ TEST(MainMenu, EverySubmenuHoldsItsItemsInOrder) {
 
   EXPECT_EQ(rows(m.menus()[0]),
             QStringList({"About Zaruruz!||orderFrontStandardAboutPanel:", "Look for a new version…||lookForUpdate:", "-",
-                         "Hide Zaruruz!|Ctrl+H|hide:", "Hide others|Ctrl+Alt+H|hideOtherApplications:",
-                         "Show all||unhideAllApplications:", "-", "Quit Zaruruz!|Ctrl+Q|terminate:"}));
+                         "Hide Zaruruz!|Ctrl+H|hide:", "-", "Quit Zaruruz!|Ctrl+Q|terminate:"}));
   EXPECT_EQ(rows(m.menus()[1]),
             QStringList({"New window|Ctrl+N|newWindow:", "New folder|Ctrl+Shift+N|newFolder:",
                          "New folder with selection|Meta+Ctrl+N|groupSelection:", "-", "Open|Ctrl+O|openSelection:",

@@ -27,10 +27,16 @@ public:
   Q_INVOKABLE void copyPath(QObject*) { got << "copyPath:"; }
   Q_INVOKABLE void toggleRail(QObject*) { got << "toggleRail:"; }
   Q_INVOKABLE void undoStep() { got << "undoStep:"; }
+  Q_INVOKABLE void binSelection(QObject*) { got << "binSelection:"; }
+  Q_INVOKABLE void renameSelection(QObject*) { got << "renameSelection:"; }
+  Q_INVOKABLE void goBack(QObject*) { got << "goBack:"; }
+  Q_INVOKABLE void goForward(QObject*) { got << "goForward:"; }
+  Q_INVOKABLE void goUp(QObject*) { got << "goUp:"; }
+  QStringList refused;  // selectors validated as disabled
   Q_INVOKABLE bool validateMenuItem(QAction* item) {
     if (item->objectName() == QLatin1String("undoStep:")) item->setText("Undo Rename");
     if (item->objectName() == QLatin1String("duplicateSelection:")) return canDuplicate;
-    return true;
+    return !refused.contains(item->objectName());
   }
 };
 
@@ -61,6 +67,7 @@ struct RouterTest : ::testing::Test {
     own.perform = [this](QAction* a) { delegateGot << a->objectName(); };
     router.setDelegate(own);
     router.fallback = [this] { return &window; };
+    router.setAliases(MainMenu::linuxKeys());
     router.watch(menu.actions(), menu.menus());
     window.show();
     window.activateWindow();
@@ -161,6 +168,45 @@ TEST_F(RouterTest, AKeyThatFiredAnItemNeverReachesTheFocusedField) {
   // Plain typing is never a key equivalent.
   press(field, Qt::Key_X, Qt::NoModifier, "x");
   EXPECT_EQ(field->text(), "xab");
+}
+
+TEST_F(RouterTest, LinuxKeysStandForTheirItemsAndAreValidatedLikeThem) {
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* selector;
+  };
+  const Case cases[] = {
+      {Qt::Key_Delete, Qt::NoModifier, "binSelection:"},
+      {Qt::Key_Backspace, Qt::ControlModifier, "binSelection:"},  // the menu's own key still works
+      {Qt::Key_F2, Qt::NoModifier, "renameSelection:"},
+      {Qt::Key_Left, Qt::AltModifier, "goBack:"},
+      {Qt::Key_Right, Qt::AltModifier, "goForward:"},
+      {Qt::Key_Up, Qt::AltModifier, "goUp:"},
+      {Qt::Key_Up, Qt::ControlModifier, "goUp:"},
+  };
+  other->setFocus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selector);
+    pane.got.clear();
+    pane.refused.clear();
+    press(other, c.key, c.mods);
+    EXPECT_EQ(pane.got, QStringList({c.selector}));
+    pane.got.clear();
+    pane.refused << c.selector;
+    press(other, c.key, c.mods);
+    EXPECT_TRUE(pane.got.isEmpty()) << "a disabled item's key does nothing";
+  }
+  // Plain Delete and F2 are left to a text field, whose keys they are.
+  pane.got.clear();
+  pane.refused.clear();
+  field->setText("ab");
+  field->setFocus();
+  field->setCursorPosition(0);
+  press(field, Qt::Key_Delete, Qt::NoModifier);
+  press(field, Qt::Key_F2, Qt::NoModifier);
+  EXPECT_EQ(field->text(), "b");
+  EXPECT_TRUE(pane.got.isEmpty());
 }
 
 TEST_F(RouterTest, TheMonitorSeesKeysFirstAndMaySwallowThem) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,11 @@
 #include "app/Router.h"
 #include "browser/Browser.h"
 #include "files/Listing.h"
+#include "files/Place.h"
 #include "files/Prefs.h"
 #include "keys.h"
+#include "kit/BarView.h"
+#include "kit/IconButton.h"
 #include "kit/Theme.h"
 #include "print.h"
 
@@ -269,7 +273,8 @@ TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
   EXPECT_FALSE(d->router()->validate(d->mainMenu()->action("duplicateSelection:")));
   EXPECT_TRUE(d->router()->validate(d->mainMenu()->action("toggleInfo:")));
   EXPECT_TRUE(d->router()->validate(d->mainMenu()->action("performMiniaturize:")));
-  EXPECT_FALSE(d->router()->validate(d->mainMenu()->action("hideOtherApplications:")));
+  EXPECT_EQ(d->mainMenu()->action("hideOtherApplications:"), nullptr);
+  EXPECT_EQ(d->mainMenu()->action("unhideAllApplications:"), nullptr);
 
   // The Window menu lists the open windows after its separator.
   emit d->mainMenu()->windowMenu()->aboutToShow();
@@ -289,6 +294,89 @@ TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
   EXPECT_EQ(open->title(), "Zaruruz!");
   EXPECT_TRUE(open->grab().save(out + "/menu.png"));
   open->close();
+}
+
+TEST_F(StartupTest, EveryPanesMenuButtonOpensTheMainMenusForThatPane) {
+  keep(a, b);
+  auto d = launch({});
+  Group* g = Group::opened().front();
+  g->window()->activateWindow();
+  QApplication::setActiveWindow(g->window());
+  ASSERT_EQ(g->browsers().size(), 2u);
+  Browser* second = g->browsers().at(2);
+  ASSERT_NE(g->active(), second);
+  IconButton* button = second->bar->menu;
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->symbol(), "open-menu-symbolic");
+  EXPECT_EQ(button->geometry().right(), second->bar->width() - 21) << "it ends the bar";
+  EXPECT_GT(button->x(), second->bar->info->geometry().right());
+  const QString out = QStringLiteral(ZR_BINARY_DIR) + "/grabs";
+  QDir().mkpath(out);
+  EXPECT_TRUE(second->bar->grab().save(out + "/bar-with-menu-button.png"));
+
+  ASSERT_TRUE(button->accessibilityPress());
+  EXPECT_EQ(g->active(), second) << "the menus act on the pane whose button was pressed";
+  auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open, d->buttonMenu());
+  QStringList titles;
+  for (QAction* item : open->actions()) {
+    ASSERT_TRUE(item->menu());
+    titles << item->menu()->title();
+  }
+  EXPECT_EQ(titles, QStringList({"Zaruruz!", "File", "Edit", "View", "Go", "Window"}));
+  EXPECT_EQ(open->actions().at(1)->menu(), d->mainMenu()->menus().at(1)) << "the very menus of the menu bar";
+  EXPECT_TRUE(open->grab().save(out + "/menu-button-menu.png"));
+  // A submenu opened from it validates its items as the menu bar's do.
+  QAction* duplicate = d->mainMenu()->action("duplicateSelection:");
+  duplicate->setEnabled(true);
+  emit d->mainMenu()->menus().at(1)->aboutToShow();
+  EXPECT_FALSE(duplicate->isEnabled()) << "nothing is selected";
+  open->close();
+}
+
+TEST_F(StartupTest, TheMouseBackAndForwardButtonsGoBackAndForwardInThePaneUnderThePointer) {
+  keep(a, b);
+  auto d = launch({});
+  Group* g = Group::opened().front();
+  g->window()->activateWindow();
+  QApplication::setActiveWindow(g->window());
+  Browser* left = g->browsers().at(1);
+  Browser* right = g->browsers().at(2);
+  right->go(Place::folder(QUrl::fromLocalFile(c)));
+  g->activate(left);
+  auto click = [](Browser* pane, Qt::MouseButton button) {
+    QWidget* under = pane->gallery->view->viewport();
+    const QPointF at(20, 20);
+    QMouseEvent e(QEvent::MouseButtonPress, at, under->mapToGlobal(at), button, button, Qt::NoModifier);
+    QApplication::sendEvent(under, &e);
+    return e.isAccepted();
+  };
+  click(right, Qt::BackButton);
+  EXPECT_EQ(g->active(), right);
+  EXPECT_EQ(shown(right), b);
+  EXPECT_EQ(shown(left), a);
+  click(right, Qt::ForwardButton);
+  EXPECT_EQ(shown(right), c);
+  // With nothing behind it the button does nothing, as the disabled Back item.
+  g->activate(left);
+  click(left, Qt::BackButton);
+  EXPECT_EQ(shown(left), a);
+  EXPECT_FALSE(d->mainMenu()->action("goBack:")->isEnabled());
+}
+
+TEST_F(StartupTest, HideMinimisesEveryWindowOfTheApplication) {
+  auto d = launch({"--open", a});
+  d->newWindow();
+  ASSERT_EQ(Group::opened().size(), 2u);
+  QWidget other(nullptr, Qt::Window);  // stands for a window of ours outside the groups, as Quick Look
+  other.show();
+  QAction* hide = d->mainMenu()->action("hide:");
+  ASSERT_TRUE(d->router()->validate(hide));
+  ASSERT_TRUE(d->router()->perform(hide));
+  for (Group* g : Group::opened()) EXPECT_TRUE(g->window()->isMinimized());
+  EXPECT_TRUE(other.isMinimized());
+  EXPECT_FALSE(d->router()->validate(hide)) << "nothing is left to hide";
 }
 
 TEST_F(StartupTest, TheApplicationsOwnItemsGoToPlacesAndLooks) {
