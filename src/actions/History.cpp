@@ -9,18 +9,12 @@
 #include "files/Disk.h"
 #include "files/Tags.h"
 #include "platform/Fs.h"
+#include "platform/Paths.h"
 
 namespace {
 
-QString pathOf(const QUrl& url) {
-  QString p = url.toLocalFile();
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-    p.chop(1);
-  return p;
-}
-
 QString lastComponent(const QUrl& url) {
-  const QString p = pathOf(url);
+  const QString p = Paths::pathOf(url);
   return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
@@ -193,9 +187,9 @@ QStringList History::inverse(const Step& step, std::optional<Step>& back) {
       // follow it there rather than into whatever now has the old name.
       if (!f.moved.empty() && f.moved.front().to != folder) {
         folder = f.moved.front().to;
-        const QString was = pathOf(s->folder), now = pathOf(folder);
+        const QString was = Paths::pathOf(s->folder), now = Paths::pathOf(folder);
         for (Moved& m : moves)
-          if (const QString from = pathOf(m.from); from.startsWith(was + QLatin1Char('/')))
+          if (const QString from = Paths::pathOf(m.from); from.startsWith(was + QLatin1Char('/')))
             m.from = QUrl::fromLocalFile(now + from.mid(was.size()));
       }
     } else if (!Disk::exists(s->folder.toLocalFile())) {

@@ -510,10 +510,15 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
     const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
     Group* group = groupOf(w->window());
-    if ((button == Qt::BackButton || button == Qt::ForwardButton) && group && router_) {
+    if ((button == Qt::BackButton || button == Qt::ForwardButton) && group) {
+      // Asked of that pane itself, validated as its menu item, whichever window is active.
+      QAction* item = menu_->action(button == Qt::BackButton ? QStringLiteral("goBack:") : QStringLiteral("goForward:"));
       for (const auto& [id, pane] : group->browsers())
-        if (pane->view() == w || pane->view()->isAncestorOf(w)) group->activate(pane);
-      router_->perform(menu_->action(button == Qt::BackButton ? QStringLiteral("goBack:") : QStringLiteral("goForward:")));
+        if (pane->view() == w || pane->view()->isAncestorOf(w)) {
+          group->activate(pane);
+          const Router::Responder r = Router::object(pane);
+          if (r.validate(item)) r.perform(item);
+        }
       return true;
     }
   }

@@ -24,9 +24,10 @@
 #include "kit/Say.h"
 #include "platform/Clipboard.h"
 #include "platform/Fs.h"
+#include "platform/Paths.h"
 
-using RoadSteps::parentOf;
-using RoadSteps::pathOf;
+using Paths::parentOf;
+using Paths::pathOf;
 
 namespace {
 

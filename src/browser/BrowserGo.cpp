@@ -6,17 +6,7 @@
 #include "browser/SideRows.h"
 #include "platform/Session.h"
 #include "files/Prefs.h"
-
-namespace {
-
-// The folder's URL without its last component.
-QString parentOf(const QString& path) {
-  if (path == QLatin1String("/")) return path;
-  const qsizetype cut = path.lastIndexOf('/');
-  return cut <= 0 ? QStringLiteral("/") : path.left(cut);
-}
-
-}  // namespace
+#include "platform/Paths.h"
 
 void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
   Place next = to;
@@ -79,7 +69,7 @@ void Browser::goUp(QObject*) {
   const QString path = place.url().toLocalFile();
   // The Bin is a root, like a disk.
   if (path == QLatin1String("/") || path == SideRows::binPath()) return;
-  go(Place::folder(QUrl::fromLocalFile(parentOf(path))), true, {path});
+  go(Place::folder(QUrl::fromLocalFile(Paths::parentOf(path))), true, {path});
 }
 
 void Browser::newWindow(const Place& to) {

@@ -12,16 +12,11 @@
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
 #include "platform/Pace.h"
+#include "platform/Paths.h"
 
 namespace {
 
 bool timed() { return Session::arguments().contains(QStringLiteral("--timing")); }
-
-QString parentOf(const QString& path) {
-  if (path == QLatin1String("/")) return path;
-  const qsizetype cut = path.lastIndexOf('/');
-  return cut <= 0 ? QStringLiteral("/") : path.left(cut);
-}
 
 // The folders that stand for "/Volumes": where removable disks are mounted.
 bool isVolumes(const QString& path) {
@@ -223,7 +218,7 @@ void Browser::settle() {
 }
 
 QString Browser::watchPath(const QString& folderPath, const QString& home) {
-  const QString parent = parentOf(folderPath);
+  const QString parent = Paths::parentOf(folderPath);
   if (parent == QLatin1String("/") || parent == home || isVolumes(parent)) return folderPath;
   return parent;
 }
@@ -252,7 +247,7 @@ void Browser::watch() {
 void Browser::changed(const QStringList& paths) {
   if (!place.isFolder()) return;
   const QString here = place.url().toLocalFile();
-  const QString parent = parentOf(here);
+  const QString parent = Paths::parentOf(here);
   if (paths.contains(here)) {
     load(true);
   } else if (inside && !lateReload) {

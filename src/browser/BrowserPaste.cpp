@@ -22,8 +22,9 @@
 #include "platform/Fs.h"
 #include "views/DragInfo.h"
 #include "views/Drops.h"
+#include "platform/Paths.h"
 
-using RoadSteps::pathOf;
+using Paths::pathOf;
 
 namespace {
 

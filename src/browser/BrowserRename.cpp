@@ -12,8 +12,9 @@
 #include "browser/RoadSteps.h"
 #include "views/GalleryCollection.h"
 #include "views/TileView.h"
+#include "platform/Paths.h"
 
-using RoadSteps::pathOf;
+using Paths::pathOf;
 
 void Browser::renameSelection(QObject*) {
   const std::vector<Item> items = selection();

@@ -13,21 +13,12 @@
 #include "kit/Toast.h"
 
 #include "browser/RoadSteps.h"
+#include "platform/Paths.h"
 
-using RoadSteps::pathOf;
+using Paths::parentOf;
+using Paths::pathOf;
 
 namespace RoadSteps {
-
-QString pathOf(const QUrl& url) {
-  QString p = url.isLocalFile() ? url.toLocalFile() : url.path();
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-  return p;
-}
-
-QString parentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 void followMoves(const std::vector<Moved>& moves) {
   if (auto now = Road::followed(Prefs::favourites(), moves)) Prefs::setFavourites(*now);

@@ -24,8 +24,9 @@
 #include "kit/Theme.h"
 #include "kit/ToolsView.h"
 #include "platform/Hub.h"
+#include "platform/Paths.h"
 
-using RoadSteps::pathOf;
+using Paths::pathOf;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "files/FolderColour.h"
 #include "files/Names.h"
 #include "kit/Theme.h"
+#include "platform/Paths.h"
 
 namespace RailRows {
 
@@ -20,15 +21,10 @@ namespace {
 
 QString lastPart(const QString& path) { return path.section('/', -1); }
 
-QString parentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf('/');
-  return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 }  // namespace
 
 QString base(const QString& shown, const QString& bin) {
-  return shown == QLatin1String("/") || shown == bin ? shown : parentOf(shown);
+  return shown == QLatin1String("/") || shown == bin ? shown : Paths::parentOf(shown);
 }
 
 ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state) {
@@ -77,7 +73,7 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
                           const QString& bin) {
   std::vector<ListRow> out;
   const bool root = shown == QLatin1String("/") || (!bin.isEmpty() && shown == bin);
-  if (!root) out.push_back(headRow(parentOf(shown), diskName, bin));
+  if (!root) out.push_back(headRow(Paths::parentOf(shown), diskName, bin));
 
   std::vector<Item> list = siblings;
   if (!root) {

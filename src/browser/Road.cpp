@@ -8,21 +8,9 @@
 #include "files/Item.h"
 #include "files/Names.h"
 #include "kit/Say.h"
+#include "platform/Paths.h"
 
 namespace Road {
-
-namespace {
-QString pathOf(const QUrl& url) {
-  QString p = url.isLocalFile() ? url.toLocalFile() : url.path();
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
-  return p;
-}
-QString parentOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  if (slash <= 0) return QStringLiteral("/");
-  return path.left(slash);
-}
-}  // namespace
 
 QString problemTitle(qsizetype count) {
   if (count == 1) return QStringLiteral("One thing could not be done.");
@@ -46,7 +34,7 @@ QString lastName(const QString& path) {
   return Names::shown(p.mid(p.lastIndexOf(QLatin1Char('/')) + 1));
 }
 
-QString lastName(const QUrl& url) { return lastName(pathOf(url)); }
+QString lastName(const QUrl& url) { return lastName(Paths::pathOf(url)); }
 
 QString name(const QList<QUrl>& urls) {
   if (urls.size() == 1) return lastName(urls.front());
@@ -70,8 +58,8 @@ std::optional<QSet<QString>> chosen(const QList<QUrl>& urls, const QString& show
   const QString base = shownFolder == QLatin1String("/") ? QString() : shownFolder;
   QHash<QString, bool> inside;  // by parent: a batch has few parents and many items
   for (const QUrl& u : urls) {
-    const QString p = pathOf(u);
-    const QString parent = parentOf(p);
+    const QString p = Paths::pathOf(u);
+    const QString parent = Paths::parentOf(p);
     auto known = inside.find(parent);
     if (known == inside.end()) known = inside.insert(parent, real(parent) == shownFolder);
     // Only what lies in the shown folder can be selected there; a name that merely matches
@@ -84,9 +72,9 @@ std::optional<QSet<QString>> chosen(const QList<QUrl>& urls, const QString& show
 }
 
 std::optional<QString> below(const QString& shown, const Moved& move) {
-  const QString was = pathOf(move.from);
-  if (shown == was) return pathOf(move.to);
-  if (shown.startsWith(was + QLatin1Char('/'))) return pathOf(move.to) + shown.mid(was.size());
+  const QString was = Paths::pathOf(move.from);
+  if (shown == was) return Paths::pathOf(move.to);
+  if (shown.startsWith(was + QLatin1Char('/'))) return Paths::pathOf(move.to) + shown.mid(was.size());
   return std::nullopt;
 }
 

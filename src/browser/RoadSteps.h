@@ -19,9 +19,5 @@ void followMoves(const std::vector<Moved>& moves);
 // and lists again, so moved or binned items leave the gallery. Nothing for a folder place,
 // which the road reloads itself.
 void leaveSearch(Browser& pane, const std::vector<Moved>& moves);
-// The local path of a URL without a trailing "/".
-QString pathOf(const QUrl& url);
-// The folder holding the path ("/" for a top-level entry).
-QString parentOf(const QString& path);
 
 }  // namespace RoadSteps

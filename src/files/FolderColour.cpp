@@ -2,6 +2,7 @@
 
 #include "files/Disk.h"
 #include "platform/Fs.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 
@@ -29,16 +30,6 @@ std::map<QString, std::optional<Colour>>& known() {
 [[noreturn]] void fail(int code) {
   if (code <= 0) code = EIO;
   throw std::system_error(code, std::generic_category());
-}
-
-// The path without its last component ("/a/b" gives "/a", "/a" gives "/").
-QString parentOf(const QString& path) {
-  QString p = path;
-  while (p.size() > 1 && p.endsWith(u'/')) p.chop(1);
-  const qsizetype slash = p.lastIndexOf(u'/');
-  if (slash < 0) return QString();
-  if (slash == 0) return QStringLiteral("/");
-  return p.left(slash);
 }
 
 }  // namespace
@@ -106,7 +97,7 @@ std::optional<Colour> nearest(const QString& path) {
   while (p.size() > 1) {
     if (auto c = of(p)) return c;
     if (p == home) break;
-    p = parentOf(p);
+    p = Paths::parentOf(p);
   }
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -216,12 +217,18 @@ std::optional<Item> ItemMaker::make(const QUrl& url, const QString& path, const 
 bool Item::keyHolds() const {
   if (pathLength_ < 0) return false;
   // The tail "|<ms>|<size>" still says what modified and size say.
+  // Room for two separators and two 64-bit numbers, so neither conversion can run out.
   char buf[48];
+  char* const last = buf + sizeof buf;
   char* end = buf;
   *end++ = '|';
-  end = std::to_chars(end, buf + sizeof buf, modified.toMSecsSinceEpoch()).ptr;
+  const auto ms = std::to_chars(end, last - 1, modified.toMSecsSinceEpoch());
+  if (ms.ec != std::errc()) return false;
+  end = ms.ptr;
   *end++ = '|';
-  end = std::to_chars(end, buf + sizeof buf, size).ptr;
+  const auto bytes = std::to_chars(end, last, size);
+  if (bytes.ec != std::errc()) return false;
+  end = bytes.ptr;
   const QStringView tail = QStringView(key_).sliced(pathLength_);
   return tail == QLatin1StringView(buf, end - buf);
 }

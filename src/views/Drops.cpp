@@ -10,6 +10,7 @@
 
 #include "platform/Fs.h"
 #include "views/ListView.h"
+#include "platform/Paths.h"
 
 namespace Drops {
 
@@ -63,12 +64,6 @@ bool within(const QString& folder, const QString& path) {
   return path.startsWith(folder + '/');
 }
 
-QString parentOf(const QString& standardPath) {
-  const qsizetype slash = standardPath.lastIndexOf('/');
-  if (slash <= 0) return QStringLiteral("/");
-  return standardPath.left(slash);
-}
-
 unsigned copyIfAllowed(unsigned mask) { return (mask & DragInfo::copy) ? DragInfo::copy : DragInfo::none; }
 
 }  // namespace
@@ -99,7 +94,7 @@ unsigned operation(const DragInfo& info, const QUrl& folder, Qt::KeyboardModifie
   // 4: everything already lies in the folder.
   bool allThere = true;
   for (const QString& p : paths) {
-    const QString parent = parentOf(p);
+    const QString parent = Paths::parentOf(p);
     if (parent != target && real(parent) != realTarget) {
       allThere = false;
       break;

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 
 struct LaunchOptions {
-  // A script that does not quit is given this many ms after its output stops growing, then
-  // the application is ended.
+  // A script that does not end with "quit" is given this many ms after its output stops
+  // growing, then the application is ended.
   int grace = 5000;
   QProcessEnvironment extra;  // added to the environment
   bool xvfb = false;          // on a virtual X server instead of the offscreen platform
@@ -48,6 +48,9 @@ struct Launch {
     else
       p.start(program, args);
     Launch out;
+    // A script that quits is waited for until it ends (a loaded machine may be silent for
+    // long between two steps); only one that does not is cut off once it falls silent.
+    const bool quits = script.trimmed().endsWith(QLatin1String("quit"));
     QByteArray text;
     QElapsedTimer quiet, total;
     quiet.start();
@@ -61,7 +64,7 @@ struct Launch {
       if (!more.isEmpty()) {
         text += more;
         quiet.restart();
-      } else if (quiet.elapsed() > options.grace) {
+      } else if (!quits && quiet.elapsed() > options.grace) {
         break;
       }
     }

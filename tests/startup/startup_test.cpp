@@ -362,7 +362,6 @@ TEST_F(StartupTest, TheMouseBackAndForwardButtonsGoBackAndForwardInThePaneUnderT
   g->activate(left);
   click(left, Qt::BackButton);
   EXPECT_EQ(shown(left), a);
-  EXPECT_FALSE(d->mainMenu()->action("goBack:")->isEnabled());
 }
 
 TEST_F(StartupTest, HideMinimisesEveryWindowOfTheApplication) {
