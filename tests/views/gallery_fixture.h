@@ -17,6 +17,7 @@
 #include <semaphore>
 
 #include "files/Item.h"
+#include "platform/Queues.h"
 #include "thumbs/Probe.h"
 #include "thumbs/Thumbs.h"
 #include "views/Gallery.h"
@@ -93,22 +94,33 @@ struct Engine {
   }
 };
 
-// Media facts by file name, read with an optional delay.
+// Media facts by file name; with `hold` on, every read waits until released.
 struct Facts {
   std::mutex mutex;
   QHash<QString, MediaInfo> byName;
-  std::atomic<int> delayMs{0};
+  std::atomic<bool> hold{false};
+  std::counting_semaphore<1 << 20> go{0};
   std::atomic<int> asked{0};
 
   Facts() {
     Gallery::probe = [this](const Item& item) {
       ++asked;
-      if (delayMs > 0) QThread::msleep(delayMs);
+      if (hold) go.acquire();
       std::lock_guard g(mutex);
       return byName.value(item.name, MediaInfo());
     };
   }
-  ~Facts() { Gallery::probe = nullptr; }
+  ~Facts() {
+    release();
+    // A probe still reading would read through this object after it is gone.
+    Queues::userInitiated()->waitForDone();
+    Gallery::probe = nullptr;
+  }
+  // Lets every held read and every later one through.
+  void release() {
+    hold = false;
+    go.release(1 << 16);
+  }
   void set(const QString& name, double w, double h, std::optional<double> duration = {}) {
     std::lock_guard g(mutex);
     MediaInfo m;

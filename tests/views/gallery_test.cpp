@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
+#include <QThread>
 
 #include "gallery_fixture.h"
 #include "views/Gallery.h"
@@ -10,7 +11,9 @@
 #include "views/TileView.h"
 #include "kit/Theme.h"
 #include "kit/Toast.h"
+#include "platform/Queues.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace gallery_fixture;
@@ -113,14 +116,12 @@ TEST(Gallery, ProbedFactsShapeTheRows) {
 TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
   Shown s;
   s.facts.set(QStringLiteral("clip.mp4"), 1000, 1000, 12.0);
-  s.facts.delayMs = 2500;
+  s.facts.hold = true;
   int done = 0;
-  QElapsedTimer t;
-  t.start();
   s.g.fill(s.folder.items({"clip.mp4"}), std::nullopt, false, nullptr, false, [&] { ++done; });
-  ASSERT_TRUE(waitFor([&] { return done == 1; }));
-  EXPECT_LT(t.elapsed(), 2000) << "published at once, long before the probe ends";
+  EXPECT_EQ(done, 1) << "published while the probe is still held";
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 16.0 / 9, 1e-9);
+  s.facts.release();
   ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]).has_value(); }));
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 1.0, 1e-9);
   spin(50);
@@ -133,34 +134,43 @@ TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
 
 TEST(Gallery, AnOvertakenProbeStopsEarlyAndWhatItFoundIsKept) {
   Shown s;
-  s.facts.delayMs = 20;
-  const std::vector<Item> slow = s.folder.items(s.names(480, "slow"));
+  // Chunks of 8 are read on at most one thread per core plus the probe's own; with four times
+  // as many chunks, a probe that did not stop would read far more than those under way.
+  const int workers = std::max(2, QThread::idealThreadCount()) + 1;
+  const int n = 8 * workers * 4;
+  const std::vector<Item> slow = s.folder.items(s.names(n, "slow"));
   for (const Item& item : slow) s.facts.set(item.name, 400, 300);
+  s.facts.hold = true;
   int firstDone = 0, secondDone = 0;
   s.g.fill(slow, std::nullopt, false, nullptr, false, [&] { ++firstDone; });
   EXPECT_EQ(firstDone, 1) << "shown at once";
-  EXPECT_EQ(s.g.items.size(), 480u);
-  ASSERT_TRUE(waitFor([&] { return s.facts.asked.load() >= 4; }));
+  EXPECT_EQ(s.g.items.size(), size_t(n));
+  ASSERT_TRUE(waitFor([&] { return s.facts.asked.load() >= 1; }));
   s.g.fill(s.known(s.names(3, "fast")), std::nullopt, false, nullptr, false, [&] { ++secondDone; });
   EXPECT_EQ(secondDone, 1);
   EXPECT_EQ(s.g.items.size(), 3u);
   // Chunks already under way finish; no other chunk starts.
-  spin(1500);
+  s.facts.release();
+  ASSERT_TRUE(Queues::userInitiated()->waitForDone(10000)) << "the overtaken probe ends";
   const int asked = s.facts.asked.load();
-  EXPECT_LT(asked, 240);
-  EXPECT_EQ(s.g.items.size(), 3u) << "the overtaken probe never touches the rows";
+  EXPECT_GE(asked, 8) << "the chunk under way finishes";
+  EXPECT_EQ(asked % 8, 0) << "every chunk that started finishes";
+  EXPECT_LE(asked, 8 * workers);
   int kept = 0;
-  for (const Item& item : slow) kept += s.g.info(item).has_value();
-  EXPECT_EQ(kept, asked) << "every fact the overtaken probe read is kept";
+  ASSERT_TRUE(waitFor([&] {
+    kept = 0;
+    for (const Item& item : slow) kept += s.g.info(item).has_value();
+    return kept == asked;
+  })) << "every fact the overtaken probe read is kept: " << kept << " of " << asked;
+  EXPECT_EQ(s.g.items.size(), 3u) << "the overtaken probe never touches the rows";
   // Going back probes only what is still unknown.
-  s.facts.delayMs = 0;
   s.g.fill(slow, std::nullopt, false, nullptr, false);
   ASSERT_TRUE(waitFor([&] {
     for (const Item& item : slow)
       if (!s.g.info(item)) return false;
     return true;
   }));
-  EXPECT_EQ(s.facts.asked.load(), 480);
+  EXPECT_EQ(s.facts.asked.load(), n);
 }
 
 TEST(Gallery, ARefillWithTheSameItemsKeepsSelectionScrollAndTiles) {
