@@ -546,17 +546,18 @@ void TileView::paint(QPainter& p) const {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
-  if (finished()) {
-    // Finished on a worker: only pixels to copy.
-    p.drawImage(box_.topLeft(), picture_);
-  } else if (framed_ && !pic_.isEmpty()) {
-    // A scrubbed frame of the hovered video, finished here once per frame shown.
+  if (framed_ && !pic_.isEmpty()) {
+    // A scrubbed frame of the hovered video, finished here once per frame shown; it stands over
+    // the finished thumbnail while the scrub lasts.
     const double dpr = p.device()->devicePixelRatioF();
     if (drawn_.isNull() || drawnDpr_ != dpr) {
       drawn_ = boxPicture(contents_, box_.size(), Face{pic_, boxColour_}, dpr);
       drawnDpr_ = dpr;
     }
     if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
+  } else if (finished()) {
+    // Finished on a worker: only pixels to copy.
+    p.drawImage(box_.topLeft(), picture_);
   } else if (!picture_.isNull() && !pictureKey_.isEmpty()) {
     // The last finished picture stands in, stretched, until the new one comes.
     p.drawImage(box_, picture_);
@@ -674,9 +675,8 @@ void TileView::edit(std::function<void(std::optional<QString>)> done) {
   field->show();
   field->raise();
   field->setFocus(Qt::OtherFocusReason);
-  const bool folder = item_->kind == Kind::folder && !item_->alias;
-  const QString base = folder ? name : Names::split(name, false).first;
-  field->setSelection(0, int(base.size()));
+  // The same split the rename applies: a folder, or a link to one, has no ending.
+  field->setSelection(0, int(Names::split(name, item_->kind == Kind::folder).first.size()));
   update();
 }
 
