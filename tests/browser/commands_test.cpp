@@ -14,8 +14,11 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <sys/xattr.h>
+
+#include <memory>
 
 using road::Rig;
 
@@ -368,6 +371,12 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
     item.setObjectName(c.action);
     EXPECT_EQ(pane.validateMenuItem(&item), c.enabled) << c.action;
   }
+  // A binned folder's row menu offers none of them either.
+  std::unique_ptr<QMenu> rowMenu(pane.folderMenu(*Item::init(rig.bin() + "/old"), false));
+  QStringList off;
+  for (QAction* a : rowMenu->actions())
+    if (!a->isSeparator() && !a->isEnabled()) off << a->text();
+  EXPECT_EQ(off, QStringList({"New folder inside", "Duplicate", "Move to Bin"}));
   // Reached another way (a quick action, a drop on the Bin row), the commands do nothing too.
   pane.binSelection();
   pane.duplicateSelection();
