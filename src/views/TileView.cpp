@@ -364,8 +364,8 @@ void TileView::placeWidgets() {
   const QPointF o = frame_.topLeft();
   const double W = frame_.width(), H = pictureHeight();
   if (!visible_) more_->hide();
-  if (more_->isVisible() || !visible_)
-    more_->setGeometry(QRectF(std::max(W - 38, 0.0), 8, 30, 26).translated(o).toAlignedRect());
+  // Kept in place while hidden too, so whoever shows it (the self-check) finds it there.
+  more_->setGeometry(QRectF(std::max(W - 38, 0.0), 8, 30, 26).translated(o).toAlignedRect());
   if (editor_)
     editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
 }
@@ -581,9 +581,6 @@ void TileView::move(const QPointF& at) {
   }
   if (!editor_ && item_) {
     if (more_->isHidden()) {
-      more_->setGeometry(QRectF(std::max(frame_.width() - 38.0, 0.0), 8, 30, 26)
-                             .translated(frame_.topLeft())
-                             .toAlignedRect());
       more_->show();
       more_->raise();
     }
