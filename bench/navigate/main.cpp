@@ -19,6 +19,7 @@
 #include "../common/Timing.h"
 #include "browser/Browser.h"
 #include "files/Listing.h"
+#include "files/SortBy.h"
 #include "platform/Fs.h"
 #include "views/Gallery.h"
 #include "views/GalleryCollection.h"
@@ -125,6 +126,17 @@ int main(int argc, char** argv) {
   });
   Listing::Result read;
   const double reading = medianMs(5, [&] { read = Listing::read(dir); });
+  // What a fresh listing costs on the worker: the read and the sort of its media, with the
+  // names put in order while the entries are examined, and after.
+  const SortBy newest = SortBy::newest;
+  const double overlapped = medianMs(5, [&] {
+    read = Listing::read(dir, true);
+    newest.sort(read.media, read.mediaRanks);
+  });
+  const double after = medianMs(5, [&] {
+    read = Listing::read(dir);
+    newest.sort(read.media);
+  });
 
   std::printf("folder of 50000 entries (45000 .jpg, 5000 folders), offscreen pane 1720 x 1080\n");
   std::printf("go to rows painted   %8.1f ms  (median of 5)\n", shown);
@@ -134,5 +146,7 @@ int main(int argc, char** argv) {
   std::printf("unchanged reload     %8.1f ms  (median of 5)\n", reload);
   std::printf("Listing::read        %8.1f ms  (median of 5)\n", reading);
   std::printf("ratio                %8.2f    (goal <= 1.2)\n", reload / reading);
+  std::printf("read and sort        %8.1f ms with the names ordered during the read, %.1f ms after it (medians)\n",
+              overlapped, after);
   return 0;
 }

@@ -28,8 +28,11 @@
 #include "files/Prefs.h"
 #include "kit/BarView.h"
 #include "kit/Theme.h"
+#include "platform/Fs.h"
 #include "thumbs/Media.h"
 #include "update/Updater.h"
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -163,10 +166,12 @@ QString AppDelegate::firstFolder(const std::optional<QString>& open, const std::
   if (open) candidates << *open;
   else if (last) candidates << *last;
   candidates << dropbox.value_or(home) + QStringLiteral("/2026/CLIENTS") << home;
+  // A relative path is read against the working folder, as the shell that gave it meant (by
+  // the folder's own bytes, whatever its name).
+  const QDir here(Fs::workingFolder());
   for (const QString& path : candidates)
-    // A relative path is read against the working folder, as the shell that gave it meant.
-    if (!path.isEmpty() && Disk::exists(QDir::cleanPath(QDir::current().absoluteFilePath(path))))
-      return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (!path.isEmpty() && Disk::exists(QDir::cleanPath(here.absoluteFilePath(path))))
+      return QDir::cleanPath(here.absoluteFilePath(path));
   return home;
 }
 
@@ -233,7 +238,9 @@ void AppDelegate::open(const QList<QUrl>& urls) {
     if (!url.isLocalFile()) continue;
     const QString path = QDir::cleanPath(url.toLocalFile());
     if (!Disk::exists(path)) continue;
-    if (QFileInfo(path).isDir()) {
+    // By the name's own bytes, so a folder whose name is not UTF-8 still opens as a folder.
+    struct stat st {};
+    if (::stat(Fs::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
       last = Group::open(Place::folder(QUrl::fromLocalFile(path)), false);
       continue;
     }

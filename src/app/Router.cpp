@@ -76,6 +76,22 @@ QWidget* Router::keyWindow() const {
 }
 
 std::optional<Router::Responder> Router::target(const QAction* action) const {
+  for (const auto& [item, own] : targets_)
+    if (item == action && own) {
+      Responder r = object(own);
+      if (r.answers(action->objectName())) return r;
+      return std::nullopt;
+    }
+  return chainTarget(action);
+}
+
+void Router::retarget(QAction* action, QObject* target) {
+  // Entries whose item or target has gone are dropped on the way.
+  std::erase_if(targets_, [action](const auto& entry) { return !entry.first || !entry.second || entry.first == action; });
+  if (action && target) targets_.emplace_back(action, target);
+}
+
+std::optional<Router::Responder> Router::chainTarget(const QAction* action) const {
   const QString selector = action->objectName();
   if (action->property("delegate").toBool()) {
     if (delegate_.answers && delegate_.answers(selector)) return delegate_;

@@ -43,8 +43,14 @@ public:
   std::function<QWidget*()> fallback;
   QWidget* keyWindow() const;
 
-  // Who answers the item now; none disables it.
+  // Who answers the item now: its own target while it has one, else the chain; none disables it.
   std::optional<Responder> target(const QAction* action) const;
+  // Who the chain gives the item to, whatever target of its own the item has.
+  std::optional<Responder> chainTarget(const QAction* action) const;
+  // Gives the item a target of its own, as a menu item's target: its menu choice, key
+  // equivalent and validation go to that object, whichever window is active, for as long as
+  // the object lives. None gives the item back to the chain.
+  void retarget(QAction* action, QObject* target);
   // Enables or disables the item as its responder says; returns the new state.
   bool validate(QAction* action);
   // Validates and, when enabled, performs the item. True when it was performed.
@@ -83,6 +89,7 @@ private:
   Responder delegate_;
   Chain chain_;
   std::vector<QPointer<QAction>> actions_;
+  std::vector<std::pair<QPointer<QAction>, QPointer<QObject>>> targets_;
   std::vector<Alias> aliases_;
   // The key press whose equivalent already fired at its shortcut check.
   std::optional<std::pair<int, int>> swallow_;

@@ -11,8 +11,21 @@
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
 #include "checks/Checks.h"
+#include "platform/Fs.h"
 #include "thumbs/Media.h"
 #include "update/Updater.h"
+
+namespace {
+
+// The command line as the bytes it is: a path that is not UTF-8 keeps its raw bytes, so it
+// still names its file (Qt's own list would put replacement characters in their place).
+QStringList argumentsOf(int argc, char** argv) {
+  QStringList out;
+  for (int i = 0; i < argc; ++i) out << Fs::decodeName(QByteArray(argv[i]));
+  return out;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The font configuration takes milliseconds to read and is wanted by the first text the
@@ -27,15 +40,17 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Zaruruz!"));
   // The application keeps running without windows; reopening it opens one again.
   QApplication::setQuitOnLastWindowClosed(false);
-  const QStringList arguments = QApplication::arguments();
-  QStringList paths = AppDelegate::paths(arguments, QDir::currentPath());
+  // QApplication has taken its own options out of argv by now.
+  const QStringList arguments = argumentsOf(argc, argv);
+  const QString here = Fs::workingFolder();
+  QStringList paths = AppDelegate::paths(arguments, here);
 
   const QString name = Handover::name(arguments);
   {
     // A folder asked for with "--open" opens in the running copy like any other folder.
     QStringList handed = paths;
     if (const auto open = AppDelegate::value(arguments, QStringLiteral("--open")); open && handed.isEmpty())
-      handed << QDir::cleanPath(QDir::current().absoluteFilePath(*open));
+      handed << QDir::cleanPath(QDir(here).absoluteFilePath(*open));
     if (Handover::send(name, handed, 1500)) return 0;
   }
 

@@ -58,7 +58,7 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
   Arrived out;
   if (s.isEmpty()) {
     if (p.isFolder()) {
-      out.result = Listing::read(p.url());
+      out.result = Listing::read(p.url(), !was);
     } else if (p.isTag()) {
       out.result = Browser::divided(Spotlight::tagged(p.tagName(), stop));
     } else {
@@ -78,7 +78,8 @@ Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,
   // sorted in the drawing order here, off the main thread. An unchanged reload is not drawn.
   if (!was || !same(out.result.media, *was)) {
     const SortBy order = Contents::used(storedSort(), !s.isEmpty(), out.inside, p.isRecents());
-    out.sorted.emplace(order, order.sort(out.result.media));
+    out.sorted.emplace(order, order.sort(out.result.media, out.result.mediaRanks));
+    std::vector<std::size_t>().swap(out.result.mediaRanks);  // of no use once sorted
   }
   return out;
 }

@@ -42,7 +42,7 @@ void Browser::renameSelection(QObject*) {
       return;
     }
   }
-  files->list->edit(item.path(), [self, item](std::optional<QString> name) {
+  files->list->edit(item.path(), item.kind == Kind::folder, [self, item](std::optional<QString> name) {
     if (self && name) self->rename(item, *name);
   });
 }
@@ -56,7 +56,7 @@ void Browser::renameFolder(const QString& path) {
   if (!row) return;
   QPointer<Browser> self(this);
   const Item it = *item;
-  folders->list->edit(path, [self, it](std::optional<QString> name) {
+  folders->list->edit(path, it.kind == Kind::folder, [self, it](std::optional<QString> name) {
     if (self && name) self->rename(it, *name);
   });
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 class Browser;
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -31,6 +32,9 @@ void screen(QWidget* window, const QString& path);
 // chosen (the menu's own actions, which may be shared main-menu actions, are left untouched),
 // submenus are copied the same way, and the menu no longer validates its items as it opens.
 void defang(QMenu* menu);
+// An unconnected copy of the item, owned by `owner`: its title, image, check mark, key,
+// selector and data, and copies of its submenu's items; choosing it does nothing.
+QAction* harmless(const QAction* item, QWidget* owner);
 // The menu most recently popped by a step, until "closemenu" closes it.
 QPointer<QMenu>& openMenu();
 

@@ -66,19 +66,16 @@ QWidget* textBox(QWidget* window) {
   return nullptr;
 }
 
-// Offers the key to the main menu as a key equivalent; true when an item took it. The
-// hidden-files and picture-size items act on the current pane, whichever pane is active.
+// Points the hidden-files and picture-size items at the current pane, whichever pane is
+// active, for good; then offers the key to the main menu as a key equivalent. True when an
+// item took it.
 bool keyEquivalent(Run& run, const QKeyEvent& event) {
   AppDelegate* app = AppDelegate::instance();
   if (!app || !app->router()) return false;
+  for (QAction* item : Probes::sizeAndHidden(Probes::mainMenuItems(run.window())))
+    app->router()->retarget(item, run.pane);
   QAction* item = app->router()->keyEquivalent(&event);
-  if (!item) return false;
-  const std::vector<QAction*> retargeted = Probes::sizeAndHidden(Probes::mainMenuItems(run.window()));
-  if (run.pane && std::find(retargeted.begin(), retargeted.end(), item) != retargeted.end()) {
-    if (!run.pane->validateMenuItem(item)) return false;
-    return Router::invoke(run.pane, item->objectName(), item);
-  }
-  return app->router()->perform(item);
+  return item && app->router()->perform(item);
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 // The menu, drag and drop steps: firing main-menu commands, listing and popping the pane's
 // menus, and playing drags of files onto the sidebar, the folder column and the gallery
-// through the drop code a real drag reaches. Popped menus are harmless copies; the steps that
-// send things to the Bin act only on scratch names ("vq-").
+// through the drop code a real drag reaches. Popped menus are harmless copies. What the steps
+// send to the Bin goes there to be put back, never deleted.
 #include <QAction>
 #include <QApplication>
-#include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
 #include <QWidget>
 
-#include <algorithm>
 #include <memory>
 
 #include "app/AppDelegate.h"
@@ -64,12 +62,6 @@ QString operation(unsigned op) {
   return QStringLiteral("do %1").arg(op);
 }
 
-bool scratchUrls(const QList<QUrl>& urls) {
-  return !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& u) {
-    return QFileInfo(u.toLocalFile()).fileName().startsWith(QLatin1String("vq-"));
-  });
-}
-
 QStringList paths(const QList<QUrl>& urls) {
   QStringList out;
   for (const QUrl& u : urls) out << u.toLocalFile();
@@ -89,13 +81,17 @@ void doStep(Run& run, const QString& name) {
   AppDelegate* app = AppDelegate::instance();
   if (!item || item->objectName().isEmpty() || !app || !app->router()) return;
   run.delay = 1.2;
-  const auto target = app->router()->target(item);
-  const bool enabled = target && (!target->validate || target->validate(item));
+  // Validation greys, retitles and ticks the item it is given, and the main menu's items are
+  // shared by every window: it is given a copy. Whom the chain picks, whatever target the item
+  // has of its own.
+  QMenu holder;
+  QAction* copy = Checks::harmless(item, &holder);
+  const auto target = app->router()->chainTarget(copy);
+  const bool enabled = target && (!target->validate || target->validate(copy));
   Report::line({QStringLiteral("DO %1 %2 -> %3")
-                    .arg(item->text(), enabled ? QString() : QStringLiteral("IS GREY"),
+                    .arg(copy->text(), enabled ? QString() : QStringLiteral("IS GREY"),
                          target ? target->name : QStringLiteral("nobody"))});
-  item->setEnabled(enabled);
-  if (enabled && target->perform) target->perform(item);
+  if (enabled && target->perform) target->perform(copy);
 }
 
 void railpop(Run& run, const QString& title) {
@@ -232,7 +228,7 @@ void addMenus(Table& table) {
   add(table, QStringLiteral("railbin"), 2.0, [](Run& run, const QString& title) {
     ListView* list = folderList(run);
     const auto row = rowTitled(list, title);
-    if (!row || !scratchUrls(list->dragURLs(*row))) return;
+    if (!row) return;
     std::unique_ptr<QMenu> menu(list->menuFor(*row));
     if (!menu || menu->actions().isEmpty()) return;
     // The folder menu's last command, as if chosen.
@@ -245,9 +241,7 @@ void addMenus(Table& table) {
     const auto row = rowTitled(list, title);
     const auto bin = rowWithId(side, QStringLiteral("bin"));
     if (!row || !bin) return;
-    const QList<QUrl> urls = list->dragURLs(*row);
-    if (!scratchUrls(urls)) return;
-    const FakeDrag drag(urls, run.window());
+    const FakeDrag drag(list->dragURLs(*row), run.window());
     side->drop(drag.info(), bin, std::nullopt);
   });
 

@@ -1,6 +1,8 @@
 // The navigation and view steps: where the current pane points, what it shows and how, and
 // the window's size.
 #include <QApplication>
+#include <QSignalBlocker>
+#include <QSlider>
 #include <QUrl>
 #include <QWidget>
 
@@ -53,8 +55,10 @@ void addNavigation(Table& table) {
   });
   addNav(table, QStringLiteral("size"), 0.15, [](Browser* p, const QString& argument) {
     p->gallery->setTarget(Script::real(argument).value_or(262));
-    // The slider follows the height the gallery now holds; the height itself is not clamped.
+    // The slider follows the height the gallery now holds, without writing its own rounded
+    // height back; the height itself is not clamped.
     const double value = std::sqrt((p->gallery->target() - 90) / 810);
+    const QSignalBlocker quiet(p->gallery->tools->slider);
     p->gallery->tools->setValue(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0);
   });
   addNav(table, QStringLiteral("info"), 0.15, [](Browser* p, const QString& argument) {

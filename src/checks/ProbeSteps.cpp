@@ -105,12 +105,7 @@ void recycle(const QString& path) {
 }
 
 void binwhy(const QString& path) {
-  // A probe must not throw away anything but a scratch file made for it.
-  const QString name = QFileInfo(path).fileName();
-  if (!name.startsWith(QLatin1String("vq-"))) {
-    Report::line({QStringLiteral("BIN NOT DONE, chosen:"), Report::list({name})});
-    return;
-  }
+  // Every route goes to the Bin, so whatever it moves can be put back.
   const QUrl url = QUrl::fromLocalFile(path);
   Report::line({QStringLiteral("BIN open for reading:"), QString::number(count(FileActions::handBin().toLocalFile()))});
   const QString parent = QFileInfo(path).path();

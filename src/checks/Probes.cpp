@@ -99,8 +99,6 @@ namespace Checks {
 
 namespace {
 
-QAction* harmless(const QAction* item, QWidget* owner);
-
 // A copy of the submenu with harmless items; the original (perhaps a shared main-menu
 // submenu) is left as it is.
 QMenu* harmlessMenu(const QMenu* menu, QWidget* owner) {
@@ -110,6 +108,8 @@ QMenu* harmlessMenu(const QMenu* menu, QWidget* owner) {
   for (const QAction* a : menu->actions()) copy->addAction(harmless(a, copy));
   return copy;
 }
+
+}  // namespace
 
 QAction* harmless(const QAction* item, QWidget* owner) {
   auto* copy = new QAction(owner);
@@ -129,13 +129,13 @@ QAction* harmless(const QAction* item, QWidget* owner) {
   copy->setShortcut(item->shortcut());
   copy->setShortcutContext(Qt::WidgetShortcut);  // shown, never fired
   copy->setObjectName(item->objectName());
+  copy->setData(item->data());
+  copy->setProperty("delegate", item->property("delegate"));  // whom the router asks
   copy->setVisible(item->isVisible());
   copy->setEnabled(true);
   if (const QMenu* sub = item->menu()) copy->setMenu(harmlessMenu(sub, owner));
   return copy;
 }
-
-}  // namespace
 
 void defang(QMenu* menu) {
   if (!menu) return;

@@ -1,12 +1,18 @@
 #include "files/Listing.h"
 
+#include "files/Names.h"
 #include "platform/Collation.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
 #include "platform/Words.h"
 #include "platform/Xattr.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <numeric>
 #include <dirent.h>
 
 namespace Listing {
@@ -58,6 +64,60 @@ bool visibleName(const QString& name, bool showing) {
   return showing || !name.startsWith(QLatin1Char('.'));
 }
 
+// The Finder order of a listing's names, worked out on another thread while the entries are
+// examined. Whoever comes first does it: the reader never waits for a job that a busy pool has
+// not started.
+struct NameOrder {
+  std::vector<QByteArray> names;
+  std::vector<std::size_t> ranks;
+  std::atomic<bool> claimed{false};
+  std::mutex lock;
+  std::condition_variable doneSignal;
+  bool done = false;
+
+  void run() {
+    std::vector<QString> shown;
+    shown.reserve(names.size());
+    for (const QByteArray& name : names) shown.push_back(Names::shown(Fs::decodeName(name)));
+    std::vector<std::size_t> out;
+    Collation::order(shown, {}, &out);
+    std::lock_guard hold(lock);
+    ranks = std::move(out);
+    done = true;
+    doneSignal.notify_all();
+  }
+  static void start(const std::shared_ptr<NameOrder>& order) {
+    Queues::async(Queues::userInitiated(), [order] {
+      if (!order->claimed.exchange(true)) order->run();
+    });
+  }
+  const std::vector<std::size_t>& wait() {
+    if (!claimed.exchange(true)) run();
+    std::unique_lock hold(lock);
+    doneSignal.wait(hold, [&] { return done; });
+    return ranks;
+  }
+};
+
+// By rank, then by the path's bytes, then by listing order.
+void sortByRank(std::vector<Item>& items, std::vector<std::size_t>& ranks) {
+  if (items.size() < 2) return;
+  std::vector<QByteArray> ties;
+  ties.reserve(items.size());
+  for (const Item& item : items) ties.push_back(Fs::encodeName(item.path()));
+  std::vector<std::size_t> idx(items.size());
+  std::iota(idx.begin(), idx.end(), std::size_t(0));
+  std::sort(idx.begin(), idx.end(), [&](std::size_t a, std::size_t b) {
+    if (ranks[a] != ranks[b]) return ranks[a] < ranks[b];
+    if (ties[a] != ties[b]) return ties[a] < ties[b];
+    return a < b;
+  });
+  std::vector<Item> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : idx) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+}
+
 void sortByName(std::vector<Item>& items) {
   if (items.size() < 2) return;
   std::vector<QString> keys;
@@ -89,9 +149,9 @@ bool hiddenFlag(const QString& path) {
   return st && (st->flags & Fs::hiddenFlag);
 }
 
-Result read(const QUrl& folder) { return read(folder.toLocalFile()); }
+Result read(const QUrl& folder, bool rankMedia) { return read(folder.toLocalFile(), rankMedia); }
 
-Result read(const QString& folder) {
+Result read(const QString& folder, bool rankMedia) {
   const bool showing = showHidden.load();
   const QByteArray dir = folderBytes(folder);
   const OpenFolder open(dir);
@@ -108,6 +168,12 @@ Result read(const QString& folder) {
     if (visibleName(Fs::decodeName(e.name), showing)) kept.push_back(std::move(e.name));
 
   const std::size_t n = kept.size();
+  std::shared_ptr<NameOrder> order;
+  if (rankMedia) {
+    order = std::make_shared<NameOrder>();
+    order->names = kept;
+    NameOrder::start(order);
+  }
   std::vector<std::optional<Item>> cells(n);
   Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
     const std::size_t end = std::min(n, (k + 1) * chunk);
@@ -117,20 +183,31 @@ Result read(const QString& folder) {
 
   // The folder's user-hidden list is read once for the whole listing.
   const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
+  static const std::vector<std::size_t> none;
+  const std::vector<std::size_t>& ranks = order ? order->wait() : none;
+  std::vector<std::size_t> folderRanks, fileRanks;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!cells[i]) continue;
-    if (hidden && hidden->count(kept[i])) continue;
+    if (!cells[i] || (hidden && hidden->count(kept[i]))) continue;
     Item& item = *cells[i];
+    auto put = [&](std::vector<Item>& list, std::vector<std::size_t>& listRanks) {
+      list.push_back(std::move(item));
+      if (order) listRanks.push_back(ranks[i]);
+    };
     switch (item.kind) {
-      case Kind::folder: result.folders.push_back(std::move(item)); break;
+      case Kind::folder: put(result.folders, folderRanks); break;
       case Kind::picture:
       case Kind::video:
-      case Kind::design: result.media.push_back(std::move(item)); break;
-      case Kind::other: result.files.push_back(std::move(item)); break;
+      case Kind::design: put(result.media, result.mediaRanks); break;
+      case Kind::other: put(result.files, fileRanks); break;
     }
   }
-  sortByName(result.folders);
-  sortByName(result.files);
+  if (order) {
+    sortByRank(result.folders, folderRanks);
+    sortByRank(result.files, fileRanks);
+  } else {
+    sortByName(result.folders);
+    sortByName(result.files);
+  }
   return result;
 }
 

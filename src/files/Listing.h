@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct Result {
   std::vector<Item> media;    // pictures, videos, design documents, in the file system's order
   std::vector<Item> files;    // everything else, ordered by name
   std::optional<QString> problem;  // why the folder cannot be shown; the lists are then empty
+  // Per media item, its name's place in name order (equal names share one), worked out while
+  // the entries were examined; empty when not known.
+  std::vector<std::size_t> mediaRanks;
 };
 
 inline constexpr const char* notAllowed = "macOS does not let Zaruruz! open this folder.";
@@ -30,9 +34,10 @@ bool visible(const QString& name);
 bool hiddenFlag(const QString& path);
 
 // Reads the folder, spreading the entries over threads in chunks of 64 names; blocks until
-// done. Call it off the main thread.
-Result read(const QUrl& folder);
-Result read(const QString& folder);
+// done. Call it off the main thread. rankMedia: also fill Result::mediaRanks, putting every
+// name in order while the entries are examined (for a listing that is about to be sorted).
+Result read(const QUrl& folder, bool rankMedia = false);
+Result read(const QString& folder, bool rankMedia = false);
 // The visible folders inside a folder (links to folders included), ordered by name; empty when
 // it cannot be read.
 std::vector<Item> subfolders(const QUrl& folder);

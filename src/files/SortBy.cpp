@@ -65,15 +65,21 @@ bool SortBy::before(const Item& a, const Item& b) const {
   return false;
 }
 
-std::vector<Item> SortBy::sort(std::vector<Item> items) const {
+std::vector<Item> SortBy::sort(std::vector<Item> items) const { return sort(std::move(items), {}); }
+
+std::vector<Item> SortBy::sort(std::vector<Item> items, const std::vector<std::size_t>& nameRanks) const {
   const std::size_t n = items.size();
   if (n < 2) return items;
   // Rank every name once with sort keys, so the comparisons below are integer compares.
-  std::vector<QString> names;
-  names.reserve(n);
-  for (const Item& item : items) names.push_back(item.name);
   std::vector<std::size_t> ranks;
-  Collation::order(names, {}, &ranks);
+  if (nameRanks.size() == n) {
+    ranks = nameRanks;
+  } else {
+    std::vector<QString> names;
+    names.reserve(n);
+    for (const Item& item : items) names.push_back(item.name);
+    Collation::order(names, {}, &ranks);
+  }
   std::vector<Facts> facts(n);
   for (std::size_t i = 0; i < n; ++i)
     facts[i] = {minutes(items[i]), items[i].size, items[i].ext(), Fs::encodeName(items[i].path()), ranks[i]};

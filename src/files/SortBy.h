@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct SortBy {
 
   // The items in this order; stable, every tie broken by name and then by path.
   std::vector<Item> sort(std::vector<Item> items) const;
+  // The same with the items' names already ranked (Listing::Result::mediaRanks): equal names
+  // share a rank and a smaller rank comes first. Ranks of another length are worked out here.
+  std::vector<Item> sort(std::vector<Item> items, const std::vector<std::size_t>& nameRanks) const;
   // Whether a comes before b.
   bool before(const Item& a, const Item& b) const;
 

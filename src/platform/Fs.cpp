@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <climits>
 #include <unistd.h>
 
 namespace Fs {
@@ -128,6 +129,11 @@ QByteArray encodeName(const QString& name) {
     }
   }
   return out;
+}
+
+QString workingFolder() {
+  char buf[PATH_MAX];
+  return ::getcwd(buf, sizeof buf) ? decodeName(QByteArray(buf)) : QString();
 }
 
 bool hasRawBytes(const QString& name) {

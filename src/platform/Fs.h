@@ -17,6 +17,8 @@ namespace Fs {
 // same bytes, so every name survives the round trip. Use encodeName for every system call.
 QString decodeName(const QByteArray& bytes);
 QByteArray encodeName(const QString& name);
+// The process's working folder, decoded the same way; empty when it cannot be read.
+QString workingFolder();
 // True when the text holds a byte that is not UTF-8 (an escaped one).
 bool hasRawBytes(const QString& name);
 // The file URI of an absolute path, encoded: a byte that is not UTF-8 is written as itself,

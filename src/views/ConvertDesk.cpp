@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -26,7 +27,8 @@ constexpr int scale = 1000;
 // Frames are given from the bottom of the box, as the layout was drawn.
 QRect frame(int x, int y, int w, int h) { return QRect(x, boxH - y - h, w, h); }
 
-// A label that shortens its text in the middle to fit its width.
+// A label that shows its text on one line, or on two broken at a space, shortening only the
+// second line in the middle when it still does not fit its width.
 class Shortened : public QLabel {
 public:
   using QLabel::QLabel;
@@ -42,7 +44,12 @@ protected:
   }
 
 private:
-  void fit() { QLabel::setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, width())); }
+  void fit() {
+    const QFontMetricsF metrics(font());
+    QLabel::setText(ConvertDesk::fitted(full_, width(), [&metrics](const QString& t) {
+      return metrics.horizontalAdvance(t);
+    }));
+  }
   QString full_;
 };
 
@@ -109,8 +116,11 @@ ConvertDesk::ConvertDesk(std::vector<Item> items, QObject* parent)
                         stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Float ||
                         stored.typeId() == QMetaType::UInt || stored.typeId() == QMetaType::ULongLong;
   slider_->setValue(qRound((isNumber ? stored.toDouble() : 0.85) * scale));
-  slider_->setGeometry(frame(92, 108, 208, 24));
+  // The slider leaves room at its right for the quality as a number.
+  slider_->setGeometry(frame(92, 108, 168, 24));
   slider_->setTracking(true);
+  amount_ = label(box_, QString(), frame(264, 111, 36, 18), false);
+  amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   connect(slider_, &QSlider::valueChanged, this, &ConvertDesk::changed);
 
   for (Convert::Format f : Convert::formats()) pop_->addItem(Convert::raw(f));
@@ -135,7 +145,9 @@ ConvertDesk::ConvertDesk(std::vector<Item> items, QObject* parent)
     sizeRows_.insert(sizeRows_.end(), {row.field, px, name});
   }
   auto* line = new Shortened(box_);
-  line->setGeometry(frame(0, 6, boxW, 18));
+  // Two lines high, so that the line for several pictures still shows whole.
+  line->setGeometry(frame(0, 2, boxW, 38));
+  line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   QPalette p = line->palette();
   p.setColor(QPalette::WindowText, p.color(QPalette::PlaceholderText));
   line->setPalette(p);
@@ -177,6 +189,8 @@ void ConvertDesk::changed() {
   const bool rows = Convert::resizable().count(*f) > 0;
   for (QWidget* w : sizeRows_) w->setVisible(rows);
   slider_->setEnabled(Convert::hasQuality(*f));
+  amount_->setEnabled(slider_->isEnabled());
+  amount_->setText(QString::number(qRound(quality() * 100)) + QLatin1Char('%'));
   const int t = state_->turn.fetch_add(1) + 1;
   const double q = quality();
   const auto w = maxW();
@@ -197,6 +211,24 @@ QString ConvertDesk::line(const Convert::Estimate& e, const std::vector<Item>& i
     text += QStringLiteral(" for ") + Names::shown(items.front().name) + QStringLiteral(", the first of ") +
             QString::number(items.size());
   return text;
+}
+
+QString ConvertDesk::fitted(const QString& text, double width,
+                            const std::function<double(const QString&)>& measure) {
+  if (measure(text) <= width) return text;
+  // The longest first line that ends before a space; the rest goes on the second.
+  qsizetype cut = -1;
+  for (qsizetype at = text.indexOf(QLatin1Char(' ')); at > 0; at = text.indexOf(QLatin1Char(' '), at + 1)) {
+    if (measure(text.left(at)) > width) break;
+    cut = at;
+  }
+  if (cut < 0) return Names::middle(text, width, measure);
+  return text.left(cut) + QLatin1Char('\n') + Names::middle(text.mid(cut + 1), width, measure);
+}
+
+QString ConvertDesk::message(const std::vector<Item>& items) {
+  if (items.size() == 1) return QStringLiteral("Convert ") + items.front().name;
+  return QStringLiteral("Convert %1 pictures").arg(items.size());
 }
 
 void ConvertDesk::estimate(int t, Convert::Format f, double q, std::optional<int> w, std::optional<int> h) {
@@ -238,17 +270,19 @@ QDialog* ConvertDesk::sheet(QWidget* window, std::vector<Item> items,
   auto* dialog = new QDialog(window);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
-  dialog->setWindowTitle(QStringLiteral("Convert image"));
   auto* desk = new ConvertDesk(std::move(items), dialog);
   desk->setObjectName(QStringLiteral("desk"));
   auto* layout = new QVBoxLayout(dialog);
-  auto* title = new QLabel(desk->items().size() == 1 ? QStringLiteral("Convert the picture")
-                                                     : QStringLiteral("Convert %1 pictures").arg(desk->items().size()),
-                           dialog);
+  auto* title = new QLabel(message(desk->items()), dialog);
+  title->setObjectName(QStringLiteral("message"));
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   layout->addWidget(title);
+  auto* note = new QLabel(QStringLiteral("A copy is saved beside the original. The original stays as it is."), dialog);
+  note->setObjectName(QStringLiteral("informative"));
+  note->setWordWrap(true);
+  layout->addWidget(note);
   layout->addWidget(desk->box());
   auto* buttons = new QDialogButtonBox(dialog);
   QPushButton* go = buttons->addButton(QStringLiteral("Convert"), QDialogButtonBox::AcceptRole);

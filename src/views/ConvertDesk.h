@@ -51,6 +51,8 @@ public:
   QLineEdit* height() const { return height_; }
   const std::vector<QWidget*>& sizeRows() const { return sizeRows_; }
   QLabel* size() const { return size_; }
+  // The quality as a number beside the slider.
+  QLabel* amount() const { return amount_; }
   // The whole estimate line (the label shortens it in the middle when it is too long).
   QString sizeText() const { return sizeText_; }
   const std::vector<Item>& items() const;
@@ -79,8 +81,14 @@ public:
 
   // The estimate line for a result.
   static QString line(const Convert::Estimate& e, const std::vector<Item>& items);
+  // The text as the estimate line shows it in `width`: whole on one line, else broken at a
+  // space into two, the second shortened in the middle when it is still too long.
+  static QString fitted(const QString& text, double width, const std::function<double(const QString&)>& measure);
+  // The sheet's message: "Convert <name>" for one picture, "Convert <n> pictures" for more.
+  static QString message(const std::vector<Item>& items);
 
-  // A window-modal sheet on the window holding the desk's box with Convert and Cancel,
+  // A window-modal sheet on the window: the message, a line on what converting does, the
+  // desk's box, and Convert and Cancel;
   // opened without waiting. When it ends the desk is stopped and `done` runs with the desk
   // and whether Convert was chosen; the sheet and the desk go away afterwards.
   static QDialog* sheet(QWidget* window, std::vector<Item> items,
@@ -99,6 +107,7 @@ private:
   QWidget* box_;
   QComboBox* pop_;
   QSlider* slider_;
+  QLabel* amount_;
   QLineEdit* width_;
   QLineEdit* height_;
   std::vector<QWidget*> sizeRows_;

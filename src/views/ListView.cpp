@@ -529,7 +529,7 @@ std::pair<int, int> ListView::renameSelection(const QString& name, bool isFolder
   return {0, int(Names::split(name, isFolder).first.size())};
 }
 
-void ListView::edit(const QString& id, std::function<void(std::optional<QString>)> done) {
+void ListView::edit(const QString& id, bool isFolder, std::function<void(std::optional<QString>)> done) {
   if (editor_) finish(std::nullopt);
   const auto i = indexOf(id);
   if (!i) return;
@@ -550,8 +550,7 @@ void ListView::edit(const QString& id, std::function<void(std::optional<QString>
   editDone_ = std::move(done);
   field->show();
   field->setFocus(Qt::OtherFocusReason);
-  const bool folder = !row.url || Disk::isFolder(row.url->toLocalFile());
-  const auto [start, length] = renameSelection(row.title, folder);
+  const auto [start, length] = renameSelection(row.title, isFolder);
   field->setSelection(start, length);
   update();
 }

@@ -96,8 +96,9 @@ public:
   bool dragged() const { return dragged_; }
 
   // Inline rename of the first row with the id; done gets the typed name, or none when the
-  // rename was cancelled. Nothing happens (done is never called) when no row has the id.
-  void edit(const QString& id, std::function<void(std::optional<QString>)> done);
+  // rename was cancelled. Nothing happens (done is never called) when no row has the id. The
+  // field starts with the base of a file's name selected, or a folder's whole name.
+  void edit(const QString& id, bool isFolder, std::function<void(std::optional<QString>)> done);
   NameField* editor() const { return editor_; }
   std::optional<QString> editRow() const { return editRow_; }
   // Ends a running rename with the text (none: cancelled).

@@ -480,19 +480,20 @@ void TileView::paintEvent(QPaintEvent*) {
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
-  if (!wantedKey_.isEmpty() && wantedKey_ == pictureKey_) {
-    // Finished on a worker: only pixels to copy.
-    p.drawImage(box_.topLeft(), picture_);
-    return;
-  }
   if (framed_ && !pic_.isEmpty()) {
-    // A scrubbed frame of the hovered video, finished here once per frame shown.
+    // A scrubbed frame of the hovered video, finished here once per frame shown; it stands over
+    // the finished thumbnail while the scrub lasts.
     const double dpr = p.device()->devicePixelRatioF();
     if (drawn_.isNull() || drawnDpr_ != dpr) {
       drawn_ = boxPicture(contents_, box_.size(), Face{pic_, boxColour_}, dpr);
       drawnDpr_ = dpr;
     }
     if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
+    return;
+  }
+  if (!wantedKey_.isEmpty() && wantedKey_ == pictureKey_) {
+    // Finished on a worker: only pixels to copy.
+    p.drawImage(box_.topLeft(), picture_);
     return;
   }
   if (!picture_.isNull() && !pictureKey_.isEmpty()) {
@@ -623,9 +624,8 @@ void TileView::edit(std::function<void(std::optional<QString>)> done) {
   field->show();
   raise();
   field->setFocus(Qt::OtherFocusReason);
-  const bool folder = item_->kind == Kind::folder && !item_->alias;
-  const QString base = folder ? name : Names::split(name, false).first;
-  field->setSelection(0, int(base.size()));
+  // The same split the rename applies: a folder, or a link to one, has no ending.
+  field->setSelection(0, int(Names::split(name, item_->kind == Kind::folder).first.size()));
 }
 
 bool TileView::eventFilter(QObject* watched, QEvent* event) {

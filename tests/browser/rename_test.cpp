@@ -192,3 +192,31 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("renamed")));
   EXPECT_EQ(pane.visits().past().size(), back);  // no new Back entry
 }
+
+// The field starts with what the rename counts as the name's base selected: a link to a
+// folder is a folder (no ending), a package is a file with an ending.
+TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
+  Rig rig;
+  QDir().mkpath(rig.at("places"));
+  ASSERT_TRUE(QFile::link(rig.at("places"), rig.at("trip.2024")));
+  QDir().mkpath(rig.at("Notes.rtfd"));
+  road::write(rig.at("Notes.rtfd/TXT.rtf"));
+  Browser& pane = rig.open();
+  ASSERT_TRUE(road::waitFor([&] {
+    for (const ListRow& r : pane.folders->list->rows())
+      if (r.id == rig.at("trip.2024")) return true;
+    return false;
+  }, 3000));
+  pane.renameFolder(rig.at("trip.2024"));
+  ASSERT_NE(pane.folders->list->editor(), nullptr);
+  EXPECT_EQ(pane.folders->list->editor()->selectedText(), "trip.2024");
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(pane.folders->list->editor(), &escape);
+
+  pane.showPictures();  // the package leaves the gallery for the file list
+  ASSERT_TRUE(road::waitFor([&] { return pane.files->list->rows().size() > 1; }, 3000));
+  rig.chooseFiles({"Notes.rtfd"});
+  pane.renameSelection();
+  ASSERT_NE(pane.files->list->editor(), nullptr);
+  EXPECT_EQ(pane.files->list->editor()->selectedText(), "Notes");
+}

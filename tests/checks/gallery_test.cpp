@@ -85,6 +85,13 @@ TEST(GallerySteps, KeysReachTheMainMenuAsKeyEquivalents) {
                  "KEYS . taken: true, hidden files shown: false, size 262"}},
                {"size 400; keys 9 v", {"KEYS v taken: false, hidden files shown: false, size 400"}},
                {"size; keys 47 .", {"KEYS . taken: true, hidden files shown: true, size 262"}},
+               // The height is the one written, not the slider's rounding of it.
+               {"size 333.7; keys 9 v", {"KEYS v taken: false, hidden files shown: false, size 333"}},
+               // The items stay pointed at this pane: a key pressed later, while the pane to the
+               // right is the active one, still makes these pictures larger.
+               {"addright; keys 24 +; press 24 +; keys 9 v",
+                {"KEYS + taken: true, hidden files shown: false, size 327",
+                 "KEYS v taken: false, hidden files shown: false, size 409"}},
                // The same key, posted to the window, takes the usual road to the menu.
                {"press 47 .; keys 47 .", {"KEYS . taken: true, hidden files shown: false, size 262"}},
                // Fewer than two words, or a code that is no key code: nothing at all.

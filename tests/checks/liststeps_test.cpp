@@ -91,18 +91,20 @@ TEST_F(ListSteps, RailMenuListsTheRowMenuAndItsDrag) {
   EXPECT_EQ(binned, 0);  // listing runs nothing
 }
 
-TEST_F(ListSteps, FolderRowsGoToTheBinOnlyWithScratchNames) {
+// The row the script names goes, whatever its name: its menu's last command runs, or its drag
+// lands on the Bin row; a title no row has does nothing.
+TEST_F(ListSteps, FolderRowsGoToTheBinByTheirTitle) {
   EXPECT_EQ(step("railbin keep"), "");
-  EXPECT_EQ(binned, 0);
-  EXPECT_EQ(step("railbin vq-old"), "");
   EXPECT_EQ(binned, 1);
+  EXPECT_EQ(step("railbin vq-old"), "");
+  EXPECT_EQ(binned, 2);
   EXPECT_EQ(step("railbin nothing"), "");
+  EXPECT_EQ(binned, 2);
 
   EXPECT_EQ(step("railtobin keep"), "");
-  EXPECT_TRUE(onSide.empty());
-  EXPECT_EQ(step("railtobin vq-old"), "");
+  EXPECT_EQ(step("railtobin nothing"), "");
   ASSERT_EQ(onSide.size(), 1u);
-  EXPECT_EQ(onSide[0].urls, QList<QUrl>{at("vq-old")});
+  EXPECT_EQ(onSide[0].urls, QList<QUrl>{at("keep")});
   EXPECT_EQ(onSide[0].row, "bin");
   EXPECT_FALSE(onSide[0].fromSide);
 }

@@ -74,13 +74,13 @@ TEST(ProbeSteps, MayWhatTriesEachWriteAndLeavesOnlyItsBinFile) {
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^vq-may-\\d+\\.txt$")).match(binned.front()).hasMatch());
 }
 
-TEST(ProbeSteps, BinWhyBinsOnlyScratchFilesAndSaysWhichRouteWorked) {
+TEST(ProbeSteps, BinWhyBinsTheNamedEntryAndSaysWhichRouteWorked) {
   Home h;
   QDir().mkpath(h.bin());
   touch(h.fx + QStringLiteral("/vq-one.txt"));
   touch(h.fx + QStringLiteral("/keep.txt"));
   const Launch run = h.run(QStringLiteral("binwhy %1/vq-one.txt; binwhy %1/vq-gone.txt; binwhy %1/keep.txt; quit").arg(h.fx));
-  ASSERT_EQ(run.lines.size(), 8) << joined(run.lines);
+  ASSERT_EQ(run.lines.size(), 10) << joined(run.lines);
   EXPECT_EQ(run.lines[1], QStringLiteral("BIN open for reading: 0"));
   EXPECT_EQ(run.lines[2], QStringLiteral("FOLDER may be written: true"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^BINNED by trashItem \\d+\\.\\d\\d s$")).match(run.lines[3]).hasMatch())
@@ -90,9 +90,11 @@ TEST(ProbeSteps, BinWhyBinsOnlyScratchFilesAndSaysWhichRouteWorked) {
   EXPECT_EQ(run.lines[5], QStringLiteral("FOLDER may be written: true"));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^REFUSED trashItem \\d+\\.\\d\\d s .+$")).match(run.lines[6]).hasMatch())
       << run.lines[6].toStdString();
-  // A name without the scratch prefix is never binned.
-  EXPECT_EQ(run.lines[7], QStringLiteral("BIN NOT DONE, chosen: [\"keep.txt\"]"));
-  EXPECT_TRUE(QFileInfo::exists(h.fx + QStringLiteral("/keep.txt")));
+  // Any name: the probe goes to the Bin, where it can be put back.
+  EXPECT_EQ(run.lines[7], QStringLiteral("BIN open for reading: 1"));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^BINNED by trashItem \\d+\\.\\d\\d s$")).match(run.lines[9]).hasMatch())
+      << run.lines[9].toStdString();
+  EXPECT_FALSE(QFileInfo::exists(h.fx + QStringLiteral("/keep.txt")));
   EXPECT_FALSE(QFileInfo::exists(h.fx + QStringLiteral("/vq-one.txt")));
-  EXPECT_EQ(QDir(h.bin()).entryList(QDir::Files), QStringList({"vq-one.txt"}));
+  EXPECT_EQ(QDir(h.bin()).entryList(QDir::Files), QStringList({"keep.txt", "vq-one.txt"}));
 }

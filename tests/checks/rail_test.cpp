@@ -29,14 +29,15 @@ TEST(RailSteps, FolderRowsAreListedAndPopped) {
             joined({"POPPING", "MENU CLOSED false", "NO ROW nothing"}));
 }
 
-TEST(RailSteps, FolderRowsGoToTheBinOnlyWithScratchNames) {
+// The folder the script names goes to the Bin whatever its name, where it can be put back.
+TEST(RailSteps, FolderRowsGoToTheBinByTheirTitle) {
   Studio s;
-  QDir().mkpath(s.fx + "/vq-one");
-  QDir().mkpath(s.fx + "/vq-two");
-  EXPECT_EQ(joined(after(s, "railbin sub; there " + s.fx + "/sub; railbin vq-one; there " + s.fx + "/vq-one")),
-            joined({"THERE " + s.fx + "/sub: true", "THERE " + s.fx + "/vq-one: false"}));
-  EXPECT_EQ(joined(after(s, "railtobin sub; there " + s.fx + "/sub; railtobin vq-two; there " + s.fx + "/vq-two")),
-            joined({"THERE " + s.fx + "/sub: true", "THERE " + s.fx + "/vq-two: false"}));
+  QDir().mkpath(s.fx + "/keep");
+  EXPECT_EQ(joined(after(s, "railbin sub; there " + s.fx + "/sub; there " + s.fx + "/a")),
+            joined({"THERE " + s.fx + "/sub: false", "THERE " + s.fx + "/a: true"}));
+  EXPECT_EQ(joined(after(s, "railtobin keep; there " + s.fx + "/keep; there " + s.fx + "/a")),
+            joined({"THERE " + s.fx + "/keep: false", "THERE " + s.fx + "/a: true"}));
+  EXPECT_EQ(QDir(s.bin()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"keep", "sub"}));
 }
 
 TEST(RailSteps, TheSelectionDraggedOntoAFolderRowMovesIntoIt) {

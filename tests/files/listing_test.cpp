@@ -1,6 +1,7 @@
 #include "Fixture.h"
 
 #include "files/Listing.h"
+#include "files/SortBy.h"
 #include "platform/Plist.h"
 #include "platform/Queues.h"
 
@@ -55,6 +56,25 @@ TEST(Listing, SortsFoldersAndFilesAndKeepsMediaInListingOrder) {
     if (n.endsWith(".jpg") || n.endsWith(".mov") || n.endsWith(".psd")) fsOrder << n;
   EXPECT_EQ(names(r.media), fsOrder);
   EXPECT_EQ(r.media.size(), 32u);
+}
+
+TEST(Listing, MediaNameRanksOrderLikeSortingAfresh) {
+  // Below and above the length at which names are ranked by sort keys on several threads.
+  for (int n : {12, 300}) {
+    Folder f;
+    for (int i = 0; i < n; ++i) f.file(QString(i % 3 ? "Shot %1.jpg" : "shot %1.JPG").arg(i));
+    f.file("Shot 7.psd");  // an equal name up to the extension
+    for (int i = 0; i < 20; ++i) f.folder(QString("Day %1").arg(i));
+    auto r = Listing::read(f.path(), true);
+    ASSERT_EQ(r.mediaRanks.size(), r.media.size());
+    // The same lists come back without the ranks.
+    const auto plain = Listing::read(f.path());
+    EXPECT_EQ(names(plain.folders), names(r.folders));
+    EXPECT_EQ(names(plain.media), names(r.media));
+    EXPECT_TRUE(plain.mediaRanks.empty());
+    for (SortBy order : {SortBy::nameUp, SortBy::nameDown, SortBy::newest, SortBy::type})
+      EXPECT_EQ(names(order.sort(r.media, r.mediaRanks)), names(order.sort(r.media))) << n << " " << order.value;
+  }
 }
 
 TEST(Listing, ChunkEdgesLoseNothing) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -77,9 +78,37 @@ TEST_F(DeskTest, TheLineGivesSizeAndBytesAndNamesTheFirstOfSeveral) {
   EXPECT_TRUE(several.startsWith("64 × 48 px, about ")) << several.toStdString();
   EXPECT_TRUE(several.endsWith(" for cover.png, the first of 3")) << several.toStdString();
 
+  // The line for several pictures is long: it takes a second line rather than losing its end.
+  one.size()->setFixedWidth(300);
+  three.size()->setFixedWidth(300);
+  EXPECT_EQ(one.size()->text(), single);
+  EXPECT_EQ(three.size()->text().split('\n').size(), 2) << three.size()->text().toStdString();
+  EXPECT_EQ(three.size()->text().replace('\n', ' '), several);
+
   // A size limit shrinks the estimate for the resizable formats.
   one.width()->setText("32");
   EXPECT_TRUE(settled(one, single).startsWith("32 × 24 px")) << one.sizeText().toStdString();
+}
+
+TEST(DeskLine, LongLinesBreakAtASpaceAndShortenOnlyTheirSecondLine) {
+  // One unit a character, ten to a line.
+  const auto measure = [](const QString& t) { return double(t.size()); };
+  struct Case {
+    QString text;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"64 px", "64 px"},
+      {"1234567890", "1234567890"},
+      {"64 px, about 3 KB", "64 px,\nabout 3 KB"},
+      {"64 px for a-long-name.png", "64 px for\na-l…me.png"},
+      {"abcdefghijklmnop", "abc…klmnop"},  // no space to break at
+  };
+  for (const Case& c : cases) {
+    const QString shown = ConvertDesk::fitted(c.text, 10, measure);
+    EXPECT_EQ(shown, c.shown) << c.text.toStdString();
+    for (const QString& line : shown.split('\n')) EXPECT_LE(line.size(), 10) << shown.toStdString();
+  }
 }
 
 TEST_F(DeskTest, EachFormatShowsItsOwnControls) {
@@ -94,7 +123,12 @@ TEST_F(DeskTest, EachFormatShowsItsOwnControls) {
     desk.pop()->setCurrentText(c.format);
     EXPECT_EQ(shown(desk).size(), c.rows ? 6u : 0u) << c.format;
     EXPECT_EQ(desk.slider()->isEnabled(), c.slider) << c.format;
+    EXPECT_EQ(desk.amount()->isEnabled(), c.slider) << c.format;
   }
+  // The slider's quality shows beside it as it moves.
+  EXPECT_EQ(desk.amount()->text(), "85%");
+  desk.slider()->setValue(desk.slider()->minimum());
+  EXPECT_EQ(desk.amount()->text(), "30%");
   // Without the size rows no limit is given, whatever the fields hold.
   desk.width()->setText("100");
   desk.pop()->setCurrentText("TIFF");
@@ -208,6 +242,36 @@ TEST_F(DeskTest, AnUnreadablePictureSaysSoAndStaysUsable) {
   EXPECT_EQ(settled(desk), "The size cannot be worked out for this picture.");
   EXPECT_EQ(desk.format(), Convert::Format::jpeg);
   EXPECT_TRUE(desk.pop()->isEnabled());
+}
+
+TEST_F(DeskTest, TheSheetSaysWhatItConvertsAndOffersConvertThenCancel) {
+  QWidget window;
+  window.resize(700, 500);
+  window.show();
+  struct Case {
+    std::vector<Item> items;
+    QString message;
+  };
+  const Case cases[] = {{{picture("cover.png")}, "Convert cover.png"},
+                        {{picture("cover.png"), picture("b.png")}, "Convert 2 pictures"}};
+  for (const Case& c : cases) {
+    QDialog* sheet = ConvertDesk::sheet(&window, c.items, nullptr);
+    auto* message = sheet->findChild<QLabel*>("message");
+    auto* informative = sheet->findChild<QLabel*>("informative");
+    ASSERT_TRUE(message && informative);
+    EXPECT_EQ(message->text(), c.message);
+    EXPECT_EQ(informative->text(), "A copy is saved beside the original. The original stays as it is.");
+    EXPECT_EQ(sheet->windowTitle(), "");  // a sheet has no title of its own
+    QStringList buttons;
+    QString fallback;
+    for (auto* b : sheet->findChildren<QPushButton*>()) {
+      buttons << b->text();
+      if (b->isDefault()) fallback = b->text();
+    }
+    EXPECT_EQ(buttons, QStringList({"Convert", "Cancel"}));
+    EXPECT_EQ(fallback, "Convert");
+    sheet->reject();
+  }
 }
 
 TEST_F(DeskTest, TheSheetIsWindowModalAndReportsTheAnswer) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -28,6 +29,7 @@
 #include <thread>
 
 #include "app/Handover.h"
+#include "platform/Fs.h"
 #include "print.h"
 #include "common/Wait.h"
 
@@ -277,6 +279,97 @@ TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   qputenv("XDG_RUNTIME_DIR", runtime);
   if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
   if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
+}
+
+namespace {
+
+// Starts Zaruruz in test mode with arguments given as raw bytes (a QProcess would encode them
+// as UTF-8 text), in the working folder `folder`, with its own settings folder; gives its
+// standard output once it has ended, ending it after 20 s.
+QByteArray launchRaw(const QString& config, const QByteArray& folder, const QList<QByteArray>& args,
+                     const QString& home = QString()) {
+  QList<QByteArray> all = {QFile::encodeName(binary), "--test", "--quiet"};
+  all += args;
+  std::vector<char*> argv;
+  for (QByteArray& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const QByteArray configVar = "XDG_CONFIG_HOME=" + QFile::encodeName(config);
+  const QByteArray homeVar = "HOME=" + QFile::encodeName(home);
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::chdir(folder.constData()) != 0) ::_exit(126);
+    ::putenv(const_cast<char*>(configVar.constData()));
+    if (!home.isEmpty()) ::putenv(const_cast<char*>(homeVar.constData()));
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  QByteArray text;
+  QElapsedTimer t;
+  t.start();
+  char buf[4096];
+  for (;;) {
+    pollfd p{out[0], POLLIN, 0};
+    if (::poll(&p, 1, 100) > 0) {
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, int(n));
+    }
+    if (t.elapsed() > 20000) {
+      ::kill(pid, SIGKILL);
+      break;
+    }
+  }
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return text;
+}
+
+}  // namespace
+
+// A name that is not UTF-8 reaches the application byte for byte, given whole or relative to a
+// working folder whose own name is not UTF-8 either, and a later launch hands it over so.
+TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
+  if (!QFileInfo::exists(binary)) GTEST_SKIP() << "no Zaruruz binary";
+  QTemporaryDir dir, config, home;
+  const QByteArray top = QFile::encodeName(dir.path());
+  const QByteArray folder = top + "/caf\xe9";
+  const QByteArray file = folder + "/\xff.jpg";
+  ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+  const int fd = ::open(file.constData(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  struct Case {
+    QByteArray open;
+    QByteArray workingFolder;
+  };
+  for (const Case& c : {Case{folder, top}, Case{"caf\xe9", top}, Case{".", folder}}) {
+    // The window shows the folder with its one file, not the empty home it would fall back to.
+    const QByteArray out = launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "wait 1; state; quit"}, home.path());
+    EXPECT_TRUE(out.contains("\nitems 1 selected [] online 0\n")) << c.open.toStdString() << ": " << out.toStdString();
+  }
+
+  // A running copy (here the test's own listener) gets the path as the same bytes.
+  Handover server;
+  ASSERT_TRUE(server.listen(Handover::name({"--test"}, config.path())));
+  std::vector<QStringList> got;
+  server.received = [&](const QStringList& paths) { got.push_back(paths); };
+  auto second = std::async(std::launch::async, [&] { return launchRaw(config.path(), folder, {"\xff.jpg"}); });
+  await(second, 20000);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got[0].size(), 1);
+  EXPECT_EQ(Fs::encodeName(got[0][0]), file);
+  // The temporary folder's own clean-up reads names as UTF-8 text and would leave these.
+  ::unlink(file.constData());
+  ::rmdir(folder.constData());
 }
 
 // Folders whose paths leave no room for the socket's name are passed over for a shorter one of

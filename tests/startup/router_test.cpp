@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/MainMenu.h"
 #include "app/Router.h"
 #include "keys.h"
@@ -118,6 +120,28 @@ TEST_F(RouterTest, ThePaneAnswersWhatItHasAndValidatesIt) {
   EXPECT_EQ(item("undoStep:")->text(), "Undo Rename");
   item("undoStep:")->trigger();
   EXPECT_EQ(pane.got, QStringList({"undoStep:"}));
+}
+
+TEST_F(RouterTest, AnItemWithATargetOfItsOwnGoesThereWhileItLives) {
+  other->setFocus();
+  router.setChain([](QWidget*) { return std::vector<Router::Responder>{}; });  // nobody answers
+  EXPECT_FALSE(router.validate(item("toggleRail:")));
+  auto own = std::make_unique<FakePane>();
+  router.retarget(item("toggleRail:"), own.get());
+  EXPECT_TRUE(router.perform(item("toggleRail:")));
+  EXPECT_EQ(own->got, QStringList({"toggleRail:"}));
+  EXPECT_FALSE(router.chainTarget(item("toggleRail:")));  // the chain still has nobody
+  // Its own target validates it, and one that does not answer the command disables it.
+  own->canDuplicate = false;
+  router.retarget(item("duplicateSelection:"), own.get());
+  EXPECT_FALSE(router.validate(item("duplicateSelection:")));
+  router.retarget(item("find:"), own.get());
+  EXPECT_FALSE(router.validate(item("find:")));
+  // Gone, the item is the chain's again.
+  own.reset();
+  router.setChain([this](QWidget*) { return std::vector<Router::Responder>{Router::object(&pane)}; });
+  EXPECT_TRUE(router.perform(item("toggleRail:")));
+  EXPECT_EQ(pane.got, QStringList({"toggleRail:"}));
 }
 
 TEST_F(RouterTest, DelegateItemsGoStraightToTheDelegate) {

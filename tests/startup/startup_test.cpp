@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "app/AppDelegate.h"
 #include "app/Group.h"
 #include "app/MainMenu.h"
@@ -25,6 +27,7 @@
 #include "kit/BarView.h"
 #include "kit/IconButton.h"
 #include "kit/Theme.h"
+#include "platform/Fs.h"
 #include "print.h"
 
 namespace {
@@ -183,6 +186,18 @@ TEST_F(StartupTest, FilesHandedOverAtLaunchReplaceTheFirstWindow) {
   none.open({});
   none.applicationDidFinishLaunching();
   EXPECT_TRUE(Group::opened().empty());
+}
+
+// A folder handed over whose name is not UTF-8 opens as that folder, not as its parent with
+// it chosen.
+TEST_F(StartupTest, AHandedFolderNamedInOtherBytesOpensItself) {
+  const QString odd = Fs::decodeName(QFile::encodeName(c) + "/caf\xe9");
+  ASSERT_EQ(::mkdir(Fs::encodeName(odd).constData(), 0700), 0);
+  AppDelegate d({"Zaruruz", "--test", "--quiet"});
+  d.open({QUrl::fromLocalFile(odd)});
+  ASSERT_EQ(Group::opened().size(), 1u);
+  EXPECT_EQ(panes(Group::opened().front()), QStringList({odd}));
+  ::rmdir(Fs::encodeName(odd).constData());  // the temporary folder's clean-up cannot name it
 }
 
 TEST_F(StartupTest, ReopeningOpensTheFirstWindowOrBringsOneBack) {

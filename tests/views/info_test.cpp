@@ -307,9 +307,15 @@ TEST(InfoPanel, ALateCountForEarlierItemsIsDropped) {
   EXPECT_EQ(asMap(panel.factsView()->rows()).count("Holds"), 0u);
 }
 
-TEST(InfoPanel, QuickActionsRunThePaneCommands) {
+TEST(InfoPanel, QuickActionsRunThePaneCommandsAndNothingWithoutThem) {
   InfoPanel panel;
   panel.resize(300, 800);
+  Item online = fake("o.jpg", Kind::picture);
+  online.online = true;
+  panel.show({online});
+  // Before the pane has given its closures (or after they are gone) a click does nothing, and
+  // nothing of it is kept to run once they come.
+  for (const auto& row : panel.actionsView()->rows()) EXPECT_NO_THROW(panel.clicked(row.id)) << row.id.toStdString();
   QStringList ran;
   std::vector<Item> opened;
   int withMenus = 0;
@@ -320,8 +326,10 @@ TEST(InfoPanel, QuickActionsRunThePaneCommands) {
     EXPECT_EQ(items.size(), 1u);
     return new QMenu;
   };
-  Item online = fake("o.jpg", Kind::picture);
-  online.online = true;
+  QApplication::processEvents();
+  EXPECT_TRUE(ran.isEmpty());
+  EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(withMenus, 0);
   panel.show({online});
   for (const auto& row : panel.actionsView()->rows()) panel.clicked(row.id);
   panel.clicked("nonsense");
@@ -330,13 +338,6 @@ TEST(InfoPanel, QuickActionsRunThePaneCommands) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].name, "o.jpg");
   EXPECT_EQ(withMenus, 1);
-}
-
-TEST(InfoPanel, QuickActionsDoNothingOncePaneClosuresAreGone) {
-  InfoPanel panel;
-  panel.show({fake("a.jpg", Kind::picture)});
-  for (const auto& row : panel.actionsView()->rows()) panel.clicked(row.id);  // no closures set: no crash
-  SUCCEED();
 }
 
 namespace {

@@ -319,10 +319,10 @@ TEST(ListView, InlineRenameEndsOnceWithTheRightText) {
   std::vector<std::optional<QString>> done;
   auto record = [&](std::optional<QString> t) { done.push_back(t); };
 
-  list->edit("missing", record);
+  list->edit("missing", false, record);
   EXPECT_FALSE(list->editor());
 
-  list->edit("file", record);
+  list->edit("file", false, record);
   ASSERT_TRUE(list->editor());
   EXPECT_EQ(list->editor()->selectedText(), "a.b");
   EXPECT_EQ(list->editRow(), "file");
@@ -332,7 +332,7 @@ TEST(ListView, InlineRenameEndsOnceWithTheRightText) {
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0], std::nullopt);
 
-  list->edit("dir", record);
+  list->edit("dir", true, record);
   ASSERT_TRUE(list->editor());
   EXPECT_EQ(list->editor()->selectedText(), "album.2024");
   list->editor()->setText("renamed");
@@ -342,8 +342,8 @@ TEST(ListView, InlineRenameEndsOnceWithTheRightText) {
   EXPECT_EQ(done[1], "renamed");
 
   // A second rename cancels the first; moving the focus away commits the typed text.
-  list->edit("file", record);
-  list->edit("dir", record);
+  list->edit("file", false, record);
+  list->edit("dir", true, record);
   ASSERT_EQ(done.size(), 3u);
   EXPECT_EQ(done[2], std::nullopt);
   list->editor()->setText("typed");
