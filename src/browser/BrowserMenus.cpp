@@ -10,6 +10,7 @@
 #include "actions/Step.h"
 #include "browser/Browser.h"
 #include "browser/OpenWith.h"
+#include "browser/SideRows.h"
 #include "files/Prefs.h"
 #include "platform/Apps.h"
 
@@ -99,7 +100,11 @@ std::vector<Row> tile(const Facts& f) {
   return rows;
 }
 
-std::vector<Row> folder(bool fixed, bool favourite, bool alias) {
+std::vector<Row> folder(bool fixed, bool favourite, bool alias, bool inBin) {
+  auto offInBin = [inBin](Row row) {
+    row.off = inBin;
+    return row;
+  };
   std::vector<Row> rows{pick("Copy path", "path"),
                         separator(),
                         pick("Open", "open"),
@@ -107,15 +112,15 @@ std::vector<Row> folder(bool fixed, bool favourite, bool alias) {
                         pick(Words::local("Show in Finder"), "reveal"),
                         separator(),
                         pick(favourite ? "Remove from favourites" : "Add to favourites", "favourite"),
-                        pick("New folder inside", "newFolder"),
+                        offInBin(pick("New folder inside", "newFolder")),
                         special(Row::Type::colour, "Colour")};
   if (fixed) return rows;
   rows.push_back(separator());
   rows.push_back(pick("Rename", "rename"));
-  rows.push_back(pick("Duplicate", "duplicate"));
+  rows.push_back(offInBin(pick("Duplicate", "duplicate")));
   rows.push_back(pick("Compress", "compress"));
   rows.push_back(separator());
-  rows.push_back(pick(alias ? "Move alias to Bin" : "Move to Bin", "bin"));
+  rows.push_back(offInBin(pick(alias ? "Move alias to Bin" : "Move to Bin", "bin")));
   return rows;
 }
 
@@ -148,7 +153,7 @@ void fill(QMenu* menu, const std::vector<Row>& rows, const Hooks& hooks) {
       case Row::Type::pick: {
         auto chosen = hooks.pick;
         const QString id = row.action;
-        item = new Pick(row.title, QString(), false, true, [chosen, id] {
+        item = new Pick(row.title, QString(), false, !row.off, [chosen, id] {
           if (chosen) chosen(id);
         }, menu);
         menu->addAction(item);
@@ -318,5 +323,5 @@ QMenu* Browser::folderMenu(const Item& item, bool fixed) {
       if (self) self->bin({item});
     }
   };
-  return BrowserMenus::build(BrowserMenus::folder(fixed, favourite, item.alias), hooks);
+  return BrowserMenus::build(BrowserMenus::folder(fixed, favourite, item.alias, SideRows::inBin(item.path())), hooks);
 }

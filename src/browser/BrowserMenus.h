@@ -20,6 +20,7 @@ struct Row {
   QString action;  // the pane command's selector ("copyPath:"); the pick's id for picks
   QString symbol;  // a symbol image name, "" for none
   std::vector<Row> sub;
+  bool off = false;  // a pick that cannot be chosen
   friend bool operator==(const Row&, const Row&) = default;
 };
 
@@ -40,8 +41,9 @@ std::vector<Row> selection(const Facts& facts);
 std::vector<Row> empty(const Facts& facts);
 // The tile menu.
 std::vector<Row> tile(const Facts& facts);
-// The folder menu of the folder column: `fixed` for its head row.
-std::vector<Row> folder(bool fixed, bool favourite, bool alias);
+// The folder menu of the folder column: `fixed` for its head row; `inBin` for a folder in the
+// Bin, where making a folder, duplicating and binning cannot be chosen.
+std::vector<Row> folder(bool fixed, bool favourite, bool alias, bool inBin = false);
 
 // What built menus reach the pane through.
 struct Hooks {
