@@ -273,6 +273,8 @@ TEST_F(Binning, NamesAtTheLengthLimitAreBinnedAndPutBack) {
     const Outcome back = putBack({moves[1]});
     EXPECT_TRUE(back.problems.isEmpty()) << back.problems.join("; ").toStdString();
     EXPECT_TRUE(exists(at(c.name)));
-    if (!c.folder) EXPECT_EQ(read(at(c.name)), "1");
+    if (!c.folder) {
+      EXPECT_EQ(read(at(c.name)), "1");
+    }
   }
 }

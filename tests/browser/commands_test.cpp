@@ -191,11 +191,34 @@ TEST(CommandsRoad, AClosedPaneStillRecordsAndReportsMoves) {
   pane.put({u(rig.at("fav"))}, u(rig.at("dest")), false);
   rig.close();  // the window group deletes a closed pane at once
   Browser::work().drain();
-  road::spin(50);
+  QCoreApplication::processEvents();  // the follow-up of the closed pane
   EXPECT_TRUE(QFile::exists(rig.at("dest/fav/inside.txt")));
   EXPECT_EQ(Browser::history().undoTitle(), "Move of fav");
   EXPECT_EQ(Prefs::favourites(), (QStringList{rig.at("dest/fav"), rig.at("dest/fav/deeper")}));
   Prefs::setFavourites(favouritesBefore);
+}
+
+TEST(CommandsRoad, WhatAClosedPaneMadeIsRecordedAndUndoneFromAnotherPane) {
+  struct Case {
+    const char* title;
+    void (Browser::*command)(QObject*);
+  } cases[] = {{"Compress", &Browser::compressSelection}, {"Create PDF", &Browser::pdfSelection}};
+  for (const Case& c : cases) {
+    Rig rig;
+    road::picture(rig.at("a.png"));
+    Browser& pane = rig.open();
+    ASSERT_TRUE(pane.gallery->select(QSet<QString>{rig.at("a.png")}));
+    (pane.*c.command)(nullptr);
+    rig.close();  // before the work comes back
+    Browser::work().drain();
+    QCoreApplication::processEvents();  // the follow-up of the closed pane
+    EXPECT_EQ(Browser::history().undoTitle(), c.title);
+    ASSERT_EQ(rig.tree().size(), 2) << c.title << ": " << rig.tree().join(", ").toStdString();
+    Browser& other = rig.open();
+    other.undoStep();
+    rig.settle();
+    EXPECT_EQ(rig.tree(), QStringList{"a.png"}) << c.title;
+  }
 }
 
 TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {

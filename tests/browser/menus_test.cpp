@@ -103,7 +103,9 @@ TEST(MenusTile, RowsWithTheirSymbols) {
             QStringList({"Open", "Open with", "Quick Look", "Go to its folder", "Show in Files"}));
   EXPECT_FALSE(BrowserMenus::titles(BrowserMenus::tile(two)).contains("Rename"));
   for (const Row& r : rows)
-    if (r.type != Row::Type::separator) EXPECT_FALSE(r.symbol.isEmpty()) << r.title.toStdString();
+    if (r.type != Row::Type::separator) {
+      EXPECT_FALSE(r.symbol.isEmpty()) << r.title.toStdString();
+    }
   for (const Row& r : rows[0].sub) EXPECT_FALSE(r.symbol.isEmpty()) << r.title.toStdString();
 }
 
@@ -154,7 +156,9 @@ TEST(MenusBuild, CommandsSendAndAreValidated) {
       ASSERT_TRUE(a->menu());
       EXPECT_EQ(a->menu()->actions().at(0)->text(), "Viewer (usual)");
     }
-    if (a->objectName() == "binSelection:") EXPECT_FALSE(a->isEnabled());
+    if (a->objectName() == "binSelection:") {
+      EXPECT_FALSE(a->isEnabled());
+    }
     if (a->objectName() == "compressSelection:") {
       EXPECT_TRUE(a->isEnabled());
       a->trigger();

@@ -101,7 +101,7 @@ TEST(ActionSteps, TheConversionSheetOpensTakesTypingAndCloses) {
   const Launch run = s.run(QStringLiteral("wait 0.6; name c.png; convertwindow; screen %1; sheettype 1 20; sheettype 9 1; "
                                           "sheettype x 1; closesheet; screen %1; closesheet; quit")
                                .arg(png),
-                           LaunchOptions{9000, {}, false});
+                           LaunchOptions{9000, {}, false, {}});
   ASSERT_EQ(run.lines.size(), 5) << joined(run.lines);
   // The sheet stands in the window list as a modal panel until it is closed.
   EXPECT_TRUE(run.lines[1].contains("layer 8 ")) << run.lines[1].toStdString();

@@ -12,7 +12,7 @@ namespace {
 std::string joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
 
 QStringList after(Studio& s, const QString& script) {
-  const Launch run = s.run("wait 0.8; " + script + "; quit", LaunchOptions{8000, {}, false});
+  const Launch run = s.run("wait 0.8; " + script + "; quit", LaunchOptions{8000, {}, false, {}});
   return run.lines.mid(1);
 }
 

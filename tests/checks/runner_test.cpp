@@ -47,7 +47,7 @@ TEST(Runner, PrintsTheWindowThenOneResultPerStep) {
 
 TEST(Runner, WithoutQuitTheApplicationStaysOpenAfterTheLastStep) {
   Home h;
-  const Launch run = h.run(QStringLiteral("where"), LaunchOptions{2000, {}, false});
+  const Launch run = h.run(QStringLiteral("where"), LaunchOptions{2000, {}, false, {}});
   EXPECT_FALSE(run.ended);
   ASSERT_EQ(run.lines.size(), 2);
   EXPECT_EQ(run.lines[1], QStringLiteral("WHERE 1: fx swap hidden"));

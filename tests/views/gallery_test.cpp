@@ -306,6 +306,23 @@ TEST(Gallery, ArrowKeysRunAlongAndAcrossRows) {
   }
 }
 
+TEST(Gallery, ArrowsAfterABandStartFromTheBandsEnds) {
+  // Rows of three: 0-2, 3-5, 6-8, 9-11. A band chose 3 to 7; the keyboard lead is still at 0.
+  struct Case {
+    int key;
+    std::vector<int> want;
+  } cases[] = {{Qt::Key_Right, {8}}, {Qt::Key_Left, {2}}, {Qt::Key_Down, {10}}, {Qt::Key_Up, {0}}};
+  for (const Case& c : cases) {
+    Shown s;
+    s.g.fill(s.known(s.names(12)), std::nullopt, false, nullptr, false);
+    s.g.select(std::vector<int>{0}, false);
+    s.g.lead = 0;
+    s.g.view->setSelection({3, 4, 5, 6, 7});
+    EXPECT_TRUE(s.press(c.key));
+    EXPECT_EQ(s.g.selected(), c.want) << "key " << std::hex << c.key;
+  }
+}
+
 TEST(Gallery, FixedKeysAndKeysLeftToOthers) {
   Shown s;
   int renamed = 0, rail = 0, look = 0;

@@ -291,6 +291,7 @@ TEST(InfoPanel, FolderCountArrivesFromTheBackground) {
   panel.resize(300, 700);
   panel.show({*folder});
   auto holds = [&] { return asMap(panel.factsView()->rows()).count("Holds") == 1; };
+  EXPECT_FALSE(holds()) << "counted on the main thread";
   ASSERT_TRUE(waitFor(holds));
   EXPECT_EQ(asMap(panel.factsView()->rows()).at("Holds"), "2 items");
 }
