@@ -238,6 +238,8 @@ TileView::~TileView() {
   for (const Thumbs::Op& op : {job_, finishing_, icon_})
     if (op) op->cancel();
   if (scrub_) scrub_->stop();
+  // The filter goes first: the field being deleted still sends events that it would read.
+  if (editor_) editor_->removeEventFilter(this);
   delete editor_.data();
   delete more_.data();
 }
