@@ -67,9 +67,6 @@ QString photo(const QString& path, int w, int h, int seed) {
   return path;
 }
 
-// Paints what a view marked for repainting, as the window does on its next update.
-void paintPending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest); }
-
 // Steps through the whole scroll range one screen per frame, painting each frame at once.
 double parts[3];  // scrolling, painting, the events that follow (thumbnails arriving)
 template <typename Scroll, typename Paint>
@@ -84,6 +81,7 @@ std::vector<double> frames(QScrollBar* bar, Scroll&& scroll, Paint&& paint) {
     parts[0] += ms(u); u.restart();
     paint();
     parts[1] += ms(u); u.restart();
+
     QCoreApplication::processEvents();
     parts[2] += ms(u);
     out.push_back(ms(t));
@@ -159,7 +157,7 @@ int main(int argc, char** argv) {
   // 2. Scrolling, ours.
   QScrollBar* bar = gallery.view->verticalScrollBar();
   const auto ours = frames(
-      bar, [&](int y) { gallery.view->scrollTo(y); }, paintPending);
+      bar, [&](int y) { gallery.view->scrollTo(y); }, [&] { gallery.view->viewport()->repaint(); });
   if (scrollOnly) {
     std::printf("scrolling: 95th percentile %.2f ms, median %.2f ms over %zu frames (scroll %.0f, paint %.0f, events %.0f ms)\n",
                 percentile(ours, 0.95), percentile(ours, 0.5), ours.size(), parts[0], parts[1], parts[2]);
@@ -189,11 +187,11 @@ int main(int argc, char** argv) {
   QScrollBar* listBar = list.verticalScrollBar();
   list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   const auto theirs = frames(
-      listBar, [&](int y) { listBar->setValue(y); }, paintPending);
+      listBar, [&](int y) { listBar->setValue(y); }, [&] { list.viewport()->repaint(); });
   const double p95 = percentile(ours, 0.95), q95 = percentile(theirs, 0.95);
-  std::printf("scrolling a screen per frame through %d items: 95th percentile %.2f ms over %zu frames;"
-              " QListView icon mode %.2f ms over %zu frames; ratio %.2f (goal <= 1.0)\n",
-              count, p95, ours.size(), q95, theirs.size(), p95 / q95);
+  std::printf("scrolling a screen per frame through %d items: 95th percentile %.2f ms (median %.2f) over %zu frames;"
+              " QListView icon mode %.2f ms (median %.2f) over %zu frames; ratio %.2f (goal <= 1.0)\n",
+              count, p95, percentile(ours, 0.5), ours.size(), q95, percentile(theirs, 0.5), theirs.size(), p95 / q95);
   list.hide();
 
   // 3. Select all, then repaint.

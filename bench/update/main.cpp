@@ -2,8 +2,8 @@
 // checking program as the bundle script strips them, and resources of random bytes), made and signed by scripts/bundle with the test-only key:
 //   - checking the bundle (seal, every file's hash, nothing added) beside `sha256sum -c` of the
 //     same files' hashes;
-//   - the whole swap script under /bin/sh (copy, check by the installed executable, two
-//     renames, removal of the old copy) beside `cp -a` of the bundle.
+//   - the whole swap script under /bin/sh (copy, check by the installed executable, one
+//     exchange, removal of the old copy) beside `cp -a` of the bundle.
 // The two of each pair take turns, seven runs each after one to warm the cache; prints the
 // median of each and the ratio ours / peer.
 //

@@ -37,19 +37,9 @@ std::optional<QString> storedSort() {
   return v.toString();
 }
 
-// Item equality, without building each item's key: the same entry, changed at the same
-// millisecond, of the same size, online state, tags and kind.
-bool same(const std::vector<Item>& a, const std::vector<Item>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const Item& x = a[i];
-    const Item& y = b[i];
-    if (x.size != y.size || x.kind != y.kind || x.online != y.online || x.modified != y.modified ||
-        x.url != y.url || x.tags != y.tags)
-      return false;
-  }
-  return true;
-}
+// Item equality: the same entry, changed at the same millisecond, of the same size, online
+// state, tags and kind (items keep their keys, so this compares no URLs).
+bool same(const std::vector<Item>& a, const std::vector<Item>& b) { return a == b; }
 
 // `was`: the media shown now, for a reload in place; none for a fresh load.
 Arrived listPlace(const Place& p, const QString& s, const Spotlight::Stop& stop,

@@ -1,15 +1,18 @@
 #pragma once
 // A dark rounded badge over a tile's picture: a symbol and an optional text (a video's play
-// symbol and length, or the cloud of an online-only file). It never takes the mouse.
+// symbol and length, or the cloud of an online-only file). The tile paints it; it never takes
+// the mouse.
+#include <QRectF>
 #include <QString>
-#include <QWidget>
 
-class Badge : public QWidget {
+class QPainter;
+
+class Badge {
 public:
-  explicit Badge(QWidget* parent = nullptr);
   QString text;
   QString symbol = QStringLiteral("play.fill");
+  QRectF frame;          // in the tile's frame coordinates
+  bool visible = false;
 
-protected:
-  void paintEvent(QPaintEvent* event) override;
+  void paint(QPainter& p) const;
 };

@@ -437,6 +437,9 @@ void Gallery::dress(TileView* tile, int i) {
   tile->more()->press = [self, i](MoreButton* button) {
     if (self) self->more(i, button);
   };
+  tile->press = [self, i] {
+    if (self) self->select({i}, true);
+  };
   const Item& item = items[size_t(i)];
   tile->show(item, info(item), labelled ? folderOf(item) : std::nullopt);
 }

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "kit/Theme.h"
 #include "thumbs/Thumbs.h"
 #include "views/Drops.h"
+#include "views/GalleryAccess.h"
 #include "views/Gallery.h"
 #include "views/TileView.h"
 
@@ -65,6 +67,8 @@ GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(pare
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
   viewport()->setAcceptDrops(true);
+  viewport()->setMouseTracking(true);
+  GalleryAccess::install();
   overlay_ = new Scroller(this);
   overlay_->hide();
   QScrollBar* model = verticalScrollBar();
@@ -104,8 +108,10 @@ void GalleryCollection::placeBar() {
 
 void GalleryCollection::layoutTiles() {
   if (!gallery) return;
-  // The new tiles of this frame ask for their pictures together.
+  // The new tiles of this frame ask for their pictures together, and the viewport repaints
+  // once for all of them.
   Thumbs::Batch batch(TileView::thumbs());
+  laying_ = true;
   const RowsLayout& grid = gallery->grid;
   const int count = std::min(int(gallery->items.size()), grid.count());
   const int vy = verticalScrollBar()->value();
@@ -116,8 +122,9 @@ void GalleryCollection::layoutTiles() {
   for (auto it = shown_.begin(); it != shown_.end();) {
     if (!range.contains(it->first)) {
       TileView* t = it->second;
+      if (t == hovered_) hovered_ = nullptr;
       t->prepareForReuse();
-      t->hide();
+      t->setVisible(false);
       spare_.push_back(t);
       it = shown_.erase(it);
     } else {
@@ -136,6 +143,9 @@ void GalleryCollection::layoutTiles() {
     TileView* t;
     if (spare_.empty()) {
       t = new TileView(viewport());
+      t->repaint = [this](const QRect& r) {
+        if (!laying_) viewport()->update(r);
+      };
     } else {
       t = spare_.back();
       spare_.pop_back();
@@ -148,12 +158,15 @@ void GalleryCollection::layoutTiles() {
   }
   if (QLabel* head = gallery->headline) head->setGeometry(18, 4 - vy, 700, 20);
   rubber_->raise();
+  laying_ = false;
+  viewport()->update();
 }
 
 void GalleryCollection::reloadData() {
+  endHover();
   for (auto& [i, t] : shown_) {
     t->prepareForReuse();
-    t->hide();
+    t->setVisible(false);
     spare_.push_back(t);
   }
   shown_.clear();
@@ -202,10 +215,78 @@ void GalleryCollection::resizeEvent(QResizeEvent* event) {
   layoutTiles();
 }
 
-void GalleryCollection::scrollContentsBy(int, int) { layoutTiles(); }
+void GalleryCollection::scrollContentsBy(int, int) {
+  // What lay under the pointer moved away: hovering starts again from the pointer's motion.
+  endHover();
+  layoutTiles();
+}
 
 bool GalleryCollection::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Paint:
+      paintTiles(static_cast<QPaintEvent*>(event)->rect());
+      return true;
+    case QEvent::Leave:
+      endHover();
+      break;
+    case QEvent::ToolTip: {
+      auto* help = static_cast<QHelpEvent*>(event);
+      for (const auto& [i, t] : shown_)
+        if (t->frame().contains(help->pos())) {
+          QToolTip::showText(help->globalPos(), t->toolTip(), viewport(), t->frame());
+          return true;
+        }
+      QToolTip::hideText();
+      event->ignore();
+      return true;
+    }
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+      for (auto& [i, t] : shown_) t->restyle();
+      break;
+    default: break;
+  }
   return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool GalleryCollection::event(QEvent* event) {
+  // Only the active window tracks the pointer.
+  if (event->type() == QEvent::WindowDeactivate) endHover();
+  return QAbstractScrollArea::event(event);
+}
+
+void GalleryCollection::paintTiles(const QRect& area) {
+  QPainter p(viewport());
+  std::vector<std::pair<int, TileView*>> order;
+  order.reserve(shown_.size());
+  for (const auto& [i, t] : shown_)
+    if (t->area().intersects(area)) order.emplace_back(t->selected() ? 1 : 0, t);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [on, t] : order) t->paint(p);
+}
+
+void GalleryCollection::hover(const QPoint& at, const QPointF& global) {
+  if (!isActiveWindow()) {
+    endHover();
+    return;
+  }
+  if (pointer_ && *pointer_ == global) return;
+  pointer_ = global;
+  TileView* under = nullptr;
+  for (const auto& [i, t] : shown_)
+    if (t->frame().contains(at)) {
+      under = t;
+      break;
+    }
+  if (under != hovered_) endHover();
+  hovered_ = under;
+  if (under) under->move(QPointF(at - under->frame().topLeft()));
+}
+
+void GalleryCollection::endHover() {
+  if (hovered_) hovered_->leave();
+  hovered_ = nullptr;
 }
 
 // --- selection ---
@@ -322,6 +403,7 @@ void GalleryCollection::band(const QPoint& to) {
 }
 
 void GalleryCollection::mouseMoveEvent(QMouseEvent* event) {
+  if (event->buttons() == Qt::NoButton) hover(event->position().toPoint(), event->globalPosition());
   if (!(event->buttons() & Qt::LeftButton)) return;
   const QPoint at = event->position().toPoint();
   if (press_ == Press::item) {

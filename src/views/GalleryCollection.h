@@ -21,6 +21,8 @@ class QScrollBar;
 class TileView;
 
 class GalleryCollection : public QAbstractScrollArea {
+  Q_OBJECT  // assistive technology finds the gallery by its class name
+
 public:
   explicit GalleryCollection(QWidget* parent = nullptr);
   ~GalleryCollection() override;
@@ -79,6 +81,7 @@ protected:
   void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool viewportEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
 private:
   void userSelect(const std::vector<int>& indexes);
@@ -87,12 +90,22 @@ private:
   void updateRange();
   void placeBar();
   void band(const QPoint& to);
+  // Paints the tiles on screen over a part of the viewport, selected ones last so their rings
+  // lie above their neighbours.
+  void paintTiles(const QRect& area);
+  // The pointer moved over the viewport; hovering ends (the tile under the pointer forgets it).
+  void hover(const QPoint& at, const QPointF& global);
+  void endHover();
 
   std::vector<char> flags_;
   int selectedCount_ = 0;
   std::unordered_map<int, TileView*> shown_;
   std::vector<TileView*> spare_;
   QScrollBar* overlay_;
+  TileView* hovered_ = nullptr;
+  bool laying_ = false;  // tiles are being laid out; the whole viewport repaints after
+  // Where the pointer last moved on the screen: a move event without motion changes nothing.
+  std::optional<QPointF> pointer_;
   QRubberBand* rubber_;
 
   // The press being followed.

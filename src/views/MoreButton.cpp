@@ -1,17 +1,21 @@
 #include "views/MoreButton.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "kit/Theme.h"
 #include "platform/Pace.h"
+#include "views/GalleryAccess.h"
 
 MoreButton::MoreButton(QWidget* parent) : QWidget(parent), wait(new QTimer(this)) {
+  GalleryAccess::install();
   setToolTip(QStringLiteral("More"));
   setAccessibleName(QStringLiteral("More actions"));
   setAccessibleDescription(QStringLiteral("menu button"));
   setCursor(Qt::ArrowCursor);
+  setMouseTracking(true);
   wait->setSingleShot(true);
   // The timer dies with the button, and a hidden button never opens by hovering.
   QObject::connect(wait, &QTimer::timeout, this, [this] {
@@ -30,6 +34,18 @@ void MoreButton::open() {
 void MoreButton::enterEvent(QEnterEvent*) {
   hover = true;
   update();
+}
+
+void MoreButton::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (event->buttons() != Qt::NoButton || !hover) return;
+  if (!window()->isActiveWindow()) {
+    wait->stop();
+    return;
+  }
+  if (still_ && *still_ == event->globalPosition()) return;
+  still_.reset();
+  // Resting means not moving: every motion starts the rest again.
   wait->start(Pace::ms(delayMs));
 }
 
@@ -37,6 +53,13 @@ void MoreButton::leaveEvent(QEvent*) {
   hover = false;
   wait->stop();
   update();
+}
+
+void MoreButton::showEvent(QShowEvent*) { still_ = QCursor::pos(); }
+
+void MoreButton::hideEvent(QHideEvent*) {
+  hover = false;
+  wait->stop();
 }
 
 void MoreButton::mousePressEvent(QMouseEvent* event) {

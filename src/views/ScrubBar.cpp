@@ -2,21 +2,22 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
 #include "kit/Say.h"
 #include "kit/Theme.h"
 
-ScrubBar::ScrubBar(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-  hide();
-}
-
-void ScrubBar::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void ScrubBar::paint(QPainter& p) const {
+  if (!visible || frame.isEmpty()) return;
+  p.save();
+  p.translate(frame.topLeft());
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF b = rect();
+  const QRectF b(QPointF(0, 0), frame.size());
+  QPainterPath round;
+  round.addRoundedRect(b, 4, 4);
+  p.setClipPath(round, Qt::IntersectClip);
   QLinearGradient shade(b.topLeft(), b.bottomLeft());
   shade.setColorAt(0, QColor(0, 0, 0, 0));
   shade.setColorAt(1, QColor(0, 0, 0, int(0.75 * 255 + 0.5)));
@@ -32,4 +33,5 @@ void ScrubBar::paintEvent(QPaintEvent*) {
   const double track = std::max(b.width() - 20, 0.0);
   Theme::pill(p, QRectF(10, b.bottom() - 14, track, 4), 2, QColor(255, 255, 255, int(0.35 * 255 + 0.5)));
   Theme::pill(p, QRectF(10, b.bottom() - 14, std::max(track * part, 4.0), 4), 2, Qt::white);
+  p.restore();
 }

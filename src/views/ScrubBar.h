@@ -1,16 +1,20 @@
 #pragma once
 // The strip at the bottom of a video tile's picture while the pointer sweeps across it: a
-// shade, the current and total times, a track and the progress. It never takes the mouse.
-#include <QWidget>
+// shade, the current and total times, a track and the progress. The tile paints it; it never
+// takes the mouse.
+#include <QRectF>
 
-class ScrubBar : public QWidget {
+class QPainter;
+
+class ScrubBar {
 public:
-  explicit ScrubBar(QWidget* parent = nullptr);
   double part = 0;    // position, 0 to 1
   double length = 0;  // the video's length in seconds
+  QRectF frame;       // in the tile's frame coordinates
+  bool visible = false;
   // Bars this wide or narrower show no times.
   static constexpr double timesFrom = 90;
 
-protected:
-  void paintEvent(QPaintEvent* event) override;
+  // Paints the bar at its frame, clipped to the picture's rounded corners.
+  void paint(QPainter& p) const;
 };

@@ -1,14 +1,11 @@
 #include "views/TileView.h"
 
-#include <QApplication>
-#include <QEnterEvent>
+#include <QEvent>
+#include <QHash>
 #include <QKeyEvent>
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
-#include <QStandardPaths>
+#include <QWidget>
 #include <QWindow>
 
 #include <algorithm>
@@ -22,9 +19,7 @@
 #include "kit/Say.h"
 #include "kit/Theme.h"
 #include "thumbs/TypeIcon.h"
-#include "views/Badge.h"
 #include "views/MoreButton.h"
-#include "views/ScrubBar.h"
 
 namespace {
 
@@ -131,69 +126,120 @@ QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& fac
 
 // --- the name line ---
 
-TileView::NameView::NameView(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_TransparentForMouseEvents);
+namespace {
+
+// The fonts of the name line, made once.
+const QFont& nameFont(bool on) {
+  static const QFont regular = Theme::font(13.5, Theme::Weight::regular);
+  static const QFont medium = Theme::font(13.5, Theme::Weight::medium);
+  return on ? medium : regular;
 }
 
-void TileView::NameView::place(const QRect& frame) {
-  if (frame == geometry()) return;
-  const bool resized = frame.size() != size();
-  setGeometry(frame);
-  if (resized) update();
+const QFont& folderFont() {
+  static const QFont small = Theme::font(13);
+  return small;
 }
 
-void TileView::NameView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+// The box's ground: a square with its corners rounded, drawn from one small corner image per
+// colour instead of filling a rounded path.
+void ground(QPainter& p, const QRectF& box, const QColor& colour) {
+  constexpr int r = 4;
+  if (box.width() < 2 * r || box.height() < 2 * r) {
+    p.fillRect(box, colour);
+    return;
+  }
+  const double dpr = p.device()->devicePixelRatioF();
+  static QHash<QString, QImage> corners;
+  const QString key = QStringLiteral("%1|%2").arg(colour.rgba()).arg(dpr);
+  auto it = corners.constFind(key);
+  if (it == corners.constEnd()) {
+    QImage c(QSize(2 * r, 2 * r) * dpr, QImage::Format_ARGB32_Premultiplied);
+    c.setDevicePixelRatio(dpr);
+    c.fill(Qt::transparent);
+    QPainter q(&c);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setPen(Qt::NoPen);
+    q.setBrush(colour);
+    q.drawEllipse(QRectF(0, 0, 2 * r, 2 * r));
+    q.end();
+    if (corners.size() > 64) corners.clear();
+    it = corners.insert(key, c);
+  }
+  const QImage& c = *it;
+  const QRectF inner = box.adjusted(r, r, -r, -r);
+  p.fillRect(QRectF(box.left() + r, box.top(), box.width() - 2 * r, box.height()), colour);
+  p.fillRect(QRectF(box.left(), inner.top(), r, inner.height()), colour);
+  p.fillRect(QRectF(inner.right(), inner.top(), r, inner.height()), colour);
+  // Each corner is a quarter of the circle image.
+  const double px = r * dpr;
+  p.drawImage(QRectF(box.left(), box.top(), r, r), c, QRectF(0, 0, px, px));
+  p.drawImage(QRectF(inner.right(), box.top(), r, r), c, QRectF(px, 0, px, px));
+  p.drawImage(QRectF(box.left(), inner.bottom(), r, r), c, QRectF(0, px, px, px));
+  p.drawImage(QRectF(inner.right(), inner.bottom(), r, r), c, QRectF(px, px, px, px));
+}
+
+}  // namespace
+
+void TileView::NameView::lay() {
+  const int k = std::min(int(tags.size()), 3);
+  const double dots = 7.0 * k + (tags.empty() ? 0 : 8);
+  const QFont& font = nameFont(on);
+  shown_ = Theme::middle(name, frame.width() - 20 - dots, font);
+  width_ = Theme::width(shown_, font);
+}
+
+void TileView::NameView::paint(QPainter& p, const QWidget* host) const {
+  if (!visible || frame.isEmpty()) return;
+  p.save();
+  p.translate(frame.topLeft());
   p.setRenderHint(QPainter::Antialiasing);
-  p.setOpacity(alpha);
   const int n = int(tags.size());
   const int k = std::min(n, 3);
-  const QFont font = Theme::font(13.5, on ? Theme::Weight::medium : Theme::Weight::regular);
+  const QFont& font = nameFont(on);
   const double dots = 7.0 * k + (n > 0 ? 8 : 0);
-  const QString shown = Theme::middle(name, width() - 20 - dots, font);
-  const double t = Theme::width(shown, font);
+  const double t = width_;
   double x, mid;
   if (on) {
     Theme::pill(p, QRectF(4, 10, dots + 14 + t, 18), 4, Theme::accent());
     x = 11;
     mid = 19;
-    Theme::draw(p, shown, x, mid, font, Qt::white);
+    Theme::draw(p, shown_, x, mid, font, Qt::white);
   } else {
     x = 8;
     mid = 15;
-    Theme::draw(p, shown, x, mid, font, Theme::soft().in(this));
+    Theme::draw(p, shown_, x, mid, font, Theme::soft().in(host));
   }
-  const double x0 = x + t + 6;
-  const QColor edge = on ? QColor(Qt::white) : Theme::bg().in(this);
-  for (int i = 0; i < k; ++i) {
-    p.setPen(QPen(edge, 1));
-    p.setBrush(tags[size_t(i)]);
-    p.drawEllipse(QRectF(x0 + 7 * i, mid - 4.5, 9, 9));
+  if (k > 0) {
+    const double x0 = x + t + 6;
+    const QColor edge = on ? QColor(Qt::white) : Theme::bg().in(host);
+    for (int i = 0; i < k; ++i) {
+      p.setPen(QPen(edge, 1));
+      p.setBrush(tags[size_t(i)]);
+      p.drawEllipse(QRectF(x0 + 7 * i, mid - 4.5, 9, 9));
+    }
   }
   if (folder) {
-    const QFont small = Theme::font(13);
-    Theme::draw(p, Theme::middle(*folder, width() - 18, small), x, on ? 37 : 33, small,
-                Theme::mute().in(this));
+    const QFont& small = folderFont();
+    Theme::draw(p, Theme::middle(*folder, frame.width() - 18, small), x, on ? 37 : 33, small,
+                Theme::mute().in(host));
   }
+  p.restore();
 }
 
 // --- the tile ---
 
-TileView::TileView(QWidget* parent) : QWidget(parent) {
-  setMouseTracking(true);
-  setAccessibleDescription(QStringLiteral("image"));
-  names_ = new NameView(this);
-  bar_ = new ScrubBar(this);
-  badge_ = new Badge(this);
-  cloud_ = new Badge(this);
-  cloud_->symbol = QStringLiteral("cloud");
-  more_ = new MoreButton(this);
+TileView::TileView(QWidget* host) : QObject(host), host_(host) {
+  cloud_.symbol = QStringLiteral("cloud");
+  more_ = new MoreButton(host);
+  ring_ = Theme::accent();
 }
 
 TileView::~TileView() {
   for (const Thumbs::Op& op : {job_, finishing_, icon_})
     if (op) op->cancel();
   if (scrub_) scrub_->stop();
+  delete editor_.data();
+  delete more_.data();
 }
 
 void TileView::dropPicture() {
@@ -207,18 +253,46 @@ void TileView::dropPicture() {
 }
 
 double TileView::scale() const {
-  if (const QWidget* w = window(); w && w->windowHandle()) return w->windowHandle()->devicePixelRatio();
+  if (const QWidget* w = host_->window(); w && w->windowHandle()) return w->windowHandle()->devicePixelRatio();
   return 2;
 }
 
+double TileView::pictureHeight() const {
+  return std::max(double(frame_.height() - (folder_ ? captionWithFolder : caption)), 1.0);
+}
+
+void TileView::update() const {
+  if (!visible_) return;
+  if (repaint) repaint(area());
+  else host_->update(area());
+}
+
+QPoint TileView::mapTo(const QWidget* other, const QPoint& at) const {
+  return host_->mapTo(other, frame_.topLeft() + at);
+}
+
+QPoint TileView::mapToGlobal(const QPoint& at) const { return host_->mapToGlobal(frame_.topLeft() + at); }
+
+void TileView::setVisible(bool on) {
+  if (on == visible_) return;
+  if (!on) update();
+  visible_ = on;
+  if (on) update();
+  placeWidgets();
+}
+
 void TileView::setFrame(const QRect& frame) {
+  if (frame == frame_) return;
   const bool resized = frame.size() != frame_.size();
+  update();
   frame_ = frame;
-  setGeometry(frame.marginsAdded(margins));
   if (resized) {
     place();
     if (item_) fetch();
+  } else {
+    placeWidgets();
   }
+  update();
 }
 
 void TileView::show(const Item& item, const std::optional<MediaInfo>& info,
@@ -236,29 +310,20 @@ void TileView::show(const Item& item, const std::optional<MediaInfo>& info,
   info_ = info;
   folder_ = folder;
 
-  names_->name = item.name;
-  names_->folder = folder;
-  names_->tags.clear();
+  names_.name = item.name;
+  names_.folder = folder;
+  names_.tags.clear();
   for (const QString& tag : item.tags)
-    if (auto c = Tags::colour(tag)) names_->tags.push_back(*c);
-  names_->update();
+    if (auto c = Tags::colour(tag)) names_.tags.push_back(*c);
 
-  QStringList label{item.name};
+  label_ = item.name;
   if (info && info->duration)
-    label << QStringLiteral("video, ") + Say::time(*info->duration);
+    label_ += QStringLiteral(", video, ") + Say::time(*info->duration);
   else if (item.kind == Kind::video)
-    label << QStringLiteral("video");
-  if (item.online) label << QStringLiteral("online only");
-  setAccessibleName(label.join(QStringLiteral(", ")));
-  setToolTip(item.name);
+    label_ += QStringLiteral(", video");
+  if (item.online) label_ += QStringLiteral(", online only");
 
-  const double alpha = Listing::showHidden.load() && item.hidden() ? 0.55 : 1;
-  if (alpha != alpha_) {
-    alpha_ = alpha;
-    names_->alpha = alpha;
-    names_->update();
-    update();
-  }
+  alpha_ = Listing::showHidden.load() && item.hidden() ? 0.55 : 1;
   place();
   fetch();
   look();
@@ -267,43 +332,48 @@ void TileView::show(const Item& item, const std::optional<MediaInfo>& info,
 void TileView::place() {
   const double W = frame_.width();
   const int cap = folder_ ? captionWithFolder : caption;
-  const double H = std::max(double(frame_.height() - cap), 1.0);
-  const QPointF o = offset();
+  const double H = pictureHeight();
   box_ = QRectF(0, 0, W, H);
-  names_->place(QRectF(-8, H, W + 16, cap + 8).translated(o).toAlignedRect());
+  names_.frame = QRectF(-8, H, W + 16, cap + 8);
+  names_.lay();
 
   const Face face = faceOf(W, H, item_, info_, thumb_ ? &*thumb_ : nullptr, failed_,
-                           {Theme::box().in(this), Theme::lightGround(), Theme::darkGround()});
-  if (face.pic != pic_ || face.colour != boxColour_ || box_.size() != drawnBox_) drawn_ = QImage();
+                           {Theme::box().in(host_), Theme::lightGround(), Theme::darkGround()});
+  if (face.pic != pic_ || face.colour != boxColour_) drawn_ = QImage();
   pic_ = face.pic;
   boxColour_ = face.colour;
-  drawnBox_ = box_.size();
 
   // Play badge.
   QString length;
   if (isVideo(item_) && info_ && info_->duration) length = Say::time(*info_->duration);
-  badge_->text = length;
+  badge_.text = length;
   const double bw = length.isEmpty()
                         ? 28
                         : Theme::width(length, Theme::digits(13, Theme::Weight::medium)) + 25 + 8;
-  badge_->setGeometry(QRectF(8, H - 32, bw, 24).translated(o).toAlignedRect());
-  badge_->setVisible(isVideo(item_) && bar_->isHidden());
-  badge_->update();
-  cloud_->setVisible(item_ && item_->online);
-  cloud_->setGeometry(QRectF(std::max(W - 36, 0.0), H - 32, 28, 24).translated(o).toAlignedRect());
-  more_->setGeometry(QRectF(std::max(W - 38, 0.0), 8, 30, 26).translated(o).toAlignedRect());
-  bar_->setGeometry(QRectF(0, std::max(H - 68, 0.0), W, std::min(H, 68.0)).translated(o).toAlignedRect());
-  if (editor_) {
-    editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
-  }
+  badge_.frame = QRectF(8, H - 32, bw, 24);
+  badge_.visible = isVideo(item_) && !bar_.visible;
+  cloud_.visible = item_ && item_->online;
+  cloud_.frame = QRectF(std::max(W - 36, 0.0), H - 32, 28, 24);
+  bar_.frame = QRectF(0, std::max(H - 68, 0.0), W, std::min(H, 68.0));
+  placeWidgets();
   request();
   update();
 }
 
+void TileView::placeWidgets() {
+  const QPointF o = frame_.topLeft();
+  const double W = frame_.width(), H = pictureHeight();
+  if (!visible_) more_->hide();
+  // Kept in place while hidden too, so whoever shows it (the self-check) finds it there.
+  more_->setGeometry(QRectF(std::max(W - 38, 0.0), 8, 30, 26).translated(o).toAlignedRect());
+  if (editor_)
+    editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
+}
+
 Thumbs::Finish TileView::finishing() const {
   const double W = frame_.width();
-  const double H = std::max(double(frame_.height() - (folder_ ? captionWithFolder : caption)), 1.0);
-  const Grounds grounds{Theme::box().in(this), Theme::lightGround(), Theme::darkGround()};
+  const double H = pictureHeight();
+  const Grounds grounds{Theme::box().in(host_), Theme::lightGround(), Theme::darkGround()};
   const std::optional<Item> item = item_;
   const std::optional<MediaInfo> info = info_;
   const bool failed = failed_;
@@ -399,7 +469,7 @@ void TileView::fetch() {
 void TileView::put(const Thumb& thumb) {
   thumb_ = thumb;
   failed_ = false;
-  if (!(scrub_ && bar_->isVisible())) setContents(thumb.image);
+  if (!(scrub_ && bar_.visible)) setContents(thumb.image);
   place();
 }
 
@@ -435,26 +505,21 @@ std::optional<QImage> TileView::image() const {
 void TileView::setSelected(bool on) {
   if (on == selected_) return;
   selected_ = on;
-  // Back among its neighbours once its ring is gone.
-  if (!on && !editor_) lower();
   look();
 }
 
 void TileView::look() {
-  names_->on = selected_;
-  names_->update();
-  setAccessibleDescription(selected_ ? QStringLiteral("image, selected") : QStringLiteral("image"));
-  // A selected tile's ring lies above its neighbours.
-  if (selected_ || editor_) raise();
+  if (names_.on != selected_) {
+    names_.on = selected_;
+    names_.lay();
+  }
+  ring_ = Theme::accent();
   update();
 }
 
-void TileView::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-    look();
-    place();
-  }
-  QWidget::changeEvent(event);
+void TileView::restyle() {
+  look();
+  place();
 }
 
 void TileView::prepareForReuse() {
@@ -468,15 +533,16 @@ void TileView::prepareForReuse() {
   more_->hide();
 }
 
-void TileView::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void TileView::paint(QPainter& p) const {
+  if (!visible_) return;
+  p.save();
   p.setOpacity(alpha_);
-  p.translate(offset());
+  p.translate(frame_.topLeft());
   if (selected_) {
     // A 3-point border inside the ring's rectangle, as a layer border is drawn.
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = box_.adjusted(-6, -6, 6, 6).adjusted(1.5, 1.5, -1.5, -1.5);
-    p.setPen(QPen(Theme::accent(), 3));
+    p.setPen(QPen(ring_, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(ring, 9 - 1.5, 9 - 1.5);
   }
@@ -489,22 +555,20 @@ void TileView::paintEvent(QPaintEvent*) {
       drawnDpr_ = dpr;
     }
     if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
-    return;
-  }
-  if (!wantedKey_.isEmpty() && wantedKey_ == pictureKey_) {
+  } else if (finished()) {
     // Finished on a worker: only pixels to copy.
     p.drawImage(box_.topLeft(), picture_);
-    return;
-  }
-  if (!picture_.isNull() && !pictureKey_.isEmpty()) {
+  } else if (!picture_.isNull() && !pictureKey_.isEmpty()) {
     // The last finished picture stands in, stretched, until the new one comes.
     p.drawImage(box_, picture_);
-    return;
+  } else {
+    ground(p, box_, boxColour_);
   }
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(boxColour_);
-  p.drawRoundedRect(box_, 4, 4);
+  bar_.paint(p);
+  badge_.paint(p);
+  cloud_.paint(p);
+  names_.paint(p, host_);
+  p.restore();
 }
 
 // --- pointer ---
@@ -515,8 +579,15 @@ void TileView::move(const QPointF& at) {
     more_->hide();
     return;
   }
-  more_->setVisible(!editor_ && item_);
-  const QRectF near = QRectF(more_->geometry()).translated(-offset()).adjusted(-6, -6, 6, 6);
+  if (!editor_ && item_) {
+    if (more_->isHidden()) {
+      more_->show();
+      more_->raise();
+    }
+  } else {
+    more_->hide();
+  }
+  const QRectF near = QRectF(more_->geometry()).translated(-frame_.topLeft()).adjusted(-6, -6, 6, 6);
   if (isVideo(item_) && !near.contains(at)) {
     scrub(at.x() / std::max(double(frame_.width()), 1.0));
     return;
@@ -524,34 +595,10 @@ void TileView::move(const QPointF& at) {
   endScrub();
 }
 
-void TileView::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() == Qt::NoButton) move(event->position() - offset());
-  event->ignore();
-}
-
-void TileView::enterEvent(QEnterEvent* event) { move(event->position() - offset()); }
-
-void TileView::leaveEvent(QEvent*) {
+void TileView::leave() {
   endScrub();
   more_->hide();
 }
-
-void TileView::wheelEvent(QWheelEvent* event) {
-  // Qt passes only the system's own wheel events on to the parent; handing every one to the
-  // collection keeps scrolling over tiles the same whoever sends it.
-  QWidget* parent = parentWidget();
-  if (!parent) return event->ignore();
-  const QPointF at = mapToParent(event->position());
-  QWheelEvent passed(at, event->globalPosition(), event->pixelDelta(), event->angleDelta(),
-                     event->buttons(), event->modifiers(), event->phase(), event->inverted(),
-                     event->source());
-  QCoreApplication::sendEvent(parent, &passed);
-  event->setAccepted(passed.isAccepted());
-}
-
-void TileView::mousePressEvent(QMouseEvent* event) { event->ignore(); }
-void TileView::mouseReleaseEvent(QMouseEvent* event) { event->ignore(); }
-void TileView::mouseDoubleClickEvent(QMouseEvent* event) { event->ignore(); }
 
 // --- scrubbing ---
 
@@ -569,17 +616,17 @@ void TileView::scrub(double fraction) {
   // A fraction that is not a number counts as the start.
   if (!std::isfinite(fraction)) fraction = std::isnan(fraction) ? 0 : (fraction > 0 ? 1 : 0);
   fraction = std::clamp(fraction, 0.0, 1.0);
-  bar_->part = fraction;
-  bar_->length = length;
-  bar_->update();
-  if (bar_->isHidden()) {
-    bar_->show();
-    badge_->hide();
+  bar_.part = fraction;
+  bar_.length = length;
+  if (!bar_.visible) {
+    bar_.visible = true;
+    badge_.visible = false;
   }
+  update();
   QPointer<TileView> self(this);
   const QString key = item_->key();
   auto deliver = [self, key](const QImage& frame) {
-    if (!self || self->bar_->isHidden() || !self->item_ || self->item_->key() != key) return;
+    if (!self || !self->bar_.visible || !self->item_ || self->item_->key() != key) return;
     self->setContents(frame, true);
   };
   const int step = Scrubber::stepOf(fraction);
@@ -595,13 +642,14 @@ void TileView::scrub(double fraction) {
 void TileView::endScrub() {
   if (scrub_) {
     scrub_->stop();
-  } else if (bar_->isHidden()) {
+  } else if (!bar_.visible) {
     return;
   }
   scrub_.reset();
-  bar_->hide();
-  badge_->setVisible(isVideo(item_));
+  bar_.visible = false;
+  badge_.visible = isVideo(item_);
   setContents(thumb_ ? thumb_->image : QImage());
+  request();
 }
 
 // --- renaming ---
@@ -610,22 +658,23 @@ void TileView::edit(std::function<void(std::optional<QString>)> done) {
   if (!item_) return;
   finishEdit(std::nullopt);
   const QString name = item_->name;
-  auto* field = new NameField(name, this);
+  auto* field = new NameField(name, host_);
   field->setFont(Theme::font(13.5));
   Theme::dress(field);
-  const double H = std::max(double(frame_.height() - (folder_ ? captionWithFolder : caption)), 1.0);
-  field->setGeometry(QRectF(0, H + 8, std::max(180.0, double(frame_.width())), 23)
-                         .translated(offset())
+  field->setGeometry(QRectF(0, pictureHeight() + 8, std::max(180.0, double(frame_.width())), 23)
+                         .translated(frame_.topLeft())
                          .toAlignedRect());
-  names_->hide();
+  names_.visible = false;
+  more_->hide();
   editor_ = field;
   editDone_ = std::move(done);
   field->installEventFilter(this);
   field->show();
-  raise();
+  field->raise();
   field->setFocus(Qt::OtherFocusReason);
   // The same split the rename applies: a folder, or a link to one, has no ending.
   field->setSelection(0, int(Names::split(name, item_->kind == Kind::folder).first.size()));
+  update();
 }
 
 bool TileView::eventFilter(QObject* watched, QEvent* event) {
@@ -647,7 +696,7 @@ bool TileView::eventFilter(QObject* watched, QEvent* event) {
       }, Qt::QueuedConnection);
     }
   }
-  return QWidget::eventFilter(watched, event);
+  return QObject::eventFilter(watched, event);
 }
 
 void TileView::finishEdit(std::optional<QString> text) {
@@ -659,7 +708,7 @@ void TileView::finishEdit(std::optional<QString> text) {
   field->removeEventFilter(this);
   field->hide();
   field->deleteLater();
-  names_->show();
+  names_.visible = true;
   look();
   done(std::move(text));
 }

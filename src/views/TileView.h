@@ -4,18 +4,20 @@
 // online-only files, a selection ring, a more button while the pointer is over the picture,
 // a scrub bar for sweeping through a video, and an in-place rename field.
 //
-// The tile's frame (`frame`) is the picture plus its caption, as the row layout gives it.
-// The ring and the name line reach a few points outside that frame, so the widget itself is
-// the frame grown by `margins`; everything inside is placed in frame coordinates shifted by
-// the margins. Mouse presses are not taken here: they go on to the collection view, which
-// selects and drags.
+// A tile is no widget of its own: its host (the gallery's viewport) paints it with `paint`
+// among its neighbours and hands it the pointer with `move` and `leave`. Only the parts that
+// live take widgets, children of the host: the more button while it shows and the rename
+// field while it is open.
+//
+// The tile's frame (`frame`) is the picture plus its caption in the host's coordinates, as
+// the row layout gives it. The ring and the name line reach a few points outside that frame
+// (`area` is the frame grown by `margins`). Everything inside is placed in frame coordinates.
 #include <QImage>
 #include <QMargins>
-#include <QPixmap>
+#include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -23,40 +25,48 @@
 #include <vector>
 
 #include "files/Item.h"
+#include "kit/NameField.h"
 #include "thumbs/Probe.h"
 #include "thumbs/Scrubber.h"
 #include "thumbs/Thumbs.h"
+#include "views/Badge.h"
+#include "views/MoreButton.h"
+#include "views/ScrubBar.h"
 
-class Badge;
-class MoreButton;
-class NameField;
-class ScrubBar;
+class QPainter;
+class QWidget;
 
-class TileView : public QWidget {
+class TileView : public QObject {
+  Q_OBJECT  // assistive technology finds tiles by their class name
+
 public:
   // Heights of the name area under the picture, without and with a folder line.
   static constexpr int caption = 24;
   static constexpr int captionWithFolder = 42;
-  // How far the widget reaches beyond the tile frame (ring 6, name line 8).
+  // How far the tile reaches beyond its frame (ring 6, name line 8).
   static constexpr QMargins margins{8, 6, 8, 8};
 
   // The name line under the picture.
-  class NameView : public QWidget {
+  class NameView {
   public:
-    explicit NameView(QWidget* parent);
     QString name;
     std::optional<QString> folder;
     std::vector<QColor> tags;
     bool on = false;
-    double alpha = 1;
-    // A frame of the same size changes nothing.
-    void place(const QRect& frame);
+    bool visible = true;
+    QRectF frame;  // in the tile's frame coordinates
+    // Fits the name to the frame; run after a change of name, tags, look or frame.
+    void lay();
+    // Paints the line at its frame in the colours of the host's appearance.
+    void paint(QPainter& p, const QWidget* host) const;
 
-  protected:
-    void paintEvent(QPaintEvent* event) override;
+  private:
+    QString shown_;  // the name as it fits
+    double width_ = 0;
   };
 
-  explicit TileView(QWidget* parent = nullptr);
+  // host: the widget that paints the tile and holds its live widgets.
+  explicit TileView(QWidget* host);
   ~TileView() override;
 
   // The thumbnail engine tiles read from (Thumbs::shared() unless set, for tests).
@@ -67,10 +77,23 @@ public:
                                                         double longest)>
       scrubbers;
 
-  // Sets the tile frame (in the parent's coordinates); a new size places and fetches again.
+  QWidget* host() const { return host_; }
+  // Sets the tile frame (in the host's coordinates); a new size places and fetches again.
   void setFrame(const QRect& frame);
   QRect frame() const { return frame_; }
-  using QWidget::show;
+  // What the tile paints over: the frame grown by the margins.
+  QRect area() const { return frame_.marginsAdded(margins); }
+  // Shown tiles are painted by their host; hidden ones wait to be reused.
+  bool isVisible() const { return visible_; }
+  void setVisible(bool on);
+  // Paints the tile at its frame; the painter is in host coordinates.
+  void paint(QPainter& p) const;
+  // Asks the host to paint the tile again.
+  void update() const;
+  // A point of the tile's frame in another widget's, or the screen's, coordinates.
+  QPoint mapTo(const QWidget* other, const QPoint& at) const;
+  QPoint mapToGlobal(const QPoint& at) const;
+
   // Shows an item; the same file again keeps its picture and its running load.
   void show(const Item& item, const std::optional<MediaInfo>& info,
             const std::optional<QString>& folder);
@@ -79,6 +102,8 @@ public:
 
   bool selected() const { return selected_; }
   void setSelected(bool on);
+  // The appearance changed: colours are resolved again.
+  void restyle();
 
   // The shown thumbnail's image, or none.
   std::optional<QImage> image() const;
@@ -91,14 +116,20 @@ public:
   // Shows the video frame of a fraction (0-1) of its length.
   void scrub(double fraction);
   void endScrub();
-  // What the pointer does at a point of the tile frame.
+  // The pointer moved to a point of the tile frame; it left the tile.
   void move(const QPointF& at);
+  void leave();
 
   MoreButton* more() const { return more_; }
   // Told the shape of a freshly loaded thumbnail when the media facts give none.
   std::function<void(const Item&, double ratio)> gotShape = [](const Item&, double) {};
   // Called when the picture request has ended.
   std::function<void()> drawn = [] {};
+  // What an assistive technology's press does (the gallery selects the tile).
+  std::function<void()> press = [] {};
+  // Asks for a part of the host to be painted again (the host's update unless set; the
+  // gallery repaints its whole viewport at once while it lays tiles out).
+  std::function<void(const QRect&)> repaint;
 
   const std::optional<Item>& item() const { return item_; }
   const std::optional<MediaInfo>& info() const { return info_; }
@@ -110,28 +141,23 @@ public:
   bool loading() const { return bool(job_); }
   bool scrubbing() const { return bool(scrub_); }
   Scrubber* scrubber() const { return scrub_.get(); }
-  ScrubBar* bar() const { return bar_; }
-  Badge* badge() const { return badge_; }
-  Badge* cloud() const { return cloud_; }
-  NameView* names() const { return names_; }
+  const ScrubBar* bar() const { return &bar_; }
+  const Badge* badge() const { return &badge_; }
+  const Badge* cloud() const { return &cloud_; }
+  const NameView* names() const { return &names_; }
   NameField* editor() const { return editor_; }
+  double alpha() const { return alpha_; }
+  QString accessibleName() const { return label_; }
+  QString toolTip() const { return item_ ? item_->name : QString(); }
   // The picture's contents as drawn now (thumbnail, video frame or type icon).
   const QImage& contents() const { return contents_; }
 
 protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void enterEvent(QEnterEvent* event) override;
-  void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void wheelEvent(QWheelEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void place();
+  void placeWidgets();
   void fetch();
   void put(const Thumb& thumb);
   void look();
@@ -140,13 +166,15 @@ private:
   // Cancels the picture work and forgets the finished picture.
   void dropPicture();
   double scale() const;
+  double pictureHeight() const;
   // How the picture of the box is finished for the tile as it is now (on a worker).
   Thumbs::Finish finishing() const;
   // Asks for the finished picture of what the box shows, unless it is at hand.
   void request();
-  QPoint offset() const { return {margins.left(), margins.top()}; }
 
+  QWidget* host_;
   QRect frame_;
+  bool visible_ = false;
   std::optional<Item> item_;
   std::optional<MediaInfo> info_;
   std::optional<QString> folder_;
@@ -157,26 +185,27 @@ private:
   std::unique_ptr<Scrubber> scrub_;
   bool selected_ = false;
   double alpha_ = 1;
+  QString label_;
 
-  QRectF box_;         // the picture area, tile-frame coordinates
-  QRectF pic_;         // where the picture is drawn
+  QRectF box_;          // the picture area, tile-frame coordinates
+  QRectF pic_;          // where the picture is drawn
   QColor boxColour_;
-  QImage contents_;    // what the picture shows
+  QColor ring_;         // the accent, resolved when the look changes
+  QImage contents_;     // what the picture shows
   bool framed_ = false; // contents_ is a scrubbed video frame, finished here when drawn
-  QImage drawn_;       // the box with its scrubbed frame as drawn, made once per change
-  double drawnDpr_ = 0;
-  QSizeF drawnBox_;
-  QImage picture_;     // the box with its picture, finished on a worker
-  QString pictureKey_; // what picture_ was made for
-  QString wantedKey_;  // what the box should show now; empty: nothing to finish
+  mutable QImage drawn_;  // the box with its scrubbed frame as drawn, made once per frame
+  mutable double drawnDpr_ = 0;
+  QImage picture_;      // the box with its picture, finished on a worker
+  QString pictureKey_;  // what picture_ was made for
+  QString wantedKey_;   // what the box should show now; empty: nothing to finish
   Thumbs::Op finishing_;
   Thumbs::Op icon_;
 
-  Badge* badge_;
-  Badge* cloud_;
-  ScrubBar* bar_;
-  NameView* names_;
-  MoreButton* more_;
-  NameField* editor_ = nullptr;
+  Badge badge_;
+  Badge cloud_;
+  ScrubBar bar_;
+  NameView names_;
+  QPointer<MoreButton> more_;
+  QPointer<NameField> editor_;
   std::function<void(std::optional<QString>)> editDone_;
 };

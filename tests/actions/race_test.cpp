@@ -14,6 +14,8 @@
 #include "platform/Fs.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace fixture;
@@ -78,6 +80,26 @@ TEST_F(Race, EightThreadsCopyDuplicateAndMoveIntoOneFolder) {
 // makes under the name between the check and the move. The source is reached through a long
 // path, which widens that window; the other thread starts at a different moment each round.
 TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
+  // The two sides race only when they run at once: each gets a core of its own, or on a
+  // single core the mover is never interrupted inside its few microseconds and always wins.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cores;
+  for (int c = 0; c < CPU_SETSIZE && cores.size() < 2; ++c)
+    if (CPU_ISSET(c, &allowed)) cores.push_back(c);
+  if (cores.size() < 2) GTEST_SKIP() << "a race needs two cores; this process may use one";
+  auto pin = [](pthread_t thread, int core) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    return ::pthread_setaffinity_np(thread, sizeof one, &one) == 0;
+  };
+  ASSERT_TRUE(pin(::pthread_self(), cores[0]));
+  struct Unpin {
+    cpu_set_t was;
+    ~Unpin() { ::pthread_setaffinity_np(::pthread_self(), sizeof was, &was); }
+  } unpin{allowed};
   QByteArray longWay = Fs::encodeName(folder("src"));
   while (longWay.size() < 3800) longWay += "/.";
   const QByteArray target = Fs::encodeName(at("target"));
@@ -87,6 +109,7 @@ TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
   std::atomic<int> tried{-1};   // the last round in which it has tried
   std::atomic<long long> span{20000};  // how long the last move took, in ns
   std::thread other([&] {
+    pin(::pthread_self(), cores[1]);
     std::mt19937 random(11);
     int seen = -1;
     while (!done) {

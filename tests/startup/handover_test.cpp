@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include <future>
+#include <vector>
 #include <thread>
 
 #include "app/Handover.h"
@@ -381,20 +382,23 @@ TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
   const QString deep = base.path() + "/" + QString(60, 'd') + "/" + QString(60, 'e');
   ASSERT_TRUE(QDir().mkpath(deep));
   ASSERT_EQ(::chmod(QFile::encodeName(deep).constData(), 0700), 0);
+  // Where the name falls back to the system's temporary folder, only a test run's name is
+  // tried: the plain one there is a real running copy's.
   const struct {
     const char* name;
     const char* runtime;  // null: unset
     QString temp;
+    std::vector<QStringList> arguments;
   } cases[] = {
-      {"a long runtime folder", "deep", base.path()},
-      {"no runtime folder and a long temporary folder", nullptr, deep},
+      {"a long runtime folder", "deep", base.path(), {{}, {"--test"}}},
+      {"no runtime folder and a long temporary folder", nullptr, deep, {{"--test"}}},
   };
   for (const auto& c : cases) {
     if (c.runtime) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
     else qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(c.temp));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(deep));
-    for (const QStringList& args : {QStringList{}, QStringList{"--test"}}) {
+    for (const QStringList& args : c.arguments) {
       const QString name = Handover::name(args, deep);
       EXPECT_LT(QFile::encodeName(name).size(), 108) << c.name << " " << name.toStdString();
       Handover first;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -54,10 +56,7 @@ struct Shown {
              QPoint at = QPoint(351, 100), Qt::MouseButton button = Qt::LeftButton) {
     QWidget* target = g.view->viewport();
     QPointF local = at;
-    if (item >= 0) {
-      target = g.tile(item);
-      local = QPointF(TileView::margins.left() + 50, TileView::margins.top() + 50);
-    }
+    if (item >= 0) local = g.tile(item)->frame().topLeft() + QPointF(50, 50);
     QMouseEvent e(type, local, target->mapToGlobal(local), button,
                   type == QEvent::MouseButtonRelease ? Qt::NoButton : button, mods);
     QApplication::sendEvent(target, &e);
@@ -218,10 +217,11 @@ TEST(GalleryCollection, TheWheelScrollsOverTilesAndTheFloatingScrollerFollows) {
   QScrollBar* bar = s.g.view->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   TileView* t = s.g.tile(0);
-  const QPointF at(60, 60);
-  QWheelEvent wheel(at, t->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+  const QPoint at = t->frame().topLeft() + QPoint(60, 60);
+  QWidget* viewport = s.g.view->viewport();
+  QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
                     Qt::NoScrollPhase, false);
-  QApplication::sendEvent(t, &wheel);
+  QApplication::sendEvent(viewport, &wheel);
   EXPECT_GT(bar->value(), 0) << "a wheel turn over a tile scrolls the gallery";
   auto* floating = s.g.view->findChild<QScrollBar*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(floating, nullptr);
@@ -230,4 +230,165 @@ TEST(GalleryCollection, TheWheelScrollsOverTilesAndTheFloatingScrollerFollows) {
   floating->setValue(bar->maximum());
   EXPECT_EQ(bar->value(), bar->maximum()) << "dragging the floating scroller scrolls";
   EXPECT_LE(s.g.view->viewport()->width(), s.g.view->width());
+}
+
+namespace {
+
+// A gallery of 18 pictures (and a video) that scrolls, with the pointer driven by real moves.
+struct Hovered : Shown {
+  int tileMenus = 0;
+  QPointF global{500, 500};
+  Hovered() {
+    g.pane.tileMenu = [this](MoreButton*) -> QMenu* {
+      ++tileMenus;
+      return nullptr;
+    };
+    facts.set("clip.mp4", 1920, 1080, 80.0);
+    std::vector<Item> all = folder.items({"clip.mp4", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg",
+                                          "h.jpg", "i.jpg", "j.jpg", "k.jpg", "l.jpg", "m.jpg", "n.jpg",
+                                          "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
+    bool done = false;
+    g.fill(all, std::nullopt, false, nullptr, false, [&] { done = true; });
+    waitFor([&] { return done && g.info(all[0]).has_value(); });
+    TileView::scrubbers = [](const Item&, double length, double) {
+      return std::make_unique<Scrubber>(length, [](double) -> std::optional<QImage> {
+        QImage image(64, 36, QImage::Format_RGB32);
+        image.fill(Qt::darkGray);
+        return image;
+      });
+    };
+  }
+  ~Hovered() { TileView::scrubbers = nullptr; }
+  // The pointer moves to a point of a tile's frame.
+  void moveTo(int item, QPointF at) {
+    global += QPointF(3, 0);
+    const QPointF local = g.tile(item)->frame().topLeft() + at;
+    QMouseEvent e(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(g.view->viewport(), &e);
+  }
+  // ... and then onto the tile's more button.
+  void ontoMore(int item) {
+    MoreButton* b = g.tile(item)->more();
+    global += QPointF(3, 0);
+    QEnterEvent enter(QPointF(5, 5), global, global);
+    QApplication::sendEvent(b, &enter);
+    QMouseEvent e(QEvent::MouseMove, QPointF(6, 5), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(b, &e);
+  }
+};
+
+}  // namespace
+
+TEST(GalleryCollection, ScrollingCancelsTheMoreButtonsRest) {
+  Hovered s;
+  ASSERT_TRUE(waitFor([&] { return s.g.window()->isActiveWindow(); }));
+  ASSERT_GT(s.g.view->verticalScrollBar()->maximum(), 30);
+  s.moveTo(1, QPointF(100, 60));
+  MoreButton* more = s.g.tile(1)->more();
+  ASSERT_TRUE(more->isVisible()) << "the pointer over a picture shows its more button";
+  s.ontoMore(1);
+  s.g.view->scrollTo(30);  // the tile stays on screen, moved under the still pointer
+  spin(MoreButton::delayMs + 200);
+  EXPECT_EQ(s.tileMenus, 0) << "the scroll cancelled the rest";
+  EXPECT_FALSE(more->isVisible());
+
+  // The pointer's next motion starts over.
+  s.moveTo(1, QPointF(100, 60));
+  s.ontoMore(1);
+  spin(MoreButton::delayMs + 200);
+  EXPECT_EQ(s.tileMenus, 1);
+}
+
+TEST(GalleryCollection, OnlyTheActiveWindowTracksThePointer) {
+  Hovered s;
+  QWidget front;
+  front.resize(100, 100);
+  front.show();
+  front.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return front.isActiveWindow() && !s.g.window()->isActiveWindow(); }));
+  TileView* video = s.g.tile(0);
+  s.moveTo(0, QPointF(100, 100));
+  EXPECT_FALSE(video->scrubbing()) << "a background window does not scrub";
+  EXPECT_FALSE(video->more()->isVisible());
+
+  s.g.window()->activateWindow();
+  ASSERT_TRUE(waitFor([&] { return s.g.window()->isActiveWindow(); }));
+  s.moveTo(0, QPointF(100, 100));
+  EXPECT_TRUE(video->scrubbing());
+  EXPECT_TRUE(video->more()->isVisible());
+
+  // Going to the background ends it.
+  front.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return front.isActiveWindow(); }));
+  EXPECT_FALSE(video->scrubbing());
+  EXPECT_FALSE(video->more()->isVisible());
+}
+
+TEST(GalleryCollection, TilesAndTheirMoreButtonsAreAccessible) {
+  Shown s;
+  s.g.pane.tileMenu = [&](MoreButton*) -> QMenu* {
+    ++s.menus;
+    return nullptr;
+  };
+  s.g.select({1}, false);
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(s.g.view);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->role(), QAccessible::List);
+  ASSERT_EQ(list->childCount(), int(s.g.view->visible().size()));
+  ASSERT_GE(list->childCount(), 3);
+  QAccessibleInterface* first = list->child(0);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->role(), QAccessible::Graphic);
+  EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("a.jpg"));
+  EXPECT_EQ(first->parent(), list);
+  EXPECT_EQ(list->indexOfChild(first), 0);
+  EXPECT_TRUE(first->state().selectable);
+  EXPECT_FALSE(first->state().selected);
+  EXPECT_TRUE(list->child(1)->state().selected);
+
+  // Pressing a tile selects it alone and tells the pane.
+  QAccessibleActionInterface* press = list->child(2)->actionInterface();
+  ASSERT_NE(press, nullptr);
+  EXPECT_TRUE(press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  const int picked = s.picked;
+  press->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(s.g.selected(), (std::vector<int>{2}));
+  EXPECT_EQ(s.picked, picked + 1);
+
+  // The more button is a menu button; pressing it opens the tile's menu.
+  QAccessibleInterface* more = first->child(0);
+  ASSERT_NE(more, nullptr);
+  EXPECT_EQ(more->role(), QAccessible::ButtonMenu);
+  EXPECT_EQ(more->text(QAccessible::Name), QStringLiteral("More actions"));
+  EXPECT_EQ(more->parent(), first);
+  ASSERT_NE(more->actionInterface(), nullptr);
+  more->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(s.menus, 1);
+  EXPECT_EQ(s.g.selected(), (std::vector<int>{0}));
+}
+
+TEST(GalleryCollection, TheViewportPaintsTheTilesWithoutWidgetsOfTheirOwn) {
+  Shown s;
+  s.g.select({1}, false);
+  ASSERT_TRUE(waitFor([&] {
+    for (const auto& [i, t] : s.g.view->visible())
+      if (!t->finished()) return false;
+    return true;
+  }));
+  int shownWidgets = 0;
+  for (QWidget* w : s.g.view->viewport()->findChildren<QWidget*>()) shownWidgets += w->isVisible() ? 1 : 0;
+  EXPECT_EQ(shownWidgets, 0) << "nothing on screen is a widget while nothing is hovered or renamed";
+  // Hovered and renamed tiles take their widgets, drawn over the painted tiles.
+  s.g.tile(2)->edit([](std::optional<QString>) {});
+  const QImage img = s.g.grab().toImage();
+  if (const QString dir = qEnvironmentVariable("KIT_GRABS"); !dir.isEmpty()) img.save(dir + "/gallery.png");
+  const QPoint origin = s.g.view->viewport()->mapTo(&s.g, QPoint(0, 0));
+  for (const auto& [i, t] : s.g.view->visible()) {
+    const QColor picture = QColor::fromHsv(int(qHash(s.g.items[size_t(i)].name) % 360), 160, 220);
+    const QPoint mid = origin + t->frame().topLeft() + t->pictureRect().center().toPoint();
+    EXPECT_LT(std::abs(img.pixelColor(mid).hue() - picture.hue()), 4) << i;
+    // The ring of the selected tile 4.5 points left of its picture.
+    const QColor left = img.pixelColor(origin + t->frame().topLeft() + QPoint(-5, 60));
+    EXPECT_EQ(left == Theme::accent(), i == 1) << i;
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -20,7 +21,7 @@ using namespace gallery_fixture;
 
 namespace {
 
-// A ground for tiles, painted like the gallery's.
+// A ground for tiles, painted like the gallery's, that paints its tiles as the gallery does.
 class Host : public QWidget {
 public:
   Host() { resize(700, 330); }
@@ -29,6 +30,7 @@ protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.fillRect(rect(), Theme::bg().in(this));
+    for (TileView* t : findChildren<TileView*>(Qt::FindDirectChildrenOnly)) t->paint(p);
   }
 };
 
@@ -41,7 +43,7 @@ struct Tiles {
   TileView* tile(int x = 20, int w = 300, int h = 200) {
     auto* t = new TileView(&host);
     t->setFrame(QRect(x, 20, w, h + TileView::caption));
-    t->show();
+    t->setVisible(true);
     return t;
   }
   MediaInfo facts(double w, double h, std::optional<double> duration = {}) {
@@ -115,11 +117,11 @@ TEST(Tile, LooksInBothAppearances) {
     // The failed picture shows the type icon in a square of 0.45 x 200 = 90 points.
     EXPECT_EQ(broken->pictureRect(), QRectF(105, 55, 90, 90));
     // A video shows its length; an online-only file its cloud.
-    EXPECT_TRUE(video->badge()->isVisible());
+    EXPECT_TRUE(video->badge()->visible);
     EXPECT_EQ(video->badge()->text, QStringLiteral("1:15"));
-    EXPECT_FALSE(picture->badge()->isVisible());
-    EXPECT_TRUE(online->cloud()->isVisible());
-    EXPECT_FALSE(picture->cloud()->isVisible());
+    EXPECT_FALSE(picture->badge()->visible);
+    EXPECT_TRUE(online->cloud()->visible);
+    EXPECT_FALSE(picture->cloud()->visible);
     EXPECT_EQ(video->accessibleName(), QStringLiteral("clip.mp4, video, 1:15"));
     EXPECT_EQ(online->accessibleName(), QStringLiteral("far.jpg, online only"));
   }
@@ -244,8 +246,8 @@ TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
   };
   for (auto c : cases) {
     t->scrub(c.fraction);
-    EXPECT_TRUE(t->bar()->isVisible());
-    EXPECT_FALSE(t->badge()->isVisible());
+    EXPECT_TRUE(t->bar()->visible);
+    EXPECT_FALSE(t->badge()->visible);
     EXPECT_DOUBLE_EQ(t->bar()->part, c.part) << c.fraction;
     EXPECT_DOUBLE_EQ(t->bar()->length, 80.0);
     ASSERT_TRUE(waitFor([&] { return t->contents().pixelColor(0, 0).red() == c.grey; }))
@@ -256,8 +258,8 @@ TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
   EXPECT_EQ(t->contents().pixelColor(0, 0).red(), 79);
   t->endScrub();
   EXPECT_FALSE(t->scrubbing());
-  EXPECT_FALSE(t->bar()->isVisible());
-  EXPECT_TRUE(t->badge()->isVisible());
+  EXPECT_FALSE(t->bar()->visible);
+  EXPECT_TRUE(t->badge()->visible);
   EXPECT_EQ(t->contents(), thumb);
   TileView::scrubbers = nullptr;
 }
@@ -281,7 +283,7 @@ TEST(Tile, SomeVideosNeverScrub) {
     t->show(c.item, c.facts, std::nullopt);
     t->scrub(0.5);
     EXPECT_FALSE(t->scrubbing()) << c.item.name.toStdString();
-    EXPECT_FALSE(t->bar()->isVisible());
+    EXPECT_FALSE(t->bar()->visible);
     delete t;
   }
   TileView::scrubbers = nullptr;
@@ -319,7 +321,7 @@ TEST(Tile, RenamingInPlace) {
     std::vector<std::optional<QString>> got;
     t->edit([&](std::optional<QString> text) { got.push_back(text); });
     ASSERT_NE(t->editor(), nullptr);
-    EXPECT_FALSE(t->names()->isVisible());
+    EXPECT_FALSE(t->names()->visible);
     EXPECT_EQ(t->editor()->selectedText(), QStringLiteral("holiday.photo")) << "the base is selected";
     t->editor()->setText("beach.jpg");
     if (c.key) {
@@ -333,56 +335,126 @@ TEST(Tile, RenamingInPlace) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], c.want);
     EXPECT_EQ(t->editor(), nullptr);
-    EXPECT_TRUE(t->names()->isVisible());
+    EXPECT_TRUE(t->names()->visible);
   }
 }
 
-TEST(MoreButton, OpensAfterRestingOrOnAClick) {
+namespace {
+
+// Pointer events for a more button at (10, 10) of its window.
+struct Pointer {
+  MoreButton* b;
+  QPointF global{15, 15};
+  void enter() {
+    QEnterEvent e(QPointF(5, 5), global, global);
+    QApplication::sendEvent(b, &e);
+  }
+  // A move to another point of the screen, or to the same one (no motion).
+  void move(bool motion = true) {
+    if (motion) global += QPointF(1, 0);
+    QMouseEvent e(QEvent::MouseMove, b->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(b, &e);
+  }
+  void leave() {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(b, &e);
+  }
+  void press() {
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), global, Qt::LeftButton, Qt::LeftButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(b, &e);
+  }
+};
+
+}  // namespace
+
+TEST(MoreButton, OpensAfterThePointerRestsOnItOrOnAClick) {
   Tiles s;
+  ASSERT_TRUE(waitFor([&] { return s.host.isActiveWindow(); }));
   auto* b = new MoreButton(&s.host);
   b->setGeometry(10, 10, 30, 26);
   b->show();
   int opened = 0;
   b->press = [&](MoreButton*) { ++opened; };
-  QEnterEvent enter(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15));
-  QEvent leave(QEvent::Leave);
+  Pointer at{b};
 
-  QApplication::sendEvent(b, &enter);
+  at.enter();
+  at.move();
   spin(100);
-  QApplication::sendEvent(b, &leave);
+  at.leave();
   spin(300);
   EXPECT_EQ(opened, 0) << "leaving before 0.35 s opens nothing";
 
-  QApplication::sendEvent(b, &enter);
+  at.enter();
+  at.move();
   spin(500);
   EXPECT_EQ(opened, 1) << "resting opens once";
   EXPECT_FALSE(b->hover);
 
-  QApplication::sendEvent(b, &enter);
-  QMouseEvent down(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(15, 15), Qt::LeftButton,
-                   Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(b, &down);
+  at.leave();
+  at.enter();
+  at.move();
+  at.press();
   EXPECT_EQ(opened, 2) << "a click opens at once";
   spin(500);
   EXPECT_EQ(opened, 2) << "and cancels the pending opening";
 
-  QApplication::sendEvent(b, &enter);
+  at.leave();
+  at.enter();
+  at.move();
   b->hide();
   spin(500);
   EXPECT_EQ(opened, 2) << "a hidden button never opens by hovering";
 }
 
-TEST(ScrubBar, TimesOnlyWhenWideAndProgressAtLeastFourPoints) {
+TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
   Tiles s;
-  auto* wide = new ScrubBar(&s.host);
-  wide->setGeometry(0, 0, 200, 68);
-  wide->length = 75;
-  wide->part = 0;
-  wide->show();
-  auto* narrow = new ScrubBar(&s.host);
-  narrow->setGeometry(0, 100, 90, 68);
-  narrow->length = 75;
-  narrow->show();
+  ASSERT_TRUE(waitFor([&] { return s.host.isActiveWindow(); }));
+  auto* b = new MoreButton(&s.host);
+  b->setGeometry(10, 10, 30, 26);
+  int opened = 0;
+  b->press = [&](MoreButton*) { ++opened; };
+  Pointer at{b, QCursor::pos()};
+
+  // The button appears under a pointer that does not move (the tiles scrolled beneath it):
+  // entering, or a move event at the same place, is no rest.
+  b->show();
+  at.enter();
+  spin(500);
+  at.move(false);
+  spin(500);
+  EXPECT_EQ(opened, 0);
+  at.move();
+  spin(500);
+  EXPECT_EQ(opened, 1) << "the pointer's own motion starts the rest";
+
+  // In a window in the background the pointer rests in vain.
+  QWidget front;
+  front.resize(100, 100);
+  front.show();
+  front.activateWindow();
+  ASSERT_TRUE(waitFor([&] { return front.isActiveWindow() && !s.host.isActiveWindow(); }));
+  at.leave();
+  at.enter();
+  at.move();
+  spin(500);
+  EXPECT_EQ(opened, 1);
+}
+
+TEST(ScrubBar, TimesOnlyWhenWideAndProgressAtLeastFourPoints) {
+  auto painted = [](double width) {
+    QImage img(int(width), 68, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    ScrubBar bar;
+    bar.frame = QRectF(0, 0, width, 68);
+    bar.length = 75;
+    bar.part = 0;
+    bar.visible = true;
+    QPainter p(&img);
+    bar.paint(p);
+    return img;
+  };
   auto whiteIn = [](const QImage& img, QRect area) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -390,9 +462,8 @@ TEST(ScrubBar, TimesOnlyWhenWideAndProgressAtLeastFourPoints) {
         if (img.pixelColor(x, y).lightness() > 240) ++n;
     return n;
   };
-  const QImage w = wide->grab().toImage();
-  const QImage n = narrow->grab().toImage();
-  // Times are white text centred 28 points above the bottom.
+  const QImage w = painted(200);
+  const QImage n = painted(90);
   EXPECT_GT(whiteIn(w, QRect(10, 32, 60, 16)), 10) << "the current time";
   EXPECT_GT(whiteIn(w, QRect(140, 32, 50, 16)), 10) << "the total time";
   EXPECT_EQ(whiteIn(n, QRect(0, 32, 90, 16)), 0);
