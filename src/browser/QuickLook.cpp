@@ -221,7 +221,7 @@ void QuickLook::renderShown() {
   QPointer<QuickLook> self(this);
   Queues::async(Queues::userInitiated(), [self, turn, path, longest, page] {
     Preview p = render(path, longest, page);
-    Queues::onMain(self, [self, turn, p = std::move(p)] {
+    Queues::onMain(nullptr, [self, turn, p = std::move(p)] {
       if (!self || self->turn_ != turn) return;
       self->stand_ = false;
       const bool paged = self->pages_ > 1, pages = p.pages > 1;

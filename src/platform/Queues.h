@@ -19,7 +19,9 @@ QThreadPool* utility();
 void async(QThreadPool* pool, std::function<void()> fn, int priority = 0);
 
 // Runs `fn` on the main thread, unless `context` is destroyed first. A null context means
-// the application object.
+// the application object. Work on another thread passes null and checks a QPointer it took on
+// the main thread: the context's pointer is read here, on the calling thread, where the object
+// may be going at that very moment.
 void onMain(QObject* context, std::function<void()> fn);
 bool isMain();
 

@@ -225,7 +225,7 @@ void InfoPanel::countLater(const QString& path) {
   Queues::async(Queues::utility(), [self, turn, path] {
     const std::optional<int> n = Disk::count(path);
     if (!n) return;
-    Queues::onMain(self, [self, turn, n] {
+    Queues::onMain(nullptr, [self, turn, n] {
       if (!self || self->turn_ != turn) return;
       self->count_ = n;
       self->fillFacts();
