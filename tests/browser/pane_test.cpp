@@ -19,6 +19,14 @@ int fitted(Browser* b) {
   return int(w);
 }
 
+// The column's width, checked to be the fitted one. The pane leaves a column within a point of
+// its fit as it is, and the fit follows the test folder's random name, so either may show.
+int fittedRail(Browser* b) {
+  const int w = b->rail->width();
+  EXPECT_NEAR(w, fitted(b), 1);
+  return w;
+}
+
 }  // namespace
 
 TEST_F(PaneTest, TheInfoPanelFollowsTheArgumentElseTheSetting) {
@@ -55,7 +63,7 @@ TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
     EXPECT_EQ(b->sidePanel->width(), c.sideWidth) << c.side.toString().toStdString();
     // The column's rows fit it at once, whatever width was stored.
     (void)c.railWidth;
-    EXPECT_EQ(b->rail->width(), fitted(b)) << c.rail.toString().toStdString();
+    EXPECT_NEAR(b->rail->width(), fitted(b), 1) << c.rail.toString().toStdString();
     EXPECT_DOUBLE_EQ(b->gallery->target(), c.target);
     const double slider = b->gallery->tools->value();
     EXPECT_FALSE(std::isnan(slider));
@@ -131,8 +139,7 @@ TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
   EXPECT_EQ(b->sidePanel->width(), 222);
-  const int rw = fitted(b);
-  EXPECT_EQ(b->rail->width(), rw);
+  const int rw = fittedRail(b);
   EXPECT_EQ(b->panel->width(), 292);
   // The gallery takes the rest: 1400 - 222 - 1 = 1177 for the main area, less two dividers.
   EXPECT_EQ(b->main->width(), 1177);
@@ -174,7 +181,7 @@ TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
   Prefs::store().setValue("railWidth", 300.0);
   b->showRail(true, false);
   // The column takes what its rows need, leaving the stored 300.
-  EXPECT_EQ(b->rail->width(), fitted(b));
+  fittedRail(b);
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 300);
   // A narrow pane: a split of 500 leaves the column 80 points.
   b->view()->resize(222 + 1 + 500, 900);
@@ -185,7 +192,7 @@ TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
 TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
-  const int rw = fitted(b);
+  const int rw = fittedRail(b);
   EXPECT_EQ(b->debugFrames().toStdString(),
             QString("root[Panel 0,222  | QWidget 223,1177 ] split[RailView 0,%1  | Gallery %2,%3  | InfoPanel 885,292 ]")
                 .arg(rw).arg(rw + 1).arg(884 - rw - 1).toStdString());
