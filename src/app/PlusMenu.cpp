@@ -58,13 +58,13 @@ QMenu* Group::menu(qint64 id, bool across) {
       open->addSeparator();
       open->addSection(QStringLiteral("Inside ") + lastName(path));
       for (size_t i = 0; i < inside.size() && i < size_t(mostFolders); ++i)
-        folderEntry(open, inside[i].target.toLocalFile());
+        folderEntry(open, inside[i].targetPath());
     }
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != QLatin1String("/")) {
       std::vector<QString> beside;
       for (const auto& item : Listing::subfolders(parent))
-        if (item.target.toLocalFile() != path) beside.push_back(item.target.toLocalFile());
+        if (item.targetPath() != path) beside.push_back(item.targetPath());
       if (!beside.empty()) {
         open->addSeparator();
         open->addSection(QStringLiteral("Beside ") + lastName(path));

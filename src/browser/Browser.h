@@ -342,7 +342,7 @@ private:
   // navigation
   void back(const Place& to);
   // loading
-  void got(const Listing::Result& result, bool inside, bool keep);
+  void got(Listing::Result result, bool inside, bool keep);
   void settle();
   void watch();
   void looking(int turn);

@@ -33,7 +33,7 @@ namespace {
 
 QList<QUrl> urlsOf(const std::vector<Item>& items) {
   QList<QUrl> out;
-  for (const Item& i : items) out << i.url;
+  for (const Item& i : items) out << i.url();
   return out;
 }
 

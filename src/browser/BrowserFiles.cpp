@@ -41,7 +41,7 @@ void Browser::wireFiles() {
     if (!self) return {};
     if (!self->fileChoice.contains(row.id) || self->chosenInGallery) self->fileClick(row, std::nullopt);
     QList<QUrl> urls;
-    for (const Item& i : self->selection()) urls << i.url;
+    for (const Item& i : self->selection()) urls << i.url();
     return urls;
   };
   l->keys = [self](QKeyEvent* event) { return self && self->fileKey(event); };
@@ -124,13 +124,13 @@ std::vector<Item> Browser::selection() const {
 void Browser::open(const std::vector<Item>& items) {
   if (items.empty()) return;
   if (items.size() == 1 && items.front().kind == Kind::folder) {
-    go(Place::folder(items.front().target), true, {});
+    go(Place::folder(items.front().target()), true, {});
     return;
   }
   auto openAll = [items] {
     for (const Item& item : items) {
-      if (item.kind == Kind::folder) newWindow(Place::folder(item.target));
-      else QDesktopServices::openUrl(item.url);
+      if (item.kind == Kind::folder) newWindow(Place::folder(item.target()));
+      else QDesktopServices::openUrl(item.url());
     }
   };
   if (items.size() <= 14) {

@@ -112,7 +112,7 @@ void Browser::load(bool keep) {
     Queues::onMain(nullptr, [self, t, keep, a = std::move(a)]() mutable {
       if (!self || self->turn != t) return;
       self->presorted_ = std::move(a.sorted);
-      self->got(a.result, a.inside, keep);
+      self->got(std::move(a.result), a.inside, keep);
     });
   });
   watch();
@@ -144,7 +144,7 @@ Listing::Result Browser::divided(const std::vector<Item>& items) {
   return r;
 }
 
-void Browser::got(const Listing::Result& result, bool in, bool keep) {
+void Browser::got(Listing::Result result, bool in, bool keep) {
   timing(QStringLiteral("folder read"));
   listedTurn_ = turn;
   arrived = true;
@@ -155,7 +155,6 @@ void Browser::got(const Listing::Result& result, bool in, bool keep) {
                          same(result.folders, listing.folders) && in == inside && result.problem == listing.problem;
   // An unchanged result equals what is held already, so nothing needs copying.
   if (!unchanged) {
-    listing = result;
     if (presorted_) {
       mediaSorted_ = presorted_->first;
       media = std::move(presorted_->second);
@@ -163,6 +162,7 @@ void Browser::got(const Listing::Result& result, bool in, bool keep) {
       mediaSorted_.reset();
       media = result.media;
     }
+    listing = std::move(result);
     inside = in;
   }
   presorted_.reset();

@@ -265,7 +265,7 @@ QMenu* Browser::tileMenu(QWidget*) {
 QMenu* Browser::openWithMenu(const std::vector<Item>& items) { return OpenWith::menu(items); }
 
 QMenu* Browser::folderMenu(const Item& item, bool fixed) {
-  const QString target = pathOf(item.target.isEmpty() ? item.url : item.target);
+  const QString target = item.targetPath();
   const bool favourite = Prefs::favourites().contains(target);
   QPointer<Browser> self(this);
   BrowserMenus::Hooks hooks;
@@ -302,14 +302,14 @@ QMenu* Browser::folderMenu(const Item& item, bool fixed) {
     } else if (id == QLatin1String("rename")) {
       pane.renameFolder(item.path());
     } else if (id == QLatin1String("duplicate")) {
-      const QUrl own = item.url;
+      const QUrl own = item.url();
       pane.run(QStringLiteral("Duplicating ") + item.name + QStringLiteral("…"),
                [own] { return FileActions::duplicate(QList<QUrl>{own}); },
                [self](const Outcome& done) {
                  if (self && !done.created.isEmpty()) Browser::history().did(QStringLiteral("Duplicate"), Step::created(done.created));
                });
     } else if (id == QLatin1String("compress")) {
-      const QUrl own = item.url;
+      const QUrl own = item.url();
       const QUrl parent = QUrl::fromLocalFile(QFileInfo(item.path()).path());
       pane.made(QStringLiteral("Compressing ") + item.name + QStringLiteral("…"), QStringLiteral("Compress"),
                 [own, parent] { return std::vector<QUrl>{FileActions::compress(QList<QUrl>{own}, parent)}; });

@@ -227,7 +227,7 @@ bool Browser::railKey(QKeyEvent* event) {
     case Qt::Key_Right:
       if (const auto f = folder()) {
         const auto kids = kidsOf.constFind(f->toLocalFile());
-        if (kids != kidsOf.constEnd() && !kids->empty()) go(Place::folder(kids->front().target), true, {});
+        if (kids != kidsOf.constEnd() && !kids->empty()) go(Place::folder(kids->front().target()), true, {});
       }
       return true;
     case Qt::Key_Tab:

@@ -66,7 +66,7 @@ void Browser::rename(const Item& item, const QString& name) {
   QPointer<Browser> self(this);
   auto apply = [self, item](const QString& typed) {
     if (!self) return;
-    const QUrl url = item.url;
+    const QUrl url = item.url();
     const QString old = item.name;
     self->run(
         QStringLiteral("Renaming…"),

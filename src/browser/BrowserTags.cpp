@@ -49,7 +49,7 @@ void Browser::setTag(const QString& tag, bool on, const std::optional<std::vecto
   std::vector<Step::TagChange> changes;
   QStringList problems;
   for (const Item& item : items) {
-    const QStringList before = Tags::read(item.url);
+    const QStringList before = Tags::read(item.url());
     QStringList after = before;
     if (on) {
       if (before.contains(tag)) continue;
@@ -59,8 +59,8 @@ void Browser::setTag(const QString& tag, bool on, const std::optional<std::vecto
     }
     if (after == before) continue;
     try {
-      Tags::write(after, item.url);
-      changes.push_back({item.url, before, after});
+      Tags::write(after, item.url());
+      changes.push_back({item.url(), before, after});
     } catch (const std::exception& e) {
       problems << item.name + QStringLiteral(": ") + FileActions::plain(e);
     }

@@ -53,7 +53,7 @@ std::vector<ListRow> rows(const std::vector<Item>& shown, const QSet<QString>& c
                           .iconOn = Theme::icon(s, 14, QColor(Qt::white)),
                           .cloud = f.online,
                           .faint = showHidden && f.hidden(),
-                          .url = f.url});
+                          .url = f.url()});
   }
   return out;
 }

@@ -28,7 +28,7 @@ QString base(const QString& shown, const QString& bin) {
 }
 
 ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state) {
-  const QString target = item.target.toLocalFile();
+  const QString target = item.targetPath();
   ListRow row;
   row.id = item.path();
   row.title = item.name;
@@ -38,7 +38,7 @@ ListRow folderRow(const Item& item, int depth, const std::optional<QString>& her
   row.icon = colour ? Theme::icon(QStringLiteral("folder.fill"), 15, Theme::hex(*colour)) : folderIcon();
   row.iconOn = folderWhite();
   row.hasMark = true;
-  row.url = item.target;
+  row.url = item.target();
   row.indent = depth * 18;
   row.faint = state.showHidden && item.hidden();
   row.alias = item.alias;
@@ -78,7 +78,7 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
   std::vector<Item> list = siblings;
   if (!root) {
     bool there = false;
-    for (const Item& s : siblings) there = there || s.target.toLocalFile() == shown;
+    for (const Item& s : siblings) there = there || s.targetPath() == shown;
     if (!there && shownItem) list.insert(list.begin(), *shownItem);
   }
   // Folders shown as themselves somewhere in the tree: an alias to one of them is only a
@@ -93,7 +93,7 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
 
   std::function<void(const std::vector<Item>&, int)> add = [&](const std::vector<Item>& items, int depth) {
     for (const Item& item : items) {
-      const QString target = item.target.toLocalFile();
+      const QString target = item.targetPath();
       if (item.alias && real.contains(target)) {
         ListRow row = folderRow(item, depth, std::nullopt, state);
         row.mark = ListRow::Mark::none;
@@ -129,9 +129,9 @@ QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const 
   QHash<QString, std::vector<Item>> kids;
   std::function<void(const std::vector<Item>&)> walk = [&](const std::vector<Item>& list) {
     for (const Item& item : list) {
-      const QString target = item.target.toLocalFile();
+      const QString target = item.targetPath();
       if (!open.contains(target) || kids.contains(target) || kids.size() >= mostRead) continue;
-      kids.insert(target, subfolders(item.target));
+      kids.insert(target, subfolders(item.target()));
       walk(kids.value(target));
     }
   };

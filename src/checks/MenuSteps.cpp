@@ -253,7 +253,7 @@ void addMenus(Table& table) {
       return;
     }
     QList<QUrl> urls;
-    for (const Item& i : run.pane->selection()) urls << i.url;
+    for (const Item& i : run.pane->selection()) urls << i.url();
     const FakeDrag drag(urls, run.window());
     Report::line({QStringLiteral("DRAG would"), operation(list->canDrop(drag.info(), row, std::nullopt))});
     list->drop(drag.info(), row, std::nullopt);

@@ -117,22 +117,19 @@ Kind Item::kindOf(const QString& lowerExt) {
   return Kind::other;
 }
 
-std::optional<Item> Item::init(const QString& path) { return init(QUrl::fromLocalFile(path)); }
-
 struct ItemMaker {
-  static std::optional<Item> make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
-                                  const QByteArray& name);
+  static std::optional<Item> make(const QString& path, const QByteArray& bytes, int dirfd, const QByteArray& name);
 };
+
+std::optional<Item> Item::init(const QString& path) { return init(QUrl::fromLocalFile(path)); }
 
 std::optional<Item> Item::init(const QUrl& url) {
   const QString path = url.toLocalFile();
-  return ItemMaker::make(url, path, Fs::encodeName(path), -1, QByteArray());
+  return ItemMaker::make(path, Fs::encodeName(path), -1, QByteArray());
 }
 
 std::optional<Item> Item::initAt(int dirfd, const QByteArray& name, const QString& path) {
-  // The url's own path, not the one given: both must agree with what path() answers later.
-  const QUrl url = QUrl::fromLocalFile(path);
-  return ItemMaker::make(url, url.toLocalFile(), Fs::encodeName(path), dirfd, name);
+  return ItemMaker::make(path, Fs::encodeName(path), dirfd, name);
 }
 
 namespace {
@@ -154,14 +151,12 @@ QString keyOf(const QString& path, const QDateTime& modified, qint64 size) {
 
 }  // namespace
 
-std::optional<Item> ItemMaker::make(const QUrl& url, const QString& path, const QByteArray& bytes, int dirfd,
+std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes, int dirfd,
                                     const QByteArray& name) {
   auto st = dirfd >= 0 ? Fs::lstatAt(dirfd, name) : Fs::lstat(bytes, false);
   if (!st) return std::nullopt;
 
   Item item;
-  item.url = url;
-  item.target = url;
   const QString last = lastComponent(path);
   item.name = Names::shown(last);
   item.size = st->size;
@@ -177,7 +172,7 @@ std::optional<Item> ItemMaker::make(const QUrl& url, const QString& path, const 
   // Made last, once size is settled; a package's size becomes 0 below.
   auto sealed = [&]() -> std::optional<Item> {
     item.key_ = keyOf(path, item.modified, item.size);
-    item.pathLength_ = path.size();
+    item.pathLength_ = int(path.size());
     return std::move(item);
   };
   if (st->isDir()) {
@@ -202,7 +197,7 @@ std::optional<Item> ItemMaker::make(const QUrl& url, const QString& path, const 
       item.size = 0;
     } else {
       item.kind = Kind::folder;
-      item.target = QUrl::fromLocalFile(resolved);
+      item.target_ = resolved;
     }
     return sealed();
   }
@@ -214,8 +209,10 @@ std::optional<Item> ItemMaker::make(const QUrl& url, const QString& path, const 
   return sealed();
 }
 
+Item::Item(const QString& path)
+    : key_(keyOf(path, modified, size)), ext_(lowerExt(lastComponent(path))), pathLength_(int(path.size())) {}
+
 bool Item::keyHolds() const {
-  if (pathLength_ < 0) return false;
   // The tail "|<ms>|<size>" still says what modified and size say.
   // Room for two separators and two 64-bit numbers, so neither conversion can run out.
   char buf[48];
@@ -233,9 +230,15 @@ bool Item::keyHolds() const {
   return tail == QLatin1StringView(buf, end - buf);
 }
 
-QString Item::path() const { return pathLength_ >= 0 ? key_.first(pathLength_) : url.toLocalFile(); }
+QString Item::path() const { return key_.first(pathLength_); }
 
-QString Item::ext() const { return pathLength_ >= 0 ? ext_ : extensionOf(lastComponent(path())).toLower(); }
+QUrl Item::url() const { return key_.isEmpty() ? QUrl() : QUrl::fromLocalFile(path()); }
+
+QString Item::targetPath() const { return target_.isNull() ? path() : target_; }
+
+QUrl Item::target() const { return target_.isNull() ? url() : QUrl::fromLocalFile(target_); }
+
+QString Item::ext() const { return ext_; }
 
 bool Item::isMedia() const { return kind == Kind::picture || kind == Kind::video || kind == Kind::design; }
 
@@ -355,12 +358,7 @@ bool Item::operator==(const Item& other) const {
   if (online != other.online || kind != other.kind || tags != other.tags || size != other.size ||
       modified.toMSecsSinceEpoch() != other.modified.toMSecsSinceEpoch())
     return false;
-  if (pathLength_ >= 0 && other.pathLength_ >= 0)
-    return QStringView(key_).first(pathLength_) == QStringView(other.key_).first(other.pathLength_);
-  return path() == other.path();
+  return QStringView(key_).first(pathLength_) == QStringView(other.key_).first(other.pathLength_);
 }
 
-size_t qHash(const Item& item, size_t seed) {
-  if (item.pathLength_ >= 0) return qHash(QStringView(item.key_).first(item.pathLength_), seed);
-  return qHash(item.path(), seed);
-}
+size_t qHash(const Item& item, size_t seed) { return qHash(QStringView(item.key_).first(item.pathLength_), seed); }

@@ -18,8 +18,6 @@
 enum class Kind { folder, picture, video, design, other };
 
 struct Item {
-  QUrl url;              // the entry itself, as given to init
-  QUrl target;           // where it leads: a link to a folder leads to that folder
   QString name;          // display name (Names::shown of the last path component)
   Kind kind = Kind::other;
   qint64 size = 0;       // the entry's own size (a link's own size); 0 for a package
@@ -29,6 +27,10 @@ struct Item {
   bool alias = false;    // a link to an existing folder (Finder alias files are not resolved)
   QStringList tags;      // Finder tag names in stored order
 
+  Item() = default;
+  // An item of this path and nothing else known yet, to be filled in field by field.
+  explicit Item(const QString& path);
+
   // One examination of the entry (lstat, the kind, a link to a folder, the tags). Nothing
   // when the entry cannot be examined. Never reads contents; safe on any thread.
   static std::optional<Item> init(const QUrl& url);
@@ -37,10 +39,13 @@ struct Item {
   // listings: the entry is examined relative to the folder).
   static std::optional<Item> initAt(int dirfd, const QByteArray& name, const QString& path);
 
-  // path, ext and key are worked out once by init and kept; an item put together field by
-  // field works them out on each call. The key follows later changes of modified and size.
-  QString path() const;   // the path of url
-  QString ext() const;    // lower-cased extension of url, empty when there is none
+  // path, ext and key are worked out once and kept; the key follows later changes of modified
+  // and size. No URL is kept: a folder of 200,000 pictures would hold 200,000 of them.
+  QString path() const;
+  QUrl url() const;           // the entry itself, made from path on each call
+  QString targetPath() const; // where it leads: a link to a folder leads to that folder
+  QUrl target() const;
+  QString ext() const;    // lower-cased extension of the path, empty when there is none
   bool isMedia() const;
   bool hidden() const;    // dot name or user-hidden flag; reads the disk each time
   QString key() const;    // "<path>|<modified in whole ms>|<size>"
@@ -66,11 +71,12 @@ struct Item {
 
 private:
   friend struct ItemMaker;
-  // "<path>|<ms>|<size>" as init made it, the path's length in it, and the extension (the
-  // usual ones share one copy each).
+  // "<path>|<ms>|<size>" as init made it, the path's length in it, the extension (the usual
+  // ones share one copy each), and the path a link leads to when it is not the item's own.
   QString key_;
-  qsizetype pathLength_ = -1;
   QString ext_;
+  QString target_;
+  int pathLength_ = 0;
   bool keyHolds() const;
   friend size_t qHash(const Item& item, size_t seed);
 };

@@ -5,11 +5,11 @@
 #include "platform/Fs.h"
 #include "platform/Queues.h"
 #include "platform/Words.h"
-#include "platform/Xattr.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
@@ -20,11 +20,6 @@ namespace Listing {
 namespace {
 
 constexpr std::size_t chunk = 64;
-
-struct Entry {
-  QByteArray name;
-  unsigned char type = DT_UNKNOWN;
-};
 
 // An open folder, closed when it goes.
 struct OpenFolder {
@@ -38,13 +33,15 @@ struct OpenFolder {
   int fd() const { return d ? ::dirfd(d) : -1; }
 };
 
-// The names in an open folder.
-std::vector<Entry> names(const OpenFolder& folder) {
-  std::vector<Entry> out;
+// The names in an open folder that the name rule lets through (read as bytes: "Icon\r" and
+// the leading dot are plain ASCII).
+std::vector<QByteArray> visibleNames(const OpenFolder& folder, bool showing) {
+  std::vector<QByteArray> out;
   while (dirent* e = ::readdir(folder.d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    out.push_back({QByteArray(n), e->d_type});
+    if ((n[0] == '.' && !showing) || std::strcmp(n, "Icon\r") == 0) continue;
+    out.emplace_back(n);
   }
   return out;
 }
@@ -135,11 +132,6 @@ void sortByName(std::vector<Item>& items) {
   items = std::move(sorted);
 }
 
-bool isFinderAlias(const QByteArray& path) {
-  auto info = Xattr::getRaw(path, Xattr::mapped("com.apple.FinderInfo"));
-  return info && info->size() == 32 && (quint8(info->at(8)) & 0x80);
-}
-
 }  // namespace
 
 bool visible(const QString& name) { return visibleName(name, showHidden.load()); }
@@ -160,12 +152,7 @@ Result read(const QString& folder, bool rankMedia) {
     result.problem = errno == EACCES || errno == EPERM ? Words::local(QString::fromUtf8(notAllowed)) : QString::fromUtf8(gone);
     return result;
   }
-  std::vector<Entry> all = names(open);
-
-  std::vector<QByteArray> kept;
-  kept.reserve(all.size());
-  for (Entry& e : all)
-    if (visibleName(Fs::decodeName(e.name), showing)) kept.push_back(std::move(e.name));
+  const std::vector<QByteArray> kept = visibleNames(open, showing);
 
   const std::size_t n = kept.size();
   std::shared_ptr<NameOrder> order;
@@ -186,6 +173,14 @@ Result read(const QString& folder, bool rankMedia) {
   static const std::vector<std::size_t> none;
   const std::vector<std::size_t>& ranks = order ? order->wait() : none;
   std::vector<std::size_t> folderRanks, fileRanks;
+  // Each list is made at its final size: growing a list of 200,000 items leaves half its room unused.
+  std::size_t counts[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < n; ++i)
+    if (cells[i]) ++counts[cells[i]->kind == Kind::folder ? 0 : cells[i]->isMedia() ? 1 : 2];
+  result.folders.reserve(counts[0]);
+  result.media.reserve(counts[1]);
+  result.files.reserve(counts[2]);
+  if (order) result.mediaRanks.reserve(counts[1]);
   for (std::size_t i = 0; i < n; ++i) {
     if (!cells[i] || (hidden && hidden->count(kept[i]))) continue;
     Item& item = *cells[i];
@@ -219,31 +214,20 @@ std::vector<Item> subfolders(const QString& folder) {
   const OpenFolder open(dir);
   std::vector<Item> out;
   if (!open.d) return out;
-  const std::vector<Entry> all = names(open);
+  // Only a folder or a link can lead to a folder: a regular file (a Finder alias file too) never
+  // does, so the names of a folder of 200,000 pictures are neither kept nor examined.
+  std::vector<QByteArray> candidates;
+  while (dirent* e = ::readdir(open.d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    if (e->d_type != DT_DIR && e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+    candidates.emplace_back(n);
+  }
   const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
-  for (const Entry& e : all) {
-    const QString name = Fs::decodeName(e.name);
-    if (!visibleName(name, showing)) continue;
-    const QByteArray path = child(dir, e.name);
-    bool candidate = false;
-    if (e.type == DT_DIR) {
-      candidate = true;
-    } else if (e.type == DT_UNKNOWN && Fs::lstat(path, false).value_or(Fs::Stat{}).isDir()) {
-      candidate = true;
-    } else if (!name.contains(QLatin1Char('.'))) {
-      candidate = true;  // a link or alias without an extension
-    } else {
-      const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-      const QString ext = (dot > 0 && dot < name.size() - 1) ? name.mid(dot + 1) : QString();
-      if (ext.isEmpty() || ext.contains(QLatin1Char(' '))) {
-        candidate = true;  // not a real extension
-      } else if (auto st = Fs::lstat(path, false)) {
-        candidate = st->isLink() || isFinderAlias(path);
-      }
-    }
-    if (!candidate) continue;
-    if (hidden && hidden->count(e.name)) continue;
-    auto item = Item::init(Fs::decodeName(path));
+  for (const QByteArray& name : candidates) {
+    if (!visibleName(Fs::decodeName(name), showing)) continue;
+    if (hidden && hidden->count(name)) continue;
+    auto item = Item::init(Fs::decodeName(child(dir, name)));
     if (item && item->kind == Kind::folder) out.push_back(std::move(*item));
   }
   sortByName(out);

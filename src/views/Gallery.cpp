@@ -88,6 +88,7 @@ struct Gallery::Fill {
   std::mutex lock;
   QHash<QString, MediaInfo> found;  // under lock
   bool handing = false;             // under lock: a merge is on its way to the main thread
+  bool own = false;                 // facts read by a replaced probe: the gallery keeps them
 };
 
 Gallery::Gallery(QWidget* parent)
@@ -165,11 +166,12 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   if (probing_) collect(probing_);
   auto f = std::make_shared<Fill>();
   f->generation = ++generation;
+  f->own = bool(probe);
   live_->store(generation);
 
   std::vector<Item> first, second;  // pictures and online-only items, then the rest
   for (const Item& item : newItems) {
-    if (!item.isMedia() || infos.contains(item.key())) continue;
+    if (!item.isMedia() || info(item)) continue;
     (item.kind == Kind::picture || item.online ? first : second).push_back(item);
   }
   // The rows go up at once with estimated shapes; facts reshape them as they arrive.
@@ -227,7 +229,8 @@ void Gallery::collect(const std::shared_ptr<Fill>& f) {
     std::lock_guard guard(f->lock);
     batch.swap(f->found);
   }
-  for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
+  if (f->own)
+    for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
 }
 
 void Gallery::merge(const std::shared_ptr<Fill>& f) {
@@ -240,7 +243,7 @@ void Gallery::merge(const std::shared_ptr<Fill>& f) {
   // Facts are keyed by content, so an overtaken fill's are as good as any.
   bool reshaped = false;
   for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-    infos.insert(it.key(), it.value());
+    if (f->own) infos.insert(it.key(), it.value());
     reshaped = reshaped || it.value().ratio();
   }
   if (generation != f->generation || batch.isEmpty()) return;
@@ -291,8 +294,8 @@ void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, 
 
 std::optional<MediaInfo> Gallery::info(const Item& item) const {
   auto it = infos.constFind(item.key());
-  if (it == infos.constEnd()) return std::nullopt;
-  return *it;
+  if (it != infos.constEnd()) return *it;
+  return Probe::cached(item);
 }
 
 // --- layout ---
@@ -303,9 +306,9 @@ void Gallery::compute() {
   ratios.reserve(items.size());
   for (const Item& item : items) {
     double ratio;
-    auto facts = infos.constFind(item.key());
+    const std::optional<MediaInfo> facts = info(item);
     auto shape = shapes.constFind(item.path());
-    if (facts != infos.constEnd() && facts->ratio()) {
+    if (facts && facts->ratio()) {
       ratio = *facts->ratio();
     } else if (shape != shapes.constEnd()) {
       ratio = *shape;

@@ -75,8 +75,9 @@ public:
     return std::optional<QString>();
   };
   bool labelled = false;
-  // Ratios that tiles reported from their thumbnails, by path; facts probed, by Item::key.
-  // Neither is ever emptied.
+  // Ratios that tiles reported from their thumbnails, by path; facts known other than through
+  // Probe's own cache (given, or read by a replaced `probe`), by Item::key. The facts Probe
+  // reads stay in its cache alone: a large folder's facts are held once. Neither is emptied.
   QHash<QString, double> shapes;
   QHash<QString, MediaInfo> infos;
   int generation = 0;

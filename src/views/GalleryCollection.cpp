@@ -509,7 +509,7 @@ void GalleryCollection::startDrag() {
   if (indexes.empty()) return;
   QList<QUrl> urls;
   for (int i : indexes)
-    if (i < int(gallery->items.size())) urls << gallery->items[size_t(i)].url;
+    if (i < int(gallery->items.size())) urls << gallery->items[size_t(i)].url();
   auto* data = new QMimeData;
   data->setData(QStringLiteral("text/uri-list"), DragInfo::uriList(urls));
   // Targets inside this program learn the whole mask (copy, link, generic and move).

@@ -193,7 +193,7 @@ void InfoPanel::show(const std::vector<Item>& items, const std::optional<MediaIn
   if (items.size() == 1) {
     const Item& item = items.front();
     if (media_ && media_->alpha && groundOf) ground_ = groundOf(item);
-    if (item.kind == Kind::folder) countLater(item.target.isLocalFile() ? item.target.toLocalFile() : item.path());
+    if (item.kind == Kind::folder) countLater(item.targetPath());
   }
   fillFacts();
   tags_->show(items);

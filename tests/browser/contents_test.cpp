@@ -7,9 +7,7 @@
 namespace {
 
 Item item(const QString& path, Kind kind, int minutesOld = 0) {
-  Item i;
-  i.url = QUrl::fromLocalFile(path);
-  i.target = i.url;
+  Item i(path);
   i.name = path.section('/', -1);
   i.kind = kind;
   i.modified = QDateTime(QDate(2026, 1, 1), QTime(12, 0), Qt::UTC).addSecs(-60 * minutesOld);

@@ -51,7 +51,7 @@ TEST(FileList, Rows) {
   EXPECT_EQ(rows[2].style, ListRow::Style::plain);
   EXPECT_EQ(rows[3].style, ListRow::Style::accent);
   EXPECT_EQ(rows[3].height, 27);
-  EXPECT_EQ(rows[3].url, f.items[1].url);
+  EXPECT_EQ(rows[3].url, f.items[1].url());
   EXPECT_EQ(FileList::rows(f.items, {}, false, "t", false)[0].id, "files");
 
   EXPECT_EQ(FileList::title(QString("/p/Job 1"), false, "Disk"), "Other files in Job 1");

@@ -246,8 +246,7 @@ TEST_F(PaneTest, ChangesBelowANewestMediaFolderReloadItOnceAfterFiveSeconds) {
 
 TEST_F(PaneTest, SplittingFoundItemsKeepsTheirOrderWithinEachPart) {
   auto item = [](const QString& path, Kind kind) {
-    Item i;
-    i.url = QUrl::fromLocalFile(path);
+    Item i(path);
     i.kind = kind;
     return i;
   };

@@ -34,9 +34,7 @@ QStringList titles(const QMenu& menu) {
 }
 
 Item file(const QString& path) {
-  Item i;
-  i.url = QUrl::fromLocalFile(path);
-  i.target = i.url;
+  Item i(path);
   i.name = path.section('/', -1);
   return i;
 }

@@ -46,7 +46,7 @@ TEST(Item, KindsFromExtensionAndType) {
       EXPECT_EQ(item->size, c.size) << c.name.toStdString();
     }
     EXPECT_EQ(item->name, c.name);
-    EXPECT_EQ(item->target, item->url);
+    EXPECT_EQ(item->target(), item->url());
     EXPECT_FALSE(item->alias);
   }
   EXPECT_EQ(Item::kindOf("jxl"), Kind::picture);
@@ -78,7 +78,7 @@ TEST(Item, SymbolicLinks) {
     ASSERT_TRUE(item) << c.link.toStdString();
     EXPECT_EQ(item->kind, c.kind) << c.link.toStdString();
     EXPECT_EQ(item->alias, c.alias) << c.link.toStdString();
-    EXPECT_EQ(item->target.toLocalFile(), c.leads ? QFileInfo(f.at(c.target)).canonicalFilePath() : f.at(c.link));
+    EXPECT_EQ(item->targetPath(), c.leads ? QFileInfo(f.at(c.target)).canonicalFilePath() : f.at(c.link));
     // The link's own size (the length of its text); 0 when it leads to a package.
     EXPECT_EQ(item->size, c.kind == Kind::other && c.alias ? 0 : qint64(f.at(c.target).toUtf8().size()));
   }
@@ -102,7 +102,7 @@ TEST(Item, FinderAliasFilesAreAliasesThatLeadNowhere) {
   auto alias = Item::init(f.at("Clients alias"));
   EXPECT_TRUE(alias->alias);
   EXPECT_EQ(alias->kind, Kind::other);
-  EXPECT_EQ(alias->target, alias->url);
+  EXPECT_EQ(alias->target(), alias->url());
   EXPECT_EQ(alias->typeText(), "Alias");
   EXPECT_FALSE(Item::init(f.at("pic alias.jpg"))->alias);  // media names are never looked at
   EXPECT_FALSE(Item::init(f.at("cloud alias"))->alias);    // nor online-only files
@@ -199,8 +199,7 @@ TEST(Item, TypeTexts) {
 
 TEST(Item, Tabs) {
   auto named = [](const QString& name) {
-    Item i;
-    i.url = QUrl::fromLocalFile("/x/" + name);
+    Item i("/x/" + name);
     i.name = name;
     return i;
   };

@@ -4,9 +4,7 @@
 
 namespace {
 Item made(const QString& path, qint64 modifiedSec = 0, qint64 size = 0) {
-  Item i;
-  i.url = QUrl::fromLocalFile(path);
-  i.target = i.url;
+  Item i(path);
   i.name = path.mid(path.lastIndexOf('/') + 1);
   i.modified = QDateTime::fromSecsSinceEpoch(modifiedSec, Qt::UTC);
   i.size = size;

@@ -14,9 +14,7 @@
 namespace {
 
 Item fake(const QString& path, Kind kind, bool online = false) {
-  Item i;
-  i.url = QUrl::fromLocalFile(path);
-  i.target = i.url;
+  Item i(path);
   i.kind = kind;
   i.size = 42;
   i.modified = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);

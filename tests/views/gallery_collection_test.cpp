@@ -182,7 +182,7 @@ TEST(GalleryCollection, DropsLightTheBorderAndLandThroughThePane) {
   DragInfo drag;
   drag.urls = {QUrl::fromLocalFile(elsewhere.path() + "/dropped.jpg")};
   DragInfo here;
-  here.urls = {s.g.items[0].url};  // already in the folder
+  here.urls = {s.g.items[0].url()};  // already in the folder
 
   EXPECT_EQ(s.g.view->draggingUpdated(drag), unsigned(DragInfo::move));
   EXPECT_TRUE(s.g.view->lit);

@@ -29,9 +29,7 @@
 namespace {
 
 Item fake(const QString& name, Kind kind, qint64 size = 1000, QStringList tags = {}) {
-  Item i;
-  i.url = QUrl::fromLocalFile(QStringLiteral("/nowhere/") + name);
-  i.target = i.url;
+  Item i(QStringLiteral("/nowhere/") + name);
   i.name = name;
   i.kind = kind;
   i.size = size;
