@@ -197,8 +197,7 @@ TEST(CommandTable, EachCommandOnceFoundAgainByItsSelector) {
 }
 
 TEST(CommandTable, EveryQuickActionOfTheInfoPanelRunsOneCommand) {
-  Item online;
-  online.url = online.target = QUrl::fromLocalFile(QStringLiteral("/nowhere/a.jpg"));
+  Item online(QStringLiteral("/nowhere/a.jpg"));
   online.name = QStringLiteral("a.jpg");
   online.kind = Kind::picture;
   online.online = true;
