@@ -202,7 +202,6 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
 
   int turn = b->turn;
   int arrivals = b->arrivals;
-  b->counts[path("a/sibling")] = 4;
   b->changed({path("a/sibling")});
   EXPECT_EQ(b->turn, turn);  // not reloaded
   b->changed({path("a/shown")});
