@@ -153,17 +153,3 @@ void Browser::clearSearch() {
   load(false);
   column_->load();
 }
-
-const QStringList& Browser::commands() {
-  static const QStringList list = {
-      "undoStep:",         "redoStep:",          "copy:",           "copyPath:",          "paste:",
-      "pasteMove:",        "find:",              "newFolder:",      "groupSelection:",    "openSelection:",
-      "toggleQuickLook:",  "showInFinder:",      "renameSelection:", "duplicateSelection:", "moveSelection:",
-      "compressSelection:", "convertSelection:", "pdfSelection:",   "binSelection:",      "showAll:",
-      "showPictures:",     "showVideos:",        "larger:",         "smaller:",           "toggleInfo:",
-      "toggleHidden:",     "toggleSide:",        "toggleRail:",     "toggleTint:",        "goBack:",
-      "goForward:",        "goUp:"};
-  return list;
-}
-
-bool Browser::responds(const QString& action) const { return commands().contains(action); }
