@@ -53,10 +53,9 @@ void Browser::toggleHidden(QObject*) {
   Prefs::store().setValue(QStringLiteral("hidden"), on);
   const std::vector<Browser*> panes = all();
   for (Browser* b : panes) {
-    b->counts.clear();
-    b->counting.clear();
+    b->column_->forgetCounts();
     b->load(true);
-    b->loadRail();
+    b->column_->load();
   }
   // The reload just started clears the toast when it settles, so the text waits for it and
   // then shows for its whole time.
@@ -143,7 +142,7 @@ void Browser::look(const QString& text) {
   started.restart();
   drawBar();
   load(false);
-  drawRail();
+  column_->draw();
 }
 
 void Browser::clearSearch() {
@@ -152,19 +151,5 @@ void Browser::clearSearch() {
   bar->search->clear();
   drawBar();
   load(false);
-  loadRail();
+  column_->load();
 }
-
-const QStringList& Browser::commands() {
-  static const QStringList list = {
-      "undoStep:",         "redoStep:",          "copy:",           "copyPath:",          "paste:",
-      "pasteMove:",        "find:",              "newFolder:",      "groupSelection:",    "openSelection:",
-      "toggleQuickLook:",  "showInFinder:",      "renameSelection:", "duplicateSelection:", "moveSelection:",
-      "compressSelection:", "convertSelection:", "pdfSelection:",   "binSelection:",      "showAll:",
-      "showPictures:",     "showVideos:",        "larger:",         "smaller:",           "toggleInfo:",
-      "toggleHidden:",     "toggleSide:",        "toggleRail:",     "toggleTint:",        "goBack:",
-      "goForward:",        "goUp:"};
-  return list;
-}
-
-bool Browser::responds(const QString& action) const { return commands().contains(action); }
