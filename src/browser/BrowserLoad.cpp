@@ -6,7 +6,6 @@
 #include "files/Prefs.h"
 #include "files/Spotlight.h"
 #include "kit/ToolsView.h"
-#include "platform/Paths.h"
 #include "platform/Session.h"
 
 namespace {
@@ -88,7 +87,7 @@ void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, s
   if (unchanged) settle();
   else draw(keep);
   drawFiles();
-  if (!folder()) drawRail();
+  if (!folder()) column_->draw();
 }
 
 void Browser::settle() {
@@ -108,7 +107,7 @@ void Browser::settle() {
       }
     }
   }
-  if (editAfterLoad && folders->list->rect(*editAfterLoad)) {
+  if (editAfterLoad && column_->folders()->list->rect(*editAfterLoad)) {
     const QString path = *editAfterLoad;
     editAfterLoad.reset();
     renameFolder(path);
@@ -127,7 +126,6 @@ void Browser::settle() {
 void Browser::changed(const QStringList& paths) {
   if (!place.isFolder()) return;
   const QString here = place.url().toLocalFile();
-  const QString parent = Paths::parentOf(here);
   if (paths.contains(here)) {
     load(true);
   } else if (inside && !loader_->lateReloadPending()) {
@@ -138,17 +136,7 @@ void Browser::changed(const QStringList& paths) {
       break;
     }
   }
-  QSet<QString> rows;
-  for (const ListRow& r : folders->list->rows())
-    if (r.url) rows.insert(r.url->toLocalFile());
-  bool again = false;
-  for (const QString& p : paths) {
-    if (rows.contains(p) || p == parent || expanded.contains(p)) {
-      counts.remove(p);
-      again = true;
-    }
-  }
-  if (again) loadRail();
+  column_->changed(paths, here);
 }
 
 void Browser::timing(const QString& text) {
