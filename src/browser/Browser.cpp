@@ -249,6 +249,12 @@ QWidget* Browser::window() const {
 
 bool Browser::infoShown() const { return !panel->isHidden(); }
 
+Browser::State Browser::state() const {
+  State out;
+  out.selection = chosen_;
+  return out;
+}
+
 bool Browser::idle() const {
   return listedTurn_ == turn && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
 }
@@ -317,11 +323,11 @@ void Browser::wireGallery() {
   gallery->browser = this;
   QPointer<Browser> self(this);
   Gallery::Pane& p = gallery->pane;
-  p.picked = [self](bool inGallery) {
-    if (self) self->picked(inGallery);
+  p.selectionChanged = [self] {
+    if (self) self->selectionChanged();
   };
-  p.chose = [self] {
-    if (self) self->chose();
+  p.choosing = [self] {
+    if (self) self->forgetAfterLoad();
   };
   p.open = [self](const std::vector<Item>& items) {
     if (self) self->open(items);

@@ -55,6 +55,7 @@
 #include "views/ListRow.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
+#include "views/Selection.h"
 
 struct DragInfo;
 class QAction;
@@ -123,10 +124,6 @@ public:
   QHash<QString, std::vector<Item>> kidsOf;
   QHash<QString, int> counts;    // entry counts by folder path; -1 cannot be read
   QSet<QString> counting;
-  QSet<QString> fileChoice;      // paths chosen in the file list
-  bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
-  QSet<QString> afterLoad;       // paths to select once the next listing has arrived
-  std::optional<QString> editAfterLoad;  // folder row to rename once the next listing is in
   bool arrived = true;           // the listing of the current turn has arrived
   QElapsedTimer started;         // since the last navigation or search began
   std::optional<QString> status; // the text the status toast shows now
@@ -135,6 +132,12 @@ public:
   IconButton* sideHide;
   bool autoFit = false;          // the folder column's width is being fitted
   int arrivals = 0;              // listings applied so far (the harness and benchmarks wait on it)
+
+  // What tests and the harness read of the pane's inner state, as one copied value.
+  struct State {
+    Selection selection;  // the gallery's or the file list's choice, and what follows a load
+  };
+  State state() const;
 
   // ---- shared statics ----
   static const std::vector<Browser*>& all();
@@ -160,7 +163,8 @@ public:
 
   // ---- navigation (BrowserGo.cpp) ----
   const Navigation::History<Place>& visits() const { return visits_; }
-  void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
+  // chooseAfter: the paths the new place's first listing chooses.
+  void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
   Q_INVOKABLE void goUp(QObject* sender = nullptr);
@@ -180,7 +184,9 @@ public:
 
   // ---- gallery contents (BrowserDraw.cpp) ----
   Q_INVOKABLE QMenu* sortMenu();
-  void picked(bool inGallery);
+  // The gallery's selection changed: it takes the pane's selection when it chose something
+  // or already held it, and the info panel and Quick Look follow.
+  void selectionChanged();
   std::optional<Draw::Ground> groundOf(const Item& item) const;
 
   // ---- pane layout (BrowserLayout.cpp) ----
@@ -247,13 +253,17 @@ public:
   void drawFiles();
   void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   bool fileKey(QKeyEvent* event);
+  // The file list takes the selection with these paths (the gallery lets go of its tiles).
+  void chooseFiles(const QSet<QString>& paths);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
-  void chose();
+  // The user chose in the gallery: a choice pending for the next listing no longer applies.
+  void forgetAfterLoad();
 
   // ---- action road (BrowserRoad.cpp, commands) ----
   std::vector<Item> subject() const;
-  void choose(const std::vector<QUrl>& urls);
+  // The next listing chooses these items (when they lie in the shown folder).
+  void chooseAfterLoad(const std::vector<QUrl>& urls);
   void moved(const std::vector<Moved>& moves);
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
@@ -366,6 +376,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  Selection chosen_;
   Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).

@@ -107,7 +107,7 @@ void Browser::loadRail() {
       self->siblings = sibs;
       self->kidsOf = kids;
       self->drawRail();
-      if (self->editAfterLoad) self->settle();
+      if (self->chosen_.renameAfterLoad()) self->settle();
       self->ended();
     });
   });

@@ -139,7 +139,7 @@ void Browser::look(const QString& text) {
     return;
   }
   search = t;
-  fileChoice.clear();
+  chosen_.clearRows();
   started.restart();
   drawBar();
   load(false);

@@ -90,7 +90,7 @@ std::optional<Browser::Look> Browser::previewItem(int index) const {
 bool Browser::previewKey(QKeyEvent* event) {
   if (event->type() != QEvent::KeyPress || selection().size() >= 2) return false;
   const int key = event->key();
-  if (chosenInGallery) {
+  if (chosen_.inGallery()) {
     if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_Up) return gallery->key(event);
     return false;
   }
@@ -99,7 +99,7 @@ bool Browser::previewKey(QKeyEvent* event) {
 }
 
 QRectF Browser::sourceFrameOnScreen(int index) const {
-  if (!chosenInGallery) return QRectF();
+  if (!chosen_.inGallery()) return QRectF();
   const std::vector<Item> chosen = selection();
   if (index < 0 || index >= int(chosen.size())) return QRectF();
   const int i = galleryIndex(*gallery, chosen[size_t(index)]);
