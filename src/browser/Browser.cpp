@@ -250,9 +250,24 @@ QWidget* Browser::window() const {
 bool Browser::infoShown() const { return !panel->isHidden(); }
 
 Browser::State Browser::state() const {
-  State out;
-  out.selection = chosen_;
-  return out;
+  State s;
+  s.place = place;
+  s.search = search;
+  s.listing = listing;
+  s.media = media;
+  s.inside = inside;
+  s.filter = filter;
+  s.only = only;
+  s.turn = turn;
+  s.arrived = arrived;
+  s.arrivals = arrivals;
+  s.busy = busy;
+  s.status = status;
+  s.watched = watched;
+  s.watcher = watcher.get();
+  s.lateReload = lateReload;
+  s.selection = chosen_;
+  return s;
 }
 
 bool Browser::idle() const {
