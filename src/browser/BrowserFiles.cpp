@@ -68,10 +68,15 @@ void Browser::fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers>
 }
 
 void Browser::chooseFiles(const QSet<QString>& paths) {
+  const QSet<QString> before = chosen_.rows();
   chosen_.chooseRows(paths);
   // The gallery lets go of its tiles quietly: the selection now lives here.
   if (!gallery->selected().empty()) gallery->view->setSelection({});
-  drawFiles();
+  // Only the rows whose look changed are drawn again; a row not in the list redraws it all.
+  std::vector<std::pair<QString, ListRow::Style>> styles;
+  for (const QString& path : Selection::changed(before, paths))
+    styles.emplace_back(path, paths.contains(path) ? ListRow::Style::accent : ListRow::Style::plain);
+  if (!files->list->restyle(styles)) drawFiles();
   showChoice();
 }
 
