@@ -171,7 +171,7 @@ void Browser::got(const Listing::Result& result, bool in, bool keep) {
   if (unchanged) settle();
   else draw(keep);
   drawFiles();
-  if (!folder()) drawRail();
+  if (!folder()) column_->draw();
   if (reloadAfterFresh_) load(true);
 }
 
@@ -186,7 +186,7 @@ void Browser::settle() {
     gallery->select(std::vector<int>{}, false);
     drawFiles();
   }
-  if (chosen_.renameAfterLoad() && folders->list->rect(*chosen_.renameAfterLoad()))
+  if (chosen_.renameAfterLoad() && column_->folders()->list->rect(*chosen_.renameAfterLoad()))
     renameFolder(*chosen_.takeRename());
   showChoice();
   status.reset();
@@ -229,7 +229,6 @@ void Browser::watch() {
 void Browser::changed(const QStringList& paths) {
   if (!place.isFolder()) return;
   const QString here = place.url().toLocalFile();
-  const QString parent = Paths::parentOf(here);
   if (paths.contains(here)) {
     load(true);
   } else if (inside && !lateReload) {
@@ -246,17 +245,7 @@ void Browser::changed(const QStringList& paths) {
       break;
     }
   }
-  QSet<QString> rows;
-  for (const ListRow& r : folders->list->rows())
-    if (r.url) rows.insert(r.url->toLocalFile());
-  bool again = false;
-  for (const QString& p : paths) {
-    if (rows.contains(p) || p == parent || expanded.contains(p)) {
-      counts.remove(p);
-      again = true;
-    }
-  }
-  if (again) loadRail();
+  column_->changed(paths, here);
 }
 
 void Browser::timing(const QString& text) {
