@@ -249,6 +249,26 @@ QWidget* Browser::window() const {
 
 bool Browser::infoShown() const { return !panel->isHidden(); }
 
+Browser::State Browser::state() const {
+  State s;
+  s.place = place;
+  s.search = search;
+  s.listing = listing;
+  s.media = media;
+  s.inside = inside;
+  s.filter = filter;
+  s.only = only;
+  s.turn = turn;
+  s.arrived = arrived;
+  s.arrivals = arrivals;
+  s.busy = busy;
+  s.status = status;
+  s.watched = watched;
+  s.watcher = watcher.get();
+  s.lateReload = lateReload;
+  return s;
+}
+
 bool Browser::idle() const {
   return listedTurn_ == turn && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
 }

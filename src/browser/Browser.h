@@ -86,6 +86,26 @@ public:
     std::optional<QImage> picture;  // an online-only item's small preview, drawn from memory
   };
 
+  // What the pane holds now, copied out for those who watch it from outside (tests, the
+  // self-check harness). Parts of the pane add what they keep.
+  struct State {
+    Place place;
+    QString search;                // the active search; empty means none
+    Listing::Result listing;       // the last listing that arrived
+    std::vector<Item> media;       // what the gallery draws from, in drawing order
+    bool inside = false;           // newest-media mode
+    int filter = 0;                // 0 all, 1 pictures, 2 videos
+    std::optional<QString> only;   // the chosen type tab
+    int turn = 0;                  // generation of the listing
+    bool arrived = true;           // the listing of the current turn has arrived
+    int arrivals = 0;              // listings applied so far
+    int busy = 0;                  // file actions running
+    std::optional<QString> status; // the text the status toast shows now
+    QString watched;               // the path the folder watcher watches; empty when none
+    const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
+    bool lateReload = false;       // a delayed newest-media reload is pending
+  };
+
   // info: none follows the setting "info"; true or false shows or hides the info panel
   // without changing the setting.
   explicit Browser(const Place& place, std::optional<bool> info = std::nullopt);
@@ -147,6 +167,7 @@ public:
   QWidget* window() const;             // none while the view is in no window
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
+  State state() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
   // counts are in, and no file action of the pane runs.

@@ -57,7 +57,7 @@ struct MenusPane : ::testing::Test {
     pane->view()->resize(1400, 900);
     pane->view()->show();
     const bool filled = waitFor([&] { return pane->idle() && pane->gallery->items.size() >= 3; });
-    ASSERT_TRUE(filled) << pane->listing.media.size() << " media, " << pane->gallery->items.size() << " shown, arrived " << pane->arrived << " " << pane->listing.problem.value_or("").toStdString();
+    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery->items.size() << " shown, arrived " << pane->state().arrived << " " << pane->state().listing.problem.value_or("").toStdString();
   }
   void TearDown() override {
     if (QuickLook* look = QuickLook::existing()) look->orderOut();
