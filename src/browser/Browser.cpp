@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "browser/Preview.h"
 #include "files/Prefs.h"
 #include "kit/CrumbView.h"
 #include "kit/Theme.h"
@@ -184,6 +185,13 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   wireGallery();
   wirePanel();
 
+  Preview::Pane looked;
+  looked.selection = [self] { return self ? self->selection() : std::vector<Item>(); };
+  looked.chosenInGallery = [self] { return self && self->chosenInGallery; };
+  looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
+  looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
+  preview_ = std::make_unique<Preview>(*gallery, std::move(looked));
+
   live().push_back(this);
 
   const bool showing = info ? *info : Prefs::store().value(QStringLiteral("info")).toBool();
@@ -217,6 +225,8 @@ Browser::~Browser() {
 }
 
 const std::vector<Browser*>& Browser::all() { return live(); }
+
+void Browser::toggleQuickLook(QObject*) { preview_->toggleQuickLook(); }
 
 Queues::Serial& Browser::work() {
   static Queues::Serial queue(QStringLiteral("redave-rodaza.actions"));

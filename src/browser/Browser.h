@@ -62,6 +62,7 @@ class QEvent;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class Preview;
 
 class Browser : public QObject {
   Q_OBJECT
@@ -75,15 +76,6 @@ public:
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
-  };
-
-  // One previewed item of the Quick Look window.
-  struct Look {
-    explicit Look(const Item& item);
-    Item item;
-    std::optional<QUrl> previewItemURL;
-    std::optional<QString> previewItemTitle;
-    std::optional<QImage> picture;  // an online-only item's small preview, drawn from memory
   };
 
   // What the pane holds now, copied out for those who watch it from outside (tests, the
@@ -332,18 +324,9 @@ public:
   QMenu* tileMenu(QWidget* anchor);
   QMenu* openWithMenu(const std::vector<Item>& items);
 
-  // ---- Quick Look (BrowserMenus.cpp, menus) ----
+  // ---- Quick Look (Preview) ----
   Q_INVOKABLE void toggleQuickLook(QObject* sender = nullptr);
-  bool acceptsPreviewPanelControl(QObject* panel) const;
-  void beginPreviewPanelControl(QObject* panel);
-  void endPreviewPanelControl(QObject* panel);
-  int numberOfPreviewItems() const;
-  std::optional<Look> previewItem(int index) const;
-  bool previewKey(QKeyEvent* event);  // the panel's keys: arrows move the selection
-  QRectF sourceFrameOnScreen(int index) const;
-  std::optional<QImage> transitionImage(int index) const;
-  // Set by the Quick Look window: reloads it when it is shown with this pane as its source.
-  inline static std::function<void(Browser*)> previewReload;
+  Preview& preview() const { return *preview_; }
 
 signals:
   // The pane has become idle (see idle()); sent once the work that ended has been applied.
@@ -387,6 +370,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).
