@@ -32,7 +32,7 @@
 #include "actions/Outcome.h"
 #include "browser/Host.h"
 #include "browser/Navigation.h"
-#include "browser/RailView.h"
+#include "browser/FolderColumn.h"
 #include "browser/SplitView.h"
 #include "files/FolderWatcher.h"
 #include "files/Item.h"
@@ -107,14 +107,11 @@ public:
 
   // ---- stored members, in their order ----
   ListScroll* side;       // sidebar list
-  ListScroll* folders;    // folder column: the folder tree
-  ListScroll* parentRow;  // folder column: the head row that leads up
-  ListScroll* files;      // folder column: the other files
+  ListScroll* files;      // the other files, shown under the folder column's folders
   BarView* bar;
   Gallery* gallery;
   InfoPanel* panel;
   Panel* sidePanel;       // ground of the sidebar; holds side and sideHide
-  RailView* rail;         // the folder column's panel
   SplitView* root;        // outer split: sidebar panel, main area
   QWidget* main;          // main area: bar and split
   SplitView* split;       // inner split: folder column, gallery, info panel
@@ -126,15 +123,9 @@ public:
   int filter = 0;                // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;   // the chosen type tab
   int turn = 0;                  // generation of the listing
-  int railTurn = 0;              // generation of the folder column's reads
   std::unique_ptr<FolderWatcher> watcher;
   QString watched;               // the path `watcher` watches
   bool lateReload = false;       // a delayed newest-media reload is pending
-  std::vector<Item> siblings;    // folders shown in the folder column
-  QSet<QString> expanded;        // the folders expanded in the folder column ("open")
-  QHash<QString, std::vector<Item>> kidsOf;
-  QHash<QString, int> counts;    // entry counts by folder path; -1 cannot be read
-  QSet<QString> counting;
   QSet<QString> fileChoice;      // paths chosen in the file list
   bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
   QSet<QString> afterLoad;       // paths to select once the next listing has arrived
@@ -145,7 +136,6 @@ public:
   int busy = 0;                  // file actions running
   QPointer<Host> group;          // the window holding the pane; set when it is attached
   IconButton* sideHide;
-  bool autoFit = false;          // the folder column's width is being fitted
   int arrivals = 0;              // listings applied so far (the harness and benchmarks wait on it)
 
   // ---- shared statics ----
@@ -206,7 +196,6 @@ public:
   void hideInfo();
   QSizeF least() const;
   bool sideHidden() const;
-  void fitRail();
   void redrawAll();
   QString debugFrames() const;
 
@@ -235,16 +224,8 @@ public:
   static double heightFor(double slider);
 
 
-  // ---- folder column (BrowserRail.cpp, lists) ----
-  void loadRail();
-  void drawRail();
-  void count(const QStringList& paths);
-  bool railKey(QKeyEvent* event);
-  QMenu* railMenu(const std::optional<ListRow>& row);
-  void focusRail();
-  ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here) const;
-  static const QPixmap& folderIcon();
-  static const QPixmap& folderWhite();
+  // ---- folder column (FolderColumn, wired in BrowserRail.cpp) ----
+  FolderColumn& column() const { return *column_; }
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
   void drawSide();
@@ -335,7 +316,7 @@ protected:
 private:
   // Wiring of the views' closures, one per owner of that behaviour.
   void wireSide();     // lists
-  void wireRail();     // lists
+  void makeColumn();  // lists
   void wireFiles();    // lists
   void wireGallery();
   void wirePanel();
@@ -367,6 +348,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
@@ -376,7 +358,6 @@ private:
   std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
   int listedTurn_ = 0;    // the turn whose listing arrived last
-  int railReadTurn_ = 0;  // the folder column's read that arrived last
   bool endedQueued_ = false;
   bool reloadAfterFresh_ = false;  // a reload in place was asked for while a fresh load ran
 };
