@@ -191,8 +191,8 @@ public:
   void showSide(bool show, bool save);
   void showRail(bool show, bool save);
   void showInfo(bool show, bool save);
-  Q_INVOKABLE void toggleSide(QObject* sender = nullptr);
-  Q_INVOKABLE void toggleRail(QObject* sender = nullptr);
+  void toggleSide(QObject* sender = nullptr);
+  void toggleRail(QObject* sender = nullptr);
   void hideInfo();
   QSizeF least() const;
   bool sideHidden() const;
@@ -204,14 +204,14 @@ public:
   static QString diskName();
 
   // ---- view commands and search (BrowserView.cpp) ----
-  Q_INVOKABLE void toggleInfo(QObject* sender = nullptr);
-  Q_INVOKABLE void toggleHidden(QObject* sender = nullptr);
-  Q_INVOKABLE void showAll(QObject* sender = nullptr);
-  Q_INVOKABLE void showPictures(QObject* sender = nullptr);
-  Q_INVOKABLE void showVideos(QObject* sender = nullptr);
-  Q_INVOKABLE void larger(QObject* sender = nullptr);
-  Q_INVOKABLE void smaller(QObject* sender = nullptr);
-  Q_INVOKABLE void find(QObject* sender = nullptr);
+  void toggleInfo(QObject* sender = nullptr);
+  void toggleHidden(QObject* sender = nullptr);
+  void showAll(QObject* sender = nullptr);
+  void showPictures(QObject* sender = nullptr);
+  void showVideos(QObject* sender = nullptr);
+  void larger(QObject* sender = nullptr);
+  void smaller(QObject* sender = nullptr);
+  void find(QObject* sender = nullptr);
   void slid();
   void searched();
   void textChanged(const QString& text);  // the search field's text changed
@@ -229,7 +229,7 @@ public:
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
   void drawSide();
-  Q_INVOKABLE void sideChanged();
+  void sideChanged();
   void sideClick(const ListRow& row);
   QMenu* sideMenu(const std::optional<ListRow>& row);
   bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
@@ -249,39 +249,39 @@ public:
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
-  Q_INVOKABLE void binSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void duplicateSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void moveSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void compressSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void pdfSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void convertSelection(QObject* sender = nullptr);
+  void binSelection(QObject* sender = nullptr);
+  void duplicateSelection(QObject* sender = nullptr);
+  void moveSelection(QObject* sender = nullptr);
+  void compressSelection(QObject* sender = nullptr);
+  void pdfSelection(QObject* sender = nullptr);
+  void convertSelection(QObject* sender = nullptr);
   void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
                std::optional<int> maxH);
   void makeFolder(const QUrl& in);
   bool canGroup() const;
-  Q_INVOKABLE void groupSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void downloadSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void openSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void showInFinder(QObject* sender = nullptr);
-  Q_INVOKABLE void showFolderOf(QObject* sender = nullptr);
-  Q_INVOKABLE void showInNewPane(QObject* sender = nullptr);
+  void groupSelection(QObject* sender = nullptr);
+  void downloadSelection(QObject* sender = nullptr);
+  void openSelection(QObject* sender = nullptr);
+  void showInFinder(QObject* sender = nullptr);
+  void showFolderOf(QObject* sender = nullptr);
+  void showInNewPane(QObject* sender = nullptr);
 
   // ---- undo and redo (BrowserUndo.cpp, commands) ----
-  Q_INVOKABLE void undoStep(QObject* sender = nullptr);
-  Q_INVOKABLE void redoStep(QObject* sender = nullptr);
+  void undoStep(QObject* sender = nullptr);
+  void redoStep(QObject* sender = nullptr);
 
   // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
-  Q_INVOKABLE void copy(QObject* sender = nullptr);
-  Q_INVOKABLE void copyPath(QObject* sender = nullptr);
-  Q_INVOKABLE void paste(QObject* sender = nullptr);
-  Q_INVOKABLE void pasteMove(QObject* sender = nullptr);
+  void copy(QObject* sender = nullptr);
+  void copyPath(QObject* sender = nullptr);
+  void paste(QObject* sender = nullptr);
+  void pasteMove(QObject* sender = nullptr);
   std::vector<QUrl> pasteURLs() const;
   void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
   bool take(const DragInfo& info, const QUrl& folder);
   bool takePromises(const DragInfo& info, const QUrl& folder);
 
   // ---- renaming (BrowserRename.cpp, commands) ----
-  Q_INVOKABLE void renameSelection(QObject* sender = nullptr);
+  void renameSelection(QObject* sender = nullptr);
   void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
@@ -294,7 +294,7 @@ public:
   void setColour(std::optional<int> colour, const QUrl& folder);
   void applyTint();
   void coloursChanged();
-  Q_INVOKABLE void toggleTint(QObject* sender = nullptr);
+  void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
   QMenu* contextMenu();
@@ -303,7 +303,7 @@ public:
   QMenu* openWithMenu(const std::vector<Item>& items);
 
   // ---- Quick Look (Preview) ----
-  Q_INVOKABLE void toggleQuickLook(QObject* sender = nullptr);
+  void toggleQuickLook(QObject* sender = nullptr);
   Preview& preview() const { return *preview_; }
 
 signals:
