@@ -178,7 +178,7 @@ public:
   void changed(const QStringList& paths);
 
   // ---- gallery contents (BrowserDraw.cpp) ----
-  Q_INVOKABLE QMenu* sortMenu();
+  QMenu* sortMenu();
   // The gallery's selection changed: it takes the pane's selection when it chose something
   // or already held it, and the info panel and Quick Look follow.
   void selectionChanged();
