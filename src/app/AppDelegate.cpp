@@ -130,7 +130,7 @@ AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
   // An update waits while any pane still runs file actions.
   Updater::busy = [] {
     const auto& panes = Browser::all();
-    return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy != 0; });
+    return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy() != 0; });
   };
 }
 

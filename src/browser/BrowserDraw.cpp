@@ -32,7 +32,7 @@ void Browser::draw(bool keep) {
   in.only = only;
   in.search = search;
   if (const auto f = folder()) in.folder = f->toLocalFile();
-  in.recents = place.isRecents();
+  in.recents = place_.isRecents();
   in.sort = storedSort();
   in.mediaSorted = mediaSorted_;
   Contents c = Contents::make(in);
@@ -129,12 +129,12 @@ void Browser::picked(bool inGallery) {
 
 void Browser::say(const std::optional<QString>& text, double seconds) {
   status = text;
-  gallery->toast->show(text, busy > 0);
+  gallery->toast->show(text, busy_ > 0);
   QPointer<Browser> self(this);
   QTimer::singleShot(Pace::ms(int(seconds * 1000)), this, [self, text] {
     if (!self || self->status != text) return;
     self->status.reset();
-    self->gallery->toast->show(std::nullopt, self->busy > 0);
+    self->gallery->toast->show(std::nullopt, self->busy_ > 0);
   });
 }
 
