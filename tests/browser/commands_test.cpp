@@ -28,12 +28,13 @@ namespace {
 
 QStringList announcedTexts;
 
+// What the pane's status pill announces from now on.
 struct Listen {
-  Listen() {
+  explicit Listen(Browser& pane) {
     announcedTexts.clear();
-    Toast::announced = [](const QString& t) { announcedTexts << t; };
+    QObject::connect(pane.gallery->toast, &Toast::announced, pane.gallery->toast,
+                     [](const QString& t) { announcedTexts << t; });
   }
-  ~Listen() { Toast::announced = nullptr; }
 };
 
 QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
@@ -240,7 +241,7 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   rig.chooseFiles({"b.txt"});
   pane.duplicateSelection();
   ASSERT_EQ(pane.state().busy, 1);
-  Listen listen;
+  Listen listen(pane);
   pane.undoStep();
   EXPECT_EQ(pane.state().busy, 1);
   EXPECT_TRUE(announcedTexts.isEmpty());
@@ -437,7 +438,7 @@ TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
   road::write(rig.at("broken.jpg"), "not a picture at all");
   QDir().mkpath(rig.at("folder"));
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   std::vector<Item> three{*Item::init(rig.at("one.png")), *Item::init(rig.at("broken.jpg")),
                           *Item::init(rig.at("two.png"))};
   pane.convert(three, Convert::Format::tiff, 0.8, std::nullopt, std::nullopt);
@@ -490,7 +491,7 @@ TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
   road::write(rig.at("local.txt"));
   ASSERT_EQ(::setxattr(QFile::encodeName(rig.at("cloud.txt")).constData(), "user.dataless", "1", 1, 0), 0);
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   rig.chooseFiles({"local.txt"});
   pane.downloadSelection();  // nothing online-only
   EXPECT_EQ(pane.state().busy, 0);
@@ -512,6 +513,7 @@ public:
   void save() override {}
   QSizeF minSize() const override { return {}; }
   Browser* active() const override { return active_; }
+  void openWindow(const Place&) override {}
   void addBeside(const Browser*, const Place& place, bool) override {
     if (!room_) return;
     added = std::make_unique<Browser>(place);
@@ -580,7 +582,7 @@ TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
   fill(rig);
   for (int i = 0; i < 200; ++i) road::write(rig.at(QStringLiteral("many/f%1.txt").arg(i)), QByteArray(4096, 'x'));
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   rig.chooseFiles({"a.txt"});
   pane.duplicateSelection();
   pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
