@@ -24,6 +24,7 @@
 #include "thumbs/Probe.h"
 #include "views/DragInfo.h"
 #include "views/RowsLayout.h"
+#include "views/Selection.h"
 
 class GalleryCollection;
 class MoreButton;
@@ -39,7 +40,8 @@ class ToolsView;
 
 class Gallery : public QWidget {
 public:
-  explicit Gallery(QWidget* parent = nullptr);
+  // chosen: the selection it shows, the pane's; a gallery of its own when none is given.
+  explicit Gallery(QWidget* parent = nullptr, std::shared_ptr<Selection> chosen = nullptr);
   ~Gallery() override;
 
   // The owning pane, held weakly: once it is gone, nothing in `pane` is called.
@@ -84,9 +86,7 @@ public:
   bool relayoutSoon = false;
   // Receives timing texts (the pane sets it under --timing).
   std::function<void(const QString&)> timing;
-  // Keyboard anchor, Shift range anchor, type-to-select text and the time of its last key.
-  int lead = 0;
-  std::optional<int> from;
+  // The type-to-select text and the time of its last key.
   QString typed;
   QDateTime typedAt = Item::distantPast();
 
@@ -115,6 +115,9 @@ public:
   // Recomputes the rows, keeping the scroll anchor.
   void relayout();
 
+  // The selection it shows: its tiles, keyboard lead and anchors (the pane's whole choice).
+  Selection& selection() { return *chosen_; }
+  const Selection& selection() const { return *chosen_; }
   // Selection (item indexes, ascending) and the items at them.
   std::vector<int> selected() const;
   std::vector<Item> selectedItems() const;
@@ -161,6 +164,7 @@ private:
   double visibleTop() const;
   double visibleHeight() const;
 
+  std::shared_ptr<Selection> chosen_;
   double target_ = 262;
   std::function<void()> emptyAction_;
   QWidget* border_;

@@ -17,6 +17,7 @@
 #include "views/DragInfo.h"
 
 class Gallery;
+class Selection;
 class QRubberBand;
 class QScrollBar;
 class TileView;
@@ -40,11 +41,11 @@ public:
   // Places tiles for what is on screen now, reusing those that left it.
   void layoutTiles();
 
-  // The selection, ascending; setting it never tells the pane.
+  // The gallery's selection, ascending; setting it never tells the pane.
   std::vector<int> selection() const;
   void setSelection(const std::vector<int>& indexes);
   bool isSelected(int i) const;
-  int selectedCount() const { return selectedCount_; }
+  int selectedCount() const;
   void selectAll();
 
   // Tiles on screen, by item index.
@@ -86,6 +87,7 @@ protected:
 
 private:
   void userSelect(const std::vector<int>& indexes);
+  Selection* chosen() const;  // the gallery's selection; none without a gallery
   void setFlag(int i, bool on);
   void startDrag();
   void updateRange();
@@ -103,8 +105,6 @@ private:
   void hover(const QPoint& at, const QPointF& global);
   void endHover();
 
-  std::vector<char> flags_;
-  int selectedCount_ = 0;
   std::unordered_map<int, TileView*> shown_;
   std::vector<TileView*> spare_;
   QScrollBar* overlay_;
@@ -123,5 +123,4 @@ private:
   std::optional<int> pressed_;
   bool deferred_ = false;     // a plain click on a selected item selects it alone on release
   std::vector<int> bandBase_;
-  std::optional<int> shiftFrom_;
 };
