@@ -54,7 +54,11 @@ void Browser::drawFiles() {
 
 void Browser::fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers) {
   chosen_->forgetAfterLoad();
-  chooseFiles(FileList::clicked(FileList::shown(listing.files, filter, only), chosen_->rows(), row.id, modifiers));
+  // Only a Shift-click needs the shown files; gathering them is what grows with the folder.
+  const Qt::KeyboardModifiers m = modifiers.value_or(Qt::NoModifier);
+  const bool range = (m & Qt::ShiftModifier) && !(m & Qt::ControlModifier);
+  const std::vector<Item> shown = range ? FileList::shown(listing.files, filter, only) : std::vector<Item>{};
+  chooseFiles(FileList::clicked(shown, chosen_->rows(), row.id, modifiers));
 }
 
 void Browser::chooseFiles(const QSet<QString>& paths) {
