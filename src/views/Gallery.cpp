@@ -98,13 +98,17 @@ struct Gallery::Fill {
 };
 
 Gallery::Gallery(QWidget* parent, std::shared_ptr<Selection> chosen)
+    : Gallery(parent, Services(), std::move(chosen)) {}
+
+Gallery::Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> chosen)
     : QWidget(parent),
+      probe_(std::move(services.probe)),
       chosen_(chosen ? std::move(chosen) : std::make_shared<Selection>()),
       live_(std::make_shared<std::atomic<int>>(0)) {
   // Painted in the gallery's own appearance; the pane tints it with the shown folder's colour.
   ground = new Panel(Theme::bg(), this);
   ground->setAttribute(Qt::WA_TransparentForMouseEvents);
-  view = new GalleryCollection(this);
+  view = new GalleryCollection(this, std::move(services.scrubbers));
   view->gallery = this;
   view->setAccessibleName(QStringLiteral("Pictures and videos"));
   scroll = view;
@@ -191,7 +195,7 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   }
   probing_ = f;
   QPointer<Gallery> self(this);
-  auto read = probe ? probe : [](const Item& item) { return Probe::info(item); };
+  auto read = probe_;
   Queues::async(Queues::userInitiated(), [self, f, live = live_, read, first = std::move(first),
                                           second = std::move(second)] {
     auto stale = [&] { return live->load() != f->generation; };
