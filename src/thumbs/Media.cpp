@@ -1,19 +1,17 @@
 #include "thumbs/Media.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "platform/Fs.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -35,22 +33,9 @@ struct Loader {
   void load() {
     static const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy,
                                   &Fs::setDownloadPolicy};
-    const QByteArray path = Fs::encodeName(Media::where(QString::fromLatin1(file)));
-    void* h = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    void* m = nullptr;
-    if (!h) {
-      std::fprintf(stderr, "Zaruruz: no media module: %s\n", dlerror());
-    } else {
-      using Version = int (*)();
-      using Make = void* (*)(const Media::Host*);
-      auto version = reinterpret_cast<Version>(dlsym(h, "zaruruz_media_version"));
-      auto make = reinterpret_cast<Make>(dlsym(h, entry));
-      if (!version || !make || version() != Media::version)
-        std::fprintf(stderr, "Zaruruz: the media module at %s belongs to another build\n",
-                     path.constData());
-      else
-        m = make(&host);
-    }
+    void* h = Module::open("media", QString::fromLatin1(file), "zaruruz_media_version", Media::version);
+    auto make = reinterpret_cast<void* (*)(const Media::Host*)>(Module::symbol(h, entry));
+    void* m = make ? make(&host) : nullptr;
     // Never closed: readers, pictures and threads of the module may outlive any caller.
     std::lock_guard<std::mutex> guard(lock);
     made = m;
@@ -155,16 +140,6 @@ void Media::painted() {
   pictures().release(true);
   // Videos load when the first one is read.
   ::videos().release(false);
-}
-
-QString Media::where(const QString& module) {
-  if (const char* set = std::getenv("ZARURUZ_MEDIA"); set && *set)
-    return Fs::decodeName(set) + '/' + module;
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return module;
-  const QString self = Fs::decodeName(QByteArray(exe, n));
-  return QFileInfo(self).absolutePath() + '/' + module;
 }
 
 // ---- the readers of this layer, handed to the module ---------------------------------------
