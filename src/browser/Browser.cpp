@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "browser/Preview.h"
 #include "files/Prefs.h"
 #include "kit/CrumbView.h"
 #include "kit/Theme.h"
@@ -184,6 +185,13 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   wireGallery();
   wirePanel();
 
+  Preview::Pane looked;
+  looked.selection = [self] { return self ? self->selection() : std::vector<Item>(); };
+  looked.chosenInGallery = [self] { return self && self->chosenInGallery; };
+  looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
+  looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
+  preview_ = std::make_unique<Preview>(*gallery, std::move(looked));
+
   live().push_back(this);
 
   const bool showing = info ? *info : Prefs::store().value(QStringLiteral("info")).toBool();
@@ -218,6 +226,8 @@ Browser::~Browser() {
 
 const std::vector<Browser*>& Browser::all() { return live(); }
 
+void Browser::toggleQuickLook(QObject*) { preview_->toggleQuickLook(); }
+
 Queues::Serial& Browser::work() {
   static Queues::Serial queue(QStringLiteral("redave-rodaza.actions"));
   return queue;
@@ -248,6 +258,26 @@ QWidget* Browser::window() const {
 }
 
 bool Browser::infoShown() const { return !panel->isHidden(); }
+
+Browser::State Browser::state() const {
+  State s;
+  s.place = place;
+  s.search = search;
+  s.listing = listing;
+  s.media = media;
+  s.inside = inside;
+  s.filter = filter;
+  s.only = only;
+  s.turn = turn;
+  s.arrived = arrived;
+  s.arrivals = arrivals;
+  s.busy = busy;
+  s.status = status;
+  s.watched = watched;
+  s.watcher = watcher.get();
+  s.lateReload = lateReload;
+  return s;
+}
 
 bool Browser::idle() const {
   return listedTurn_ == turn && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;

@@ -62,6 +62,7 @@ class QEvent;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class Preview;
 
 class Browser : public QObject {
   Q_OBJECT
@@ -77,13 +78,24 @@ public:
     void resizeEvent(QResizeEvent* event) override;
   };
 
-  // One previewed item of the Quick Look window.
-  struct Look {
-    explicit Look(const Item& item);
-    Item item;
-    std::optional<QUrl> previewItemURL;
-    std::optional<QString> previewItemTitle;
-    std::optional<QImage> picture;  // an online-only item's small preview, drawn from memory
+  // What the pane holds now, copied out for those who watch it from outside (tests, the
+  // self-check harness). Parts of the pane add what they keep.
+  struct State {
+    Place place;
+    QString search;                // the active search; empty means none
+    Listing::Result listing;       // the last listing that arrived
+    std::vector<Item> media;       // what the gallery draws from, in drawing order
+    bool inside = false;           // newest-media mode
+    int filter = 0;                // 0 all, 1 pictures, 2 videos
+    std::optional<QString> only;   // the chosen type tab
+    int turn = 0;                  // generation of the listing
+    bool arrived = true;           // the listing of the current turn has arrived
+    int arrivals = 0;              // listings applied so far
+    int busy = 0;                  // file actions running
+    std::optional<QString> status; // the text the status toast shows now
+    QString watched;               // the path the folder watcher watches; empty when none
+    const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
+    bool lateReload = false;       // a delayed newest-media reload is pending
   };
 
   // info: none follows the setting "info"; true or false shows or hides the info panel
@@ -147,6 +159,7 @@ public:
   QWidget* window() const;             // none while the view is in no window
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
+  State state() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
   // counts are in, and no file action of the pane runs.
@@ -311,18 +324,9 @@ public:
   QMenu* tileMenu(QWidget* anchor);
   QMenu* openWithMenu(const std::vector<Item>& items);
 
-  // ---- Quick Look (BrowserMenus.cpp, menus) ----
+  // ---- Quick Look (Preview) ----
   Q_INVOKABLE void toggleQuickLook(QObject* sender = nullptr);
-  bool acceptsPreviewPanelControl(QObject* panel) const;
-  void beginPreviewPanelControl(QObject* panel);
-  void endPreviewPanelControl(QObject* panel);
-  int numberOfPreviewItems() const;
-  std::optional<Look> previewItem(int index) const;
-  bool previewKey(QKeyEvent* event);  // the panel's keys: arrows move the selection
-  QRectF sourceFrameOnScreen(int index) const;
-  std::optional<QImage> transitionImage(int index) const;
-  // Set by the Quick Look window: reloads it when it is shown with this pane as its source.
-  inline static std::function<void(Browser*)> previewReload;
+  Preview& preview() const { return *preview_; }
 
 signals:
   // The pane has become idle (see idle()); sent once the work that ended has been applied.
@@ -366,6 +370,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   // A timed text to show once the next listing has settled (settling clears the toast).

@@ -5,6 +5,7 @@
 
 #include "browser/Browser.h"
 #include "browser/Contents.h"
+#include "browser/Preview.h"
 #include "files/Prefs.h"
 #include "kit/Pick.h"
 #include "kit/ToolsView.h"
@@ -112,7 +113,7 @@ void Browser::showChoice() {
       panel->show(chosen, std::nullopt);
     }
   }
-  if (previewReload) previewReload(this);
+  preview_->selectionChanged();
 }
 
 void Browser::picked(bool inGallery) {

@@ -53,7 +53,7 @@ TEST_F(WindowTest, BuiltFromPlacesOnlyTheLayoutsPanesAppear) {
   layout.add(3, 1, true);
   Group g({{1, folder("Work")}, {2, folder("Desktop")}, {3, Place::recents()}}, layout, false);
   EXPECT_EQ(g.browsers().size(), 2u);
-  EXPECT_TRUE(g.browsers().at(3)->place.isRecents());
+  EXPECT_TRUE(g.browsers().at(3)->state().place.isRecents());
   EXPECT_EQ(g.next(), 4);
   for (const auto& [id, b] : g.browsers()) EXPECT_FALSE(b->infoShown());
   EXPECT_EQ(g.active(), g.browsers().at(1));

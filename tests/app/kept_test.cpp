@@ -84,9 +84,9 @@ TEST_F(WindowTest, RestoresTheKeptWindow) {
   EXPECT_TRUE(g->window()->isVisible());
   EXPECT_EQ(g->panes(), layout);
   EXPECT_EQ(g->browsers().size(), 3u);
-  EXPECT_EQ(g->browsers().at(1)->place, folder("Work"));
-  EXPECT_EQ(g->browsers().at(2)->place, folder("Desktop"));  // its folder is gone
-  EXPECT_EQ(g->browsers().at(5)->place, Place::tag(""));
+  EXPECT_EQ(g->browsers().at(1)->state().place, folder("Work"));
+  EXPECT_EQ(g->browsers().at(2)->state().place, folder("Desktop"));  // its folder is gone
+  EXPECT_EQ(g->browsers().at(5)->state().place, Place::tag(""));
   EXPECT_EQ(g->next(), 6);
   for (const auto& [id, b] : g->browsers()) EXPECT_FALSE(b->infoShown());
   EXPECT_EQ(g->active(), g->browsers().at(1));
@@ -142,7 +142,7 @@ TEST_F(WindowTest, UnusableKeptDataGivesNoWindow) {
   Prefs::store().setValue("panes", R"({"layout":)" + twoLayout + R"(,"places":{"1":"recents"}})");
   Group* g = Group::restored(folder("Work"));
   ASSERT_TRUE(g);
-  EXPECT_EQ(g->browsers().at(2)->place, folder("Work"));
+  EXPECT_EQ(g->browsers().at(2)->state().place, folder("Work"));
 }
 
 TEST_F(WindowTest, FramesAreNotKeptInTestMode) {

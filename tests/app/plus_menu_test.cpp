@@ -48,7 +48,7 @@ TEST_F(WindowTest, PlusMenuOfATagOrRecentsPane) {
                                   QStringList({"-", "Close this pane"}));
   // "Here" adds the same place in the button's direction.
   find(m.get(), "Here")->trigger();
-  EXPECT_EQ(g->browsers().at(3)->place, Place::tag("Red"));
+  EXPECT_EQ(g->browsers().at(3)->state().place, Place::tag("Red"));
   EXPECT_TRUE(g->panes().root.kids[1].across);
 }
 
@@ -66,7 +66,7 @@ TEST_F(WindowTest, PlusMenuOfAFolderListsInsideAndBeside) {
   QMenu* open = m->actions()[0]->menu();
   ASSERT_TRUE(open);
   open->actions()[6]->trigger();
-  EXPECT_EQ(g->browsers().at(2)->place, folder("Desktop"));
+  EXPECT_EQ(g->browsers().at(2)->state().place, folder("Desktop"));
   EXPECT_FALSE(g->panes().root.across);  // below, as the button said
 
   // A folder with no subfolders has no Inside section; the current folder is never beside
@@ -89,7 +89,7 @@ TEST_F(WindowTest, PlusMenuNamesItsDirectionAndCapsFolders) {
 
   // In the right button's menu, adding Downloads below adds below.
   find(m.get(), "Add Downloads Below")->trigger();
-  EXPECT_EQ(g->browsers().at(2)->place, folder("Downloads"));
+  EXPECT_EQ(g->browsers().at(2)->state().place, folder("Downloads"));
   EXPECT_FALSE(g->panes().root.across);
 }
 

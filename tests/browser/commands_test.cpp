@@ -90,7 +90,7 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
     std::sort(expected.begin(), expected.end());
 
     c.command(rig);
-    EXPECT_EQ(pane.busy, 1);  // the command returned with its work queued
+    EXPECT_EQ(pane.state().busy, 1);  // the command returned with its work queued
     rig.settle();
     // A new folder opens its name for typing, where Undo would undo typing: end that first.
     pane.folders->list->finish(std::nullopt);
@@ -138,10 +138,10 @@ TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
   pane.convertSelection();
   pane.groupSelection();      // fewer than two
   pane.downloadSelection();   // nothing online-only
-  EXPECT_EQ(pane.busy, 0);
+  EXPECT_EQ(pane.state().busy, 0);
   rig.chooseFiles({"a.txt", "b.txt"});
   pane.renameSelection();     // two items: nothing
-  EXPECT_EQ(pane.busy, 0);
+  EXPECT_EQ(pane.state().busy, 0);
 }
 
 TEST(CommandsRoad, ProblemsGatherInOneSheetWithEightLinesAtMost) {
@@ -233,7 +233,7 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   Listen listen;
   pane.busy = 1;  // an action of this pane in flight
   pane.undoStep();
-  EXPECT_EQ(pane.busy, 1);
+  EXPECT_EQ(pane.state().busy, 1);
   EXPECT_TRUE(announcedTexts.isEmpty());
   pane.busy = 0;
   EXPECT_EQ(Browser::history().undoTitle(), "Duplicate");
@@ -246,7 +246,7 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   ASSERT_EQ(rig.window()->focusWidget(), field);
   pane.undoStep();
   EXPECT_EQ(field->text(), "");
-  EXPECT_EQ(pane.busy, 0);
+  EXPECT_EQ(pane.state().busy, 0);
   pane.redoStep();
   EXPECT_EQ(field->text(), "typed");
   EXPECT_TRUE(QFile::exists(rig.at("a copy.txt")));
@@ -409,7 +409,7 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
   pane.goUp();
   rig.settle();
   EXPECT_EQ(Rig::treeOf(rig.bin()), before);
-  EXPECT_EQ(pane.place, Place::folder(QUrl::fromLocalFile(rig.bin())));
+  EXPECT_EQ(pane.state().place, Place::folder(QUrl::fromLocalFile(rig.bin())));
 
   // Inside a binned folder the path begins at the Bin as well.
   pane.go(Place::folder(QUrl::fromLocalFile(rig.bin() + "/old")));
@@ -482,7 +482,7 @@ TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
   Listen listen;
   rig.chooseFiles({"local.txt"});
   pane.downloadSelection();  // nothing online-only
-  EXPECT_EQ(pane.busy, 0);
+  EXPECT_EQ(pane.state().busy, 0);
   rig.chooseFiles({"cloud.txt", "local.txt"});
   ASSERT_EQ(pane.selection().size(), 2u);
   pane.downloadSelection();
@@ -529,13 +529,13 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     pane.showInNewPane();
     if (!room) {
       EXPECT_EQ(host.active(), &pane);
-      EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("inner")));
+      EXPECT_EQ(pane.state().place.url(), QUrl::fromLocalFile(rig.at("inner")));
       continue;
     }
     ASSERT_NE(host.added, nullptr);
     Browser& beside = *host.added;
-    EXPECT_EQ(beside.place.url(), QUrl::fromLocalFile(rig.at("inner")));
-    ASSERT_TRUE(road::waitFor([&] { return beside.arrived && beside.afterLoad.isEmpty(); }));
+    EXPECT_EQ(beside.state().place.url(), QUrl::fromLocalFile(rig.at("inner")));
+    ASSERT_TRUE(road::waitFor([&] { return beside.state().arrived && beside.afterLoad.isEmpty(); }));
     EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(beside.visits().past().empty());  // no history recorded for it
     host.added.reset();
@@ -554,12 +554,12 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   rig.open();
   Browser& pane = rig.pane();
   pane.go(Place::tag("Red"), false);
-  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.size() == 1; }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery->items.size() == 1; }));
   pane.gallery->select(std::vector<int>{0}, false);
   pane.binSelection();
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy == 0; }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().busy == 0; }));
   EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
-  ASSERT_TRUE(road::waitFor([&] { return pane.arrived && pane.gallery->items.empty(); }, 5000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery->items.empty(); }, 5000));
   rig.close();
   qputenv("HOME", home);
 }
@@ -573,12 +573,12 @@ TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
   rig.chooseFiles({"a.txt"});
   pane.duplicateSelection();
   pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
-  EXPECT_EQ(pane.busy, 2);
+  EXPECT_EQ(pane.state().busy, 2);
   EXPECT_EQ(pane.gallery->toast->text(), "Copying many…");
   EXPECT_TRUE(pane.gallery->toast->spin->spinning());
-  ASSERT_TRUE(road::waitFor([&] { return pane.busy < 2; }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().busy < 2; }));
   // The first has come back: its busy text has gone although the second still counts.
-  if (pane.busy == 1) {
+  if (pane.state().busy == 1) {
     EXPECT_TRUE(pane.gallery->toast->text().isEmpty());
   }
   rig.settle();

@@ -21,12 +21,11 @@ QStringList chosen(const Browser& b) {
 TEST(Files, ChoosingRows) {
   Tree t({"p/f/0.txt", "p/f/1.txt", "p/f/2.txt", "p/f/3.txt", "p/f/4.txt", "p/f/5.txt", "p/f/6.txt"});
   auto b = pane(t.at("p/f"));
-  ASSERT_TRUE(waitFor([&] { return b->listing.files.size() == 7; }));
+  ASSERT_TRUE(waitFor([&] { return b->state().listing.files.size() == 7; }));
   // With every kind shown and no type tab the gallery shows the files: no rows at all.
   b->drawFiles();
   EXPECT_TRUE(b->files->list->rows().empty());
-  b->filter = 1;
-  b->drawFiles();
+  b->showPictures();
   ListView* list = b->files->list;
   ASSERT_EQ(list->rows().size(), 2u + 7u);  // rule, header, files
   auto row = [&](int i) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/%1.txt").arg(i))))]; };
@@ -59,9 +58,8 @@ TEST(Files, ChoosingRows) {
 TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
   Tree t({"p/f/a.txt", "p/f/b.txt", "p/f/c.txt"});
   auto b = pane(t.at("p/f"));
-  ASSERT_TRUE(waitFor([&] { return b->listing.files.size() == 3; }));
-  b->filter = 1;
-  b->drawFiles();
+  ASSERT_TRUE(waitFor([&] { return b->state().listing.files.size() == 3; }));
+  b->showPictures();
   ListView* list = b->files->list;
   auto row = [&](const char* n) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/") + n)))]; };
   list->click(row("a.txt"), Qt::NoModifier);
@@ -77,7 +75,7 @@ TEST(Files, OpeningOneFolderGoesThere) {
   Tree t({"p/f/", "p/g/"});
   auto b = pane(t.at("p/f"));
   b->open({*Item::init(t.at("p/g"))});
-  EXPECT_EQ(b->place.url(), t.url("p/g"));
+  EXPECT_EQ(b->state().place.url(), t.url("p/g"));
   b->open({});
-  EXPECT_EQ(b->place.url(), t.url("p/g"));
+  EXPECT_EQ(b->state().place.url(), t.url("p/g"));
 }

@@ -43,8 +43,8 @@ TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
   // The slow listing comes back afterwards and is dropped.
   Queues::userInitiated()->waitForDone();
   QApplication::processEvents();
-  EXPECT_EQ(b->place.url().toLocalFile(), path("fast"));
-  EXPECT_TRUE(b->media.empty());
+  EXPECT_EQ(b->state().place.url().toLocalFile(), path("fast"));
+  EXPECT_TRUE(b->state().media.empty());
   EXPECT_EQ(said(b), "This folder is empty.");
 }
 
@@ -64,7 +64,7 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
     Browser::beforeList = [&hold](const Place&, const QString&) {
       while (hold.load()) QThread::msleep(5);
     };
-    const int arrivals = b->arrivals;
+    const int arrivals = b->state().arrivals;
     bool seen = false;
     auto look = [&] {
       seen = seen || said(b) == "Looking…";
@@ -84,12 +84,12 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
     }
     ASSERT_TRUE(Wait::until([&] {
       look();
-      return b->arrivals > arrivals;
+      return b->state().arrivals > arrivals;
     }));
     arrive(b);
     Browser::beforeList = nullptr;
     EXPECT_EQ(seen, c.looking) << c.held << c.keep;
-    EXPECT_EQ(b->media.size(), 2u);
+    EXPECT_EQ(b->state().media.size(), 2u);
     EXPECT_NE(said(b), "Looking…");
   }
 }
@@ -124,12 +124,12 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
     looking = said(b) == "Looking…";
   }
   EXPECT_TRUE(looking);
-  const int arrivals = b->arrivals;
+  const int arrivals = b->state().arrivals;
   hold = false;
   // The fresh listing arrives, then the reload asked for meanwhile.
-  ASSERT_TRUE(Wait::until([&] { return b->arrivals >= arrivals + 2 && b->idle(); }));
+  ASSERT_TRUE(Wait::until([&] { return b->state().arrivals >= arrivals + 2 && b->idle(); }));
   Browser::beforeList = nullptr;
-  EXPECT_EQ(b->media.size(), 2u);
+  EXPECT_EQ(b->state().media.size(), 2u);
   EXPECT_EQ(b->gallery->items.size(), 2u);
   EXPECT_NE(said(b), "Looking…");
 }
@@ -139,22 +139,22 @@ TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {
   pictures(path("top/one"), 2);
   pictures(path("top/two"), 1);
   Browser* b = pane(folder("top"));
-  EXPECT_TRUE(b->inside);
-  EXPECT_EQ(b->media.size(), 3u);
+  EXPECT_TRUE(b->state().inside);
+  EXPECT_EQ(b->state().media.size(), 3u);
   EXPECT_TRUE(Wait::until([&] { return b->gallery->headline->text() == "Newest from inside these folders"; }, 3000));
   // A search in the same folder is no newest-media listing.
   b->look("p0");
   arrive(b);
-  EXPECT_FALSE(b->inside);
+  EXPECT_FALSE(b->state().inside);
   // Folders with nothing below: still looked inside, and the gallery says so.
   b->go(folder("bare"));
   arrive(b);
-  EXPECT_TRUE(b->inside);
+  EXPECT_TRUE(b->state().inside);
   EXPECT_EQ(said(b), "No pictures or videos inside these folders.");
   // No subfolders: not inside.
   b->go(folder("flat"));
   arrive(b);
-  EXPECT_FALSE(b->inside);
+  EXPECT_FALSE(b->state().inside);
   EXPECT_EQ(said(b), "This folder is empty.");
 }
 
@@ -166,7 +166,7 @@ TEST_F(PaneTest, AReloadThatFindsTheFolderGoneSaysSo) {
   b->load(true);
   arrive(b);
   ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }, 2000));
-  EXPECT_TRUE(b->listing.problem);
+  EXPECT_TRUE(b->state().listing.problem);
 }
 
 TEST_F(PaneTest, TheWatcherWatchesTheParentExceptBelowTheTopFolders) {
@@ -190,33 +190,33 @@ TEST_F(PaneTest, TheWatcherWatchesTheParentExceptBelowTheTopFolders) {
 TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn) {
   dirs({"a/shown", "a/sibling"});
   Browser* b = pane(folder("a/shown"));
-  EXPECT_EQ(b->watched, path("a"));
-  ASSERT_TRUE(b->watcher);
+  EXPECT_EQ(b->state().watched, path("a"));
+  ASSERT_TRUE(b->state().watcher);
   // Moving to a sibling keeps the same watcher.
-  const FolderWatcher* w = b->watcher.get();
+  const FolderWatcher* w = b->state().watcher;
   b->go(folder("a/sibling"));
   arrive(b);
-  EXPECT_EQ(b->watcher.get(), w);
+  EXPECT_EQ(b->state().watcher, w);
   b->go(folder("a/shown"));
   arrive(b);
 
-  int turn = b->turn;
-  int arrivals = b->arrivals;
+  int turn = b->state().turn;
+  int arrivals = b->state().arrivals;
   b->counts[path("a/sibling")] = 4;
   b->changed({path("a/sibling")});
-  EXPECT_EQ(b->turn, turn);  // not reloaded
+  EXPECT_EQ(b->state().turn, turn);  // not reloaded
   b->changed({path("a/shown")});
-  EXPECT_EQ(b->turn, turn + 1);
-  EXPECT_TRUE(b->arrived);  // in place: the shown contents stay while it loads
-  ASSERT_TRUE(Wait::until([&] { return b->arrivals > arrivals; }));
+  EXPECT_EQ(b->state().turn, turn + 1);
+  EXPECT_TRUE(b->state().arrived);  // in place: the shown contents stay while it loads
+  ASSERT_TRUE(Wait::until([&] { return b->state().arrivals > arrivals; }));
   // A real change on disk arrives through the watcher.
-  arrivals = b->arrivals;
+  arrivals = b->state().arrivals;
   touch({"a/shown/new.txt"});
-  ASSERT_TRUE(Wait::until([&] { return b->arrivals > arrivals && b->listing.files.size() == 1; }, 15000));
+  ASSERT_TRUE(Wait::until([&] { return b->state().arrivals > arrivals && b->state().listing.files.size() == 1; }, 15000));
   // Tags and Recents are not watched.
   b->go(Place::recents());
-  EXPECT_FALSE(b->watcher);
-  EXPECT_TRUE(b->watched.isEmpty());
+  EXPECT_FALSE(b->state().watcher);
+  EXPECT_TRUE(b->state().watched.isEmpty());
   arrive(b);
 }
 
@@ -224,24 +224,24 @@ TEST_F(PaneTest, ChangesBelowANewestMediaFolderReloadItOnceAfterFiveSeconds) {
   dirs({"top/one", "top/.hidden", "top/node_modules/x"});
   pictures(path("top/one"), 1);
   Browser* b = pane(folder("top"));
-  ASSERT_TRUE(b->inside);
+  ASSERT_TRUE(b->state().inside);
   const Pace::Scaled quick(0.05);
-  const int turn = b->turn;
+  const int turn = b->state().turn;
   // Noise never counts.
   b->changed({path("top/.hidden"), path("top/node_modules/x")});
-  EXPECT_FALSE(b->lateReload);
+  EXPECT_FALSE(b->state().lateReload);
   QElapsedTimer since;
   since.start();
   for (int i = 0; i < 10; ++i) b->changed({path("top/one")});
-  EXPECT_TRUE(b->lateReload);
-  EXPECT_EQ(b->turn, turn);
-  ASSERT_TRUE(Wait::until([&] { return b->turn != turn; }));
+  EXPECT_TRUE(b->state().lateReload);
+  EXPECT_EQ(b->state().turn, turn);
+  ASSERT_TRUE(Wait::until([&] { return b->state().turn != turn; }));
   EXPECT_GE(since.elapsed(), Pace::ms(5000));  // a timer never fires early
-  EXPECT_EQ(b->turn, turn + 1);
-  EXPECT_FALSE(b->lateReload);
+  EXPECT_EQ(b->state().turn, turn + 1);
+  EXPECT_FALSE(b->state().lateReload);
   arrive(b);
   Wait::spin(Pace::ms(5000) + 100);
-  EXPECT_EQ(b->turn, turn + 1);
+  EXPECT_EQ(b->state().turn, turn + 1);
 }
 
 TEST_F(PaneTest, SplittingFoundItemsKeepsTheirOrderWithinEachPart) {

@@ -12,6 +12,7 @@
 
 #include "browser/Browser.h"
 #include "browser/BrowserMenus.h"
+#include "browser/Preview.h"
 #include "browser/QuickLook.h"
 #include "files/Prefs.h"
 #include "kit/Theme.h"
@@ -57,7 +58,7 @@ struct MenusPane : ::testing::Test {
     pane->view()->resize(1400, 900);
     pane->view()->show();
     const bool filled = waitFor([&] { return pane->idle() && pane->gallery->items.size() >= 3; });
-    ASSERT_TRUE(filled) << pane->listing.media.size() << " media, " << pane->gallery->items.size() << " shown, arrived " << pane->arrived << " " << pane->listing.problem.value_or("").toStdString();
+    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery->items.size() << " shown, arrived " << pane->state().arrived << " " << pane->state().listing.problem.value_or("").toStdString();
   }
   void TearDown() override {
     if (QuickLook* look = QuickLook::existing()) look->orderOut();
@@ -153,7 +154,7 @@ TEST_F(MenusPane, QuickLookFollowsTheSelection) {
   pane->toggleQuickLook();
   QuickLook* look = QuickLook::existing();
   ASSERT_TRUE(look && look->isVisible());
-  EXPECT_EQ(look->controller(), pane.get());
+  EXPECT_EQ(look->controller(), &pane->preview());
   EXPECT_EQ(look->shownTitle(), "a.jpg");
   // The arrow moves the pane's selection, and the window follows.
   QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
@@ -206,11 +207,11 @@ TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
   const QString first = pane.gallery->items.front().path();
   ASSERT_TRUE(pane.gallery->select(QSet<QString>{first}));
   QApplication::processEvents();
-  ASSERT_TRUE(waitFor([&] { return !pane.sourceFrameOnScreen(0).isEmpty(); }));
+  ASSERT_TRUE(waitFor([&] { return !pane.preview().sourceFrameOnScreen(0).isEmpty(); }));
   QScrollBar* bar = pane.gallery->scroll->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum());
   QApplication::processEvents();
-  EXPECT_TRUE(waitFor([&] { return pane.sourceFrameOnScreen(0).isEmpty(); }, 2000));
-  EXPECT_TRUE(pane.sourceFrameOnScreen(5).isEmpty());  // outside the selection
+  EXPECT_TRUE(waitFor([&] { return pane.preview().sourceFrameOnScreen(0).isEmpty(); }, 2000));
+  EXPECT_TRUE(pane.preview().sourceFrameOnScreen(5).isEmpty());  // outside the selection
 }

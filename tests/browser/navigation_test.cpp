@@ -39,10 +39,10 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   EXPECT_FALSE(Prefs::store().contains("last"));  // never in test mode
 
   // The folder already shown: no record, but a reload.
-  const int turn = b->turn;
+  const int turn = b->state().turn;
   b->go(folder("b"));
   EXPECT_EQ(b->visits().past().size(), 1u);
-  EXPECT_GT(b->turn, turn);
+  EXPECT_GT(b->state().turn, turn);
   arrive(b);
 
   // The same folder while searching records it once and ends the search.
@@ -50,7 +50,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   EXPECT_EQ(titles(b).last(), "Search: x");
   b->go(folder("b"));
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a"), path("b")}));
-  EXPECT_TRUE(b->search.isEmpty());
+  EXPECT_TRUE(b->state().search.isEmpty());
   EXPECT_TRUE(b->bar->search->text().isEmpty());
   arrive(b);
 
@@ -71,7 +71,7 @@ TEST_F(PaneTest, TheBackHistoryKeepsTheLast200Places) {
   EXPECT_EQ(shown(b->visits().past().front()), "tag:0");
   EXPECT_EQ(shown(b->visits().past().back()), "tag:199");
   b->goBack();
-  EXPECT_EQ(shown(b->place), "tag:199");
+  EXPECT_EQ(shown(b->state().place), "tag:199");
   EXPECT_EQ(shown(b->visits().ahead()), QStringList({"tag:200"}));
   // A recorded move empties the forward history.
   b->go(Place::recents());
@@ -87,21 +87,21 @@ TEST_F(PaneTest, BackAndForwardReturnAndBackFirstEndsASearch) {
   arrive(b);
   b->look("pic");
   b->goBack();  // only the search ends
-  EXPECT_TRUE(b->search.isEmpty());
-  EXPECT_EQ(shown(b->place), path("b"));
+  EXPECT_TRUE(b->state().search.isEmpty());
+  EXPECT_EQ(shown(b->state().place), path("b"));
   arrive(b);
   b->goBack();
-  EXPECT_EQ(shown(b->place), path("a"));
+  EXPECT_EQ(shown(b->state().place), path("a"));
   EXPECT_TRUE(b->bar->forward->enabled());
   EXPECT_FALSE(b->bar->back->enabled());
   arrive(b);
   b->goForward();
-  EXPECT_EQ(shown(b->place), path("b"));
+  EXPECT_EQ(shown(b->state().place), path("b"));
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a")}));
   EXPECT_TRUE(b->visits().ahead().empty());
   arrive(b);
   b->goForward();  // nothing ahead
-  EXPECT_EQ(shown(b->place), path("b"));
+  EXPECT_EQ(shown(b->state().place), path("b"));
 }
 
 TEST_F(PaneTest, BackAndForwardChooseWhatEachFolderHadChosenWhenItWasLeft) {
@@ -135,7 +135,7 @@ TEST_F(PaneTest, UpGoesToTheParentAndChoosesTheFolderLeft) {
   dirs({"a/b"});
   Browser* b = pane(folder("a/b"));
   b->goUp();
-  EXPECT_EQ(shown(b->place), path("a"));
+  EXPECT_EQ(shown(b->state().place), path("a"));
   EXPECT_EQ(b->afterLoad, QSet<QString>({path("a/b")}));
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a/b")}));
   arrive(b);
@@ -143,7 +143,7 @@ TEST_F(PaneTest, UpGoesToTheParentAndChoosesTheFolderLeft) {
     b->go(p, false);
     const auto before = b->visits().past().size();
     b->goUp();
-    EXPECT_EQ(shown(b->place), shown(p));
+    EXPECT_EQ(shown(b->state().place), shown(p));
     EXPECT_EQ(b->visits().past().size(), before);
   }
   arrive(b);
@@ -153,14 +153,14 @@ TEST_F(PaneTest, AFolderReachedThroughALinkIsShownAndRecordedUnderItsRealPath) {
   dirs({"real/inner"});
   ASSERT_TRUE(QFile::link(path("real"), path("link")));
   Browser* b = pane(folder("link/inner"));
-  EXPECT_EQ(shown(b->place), path("real/inner"));
+  EXPECT_EQ(shown(b->state().place), path("real/inner"));
   b->go(Place::folder(QUrl::fromLocalFile(path("link") + "/")));
-  EXPECT_EQ(shown(b->place), path("real"));
+  EXPECT_EQ(shown(b->state().place), path("real"));
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("real/inner")}));
   arrive(b);
   // A path that cannot be resolved is kept as it was given.
   b->go(folder("gone"));
-  EXPECT_EQ(shown(b->place), path("gone"));
+  EXPECT_EQ(shown(b->state().place), path("gone"));
   arrive(b);
 }
 

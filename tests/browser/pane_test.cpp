@@ -81,7 +81,7 @@ TEST_F(PaneTest, AClosedPaneLeavesTheLivePanesInTheirOrder) {
   EXPECT_EQ(index(b), Browser::all().end());
   EXPECT_LT(index(a), index(c));
   EXPECT_EQ(index(c) - index(a), 1);
-  EXPECT_FALSE(b->watcher);
+  EXPECT_FALSE(b->state().watcher);
 }
 
 TEST_F(PaneTest, LeastSizeFollowsTheShownAreas) {

@@ -43,10 +43,10 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
 
   Browser to(Place::folder(u(rig.at("to"))));
   to.view()->setParent(rig.window());
-  ASSERT_TRUE(road::waitFor([&] { return to.arrived; }));
+  ASSERT_TRUE(road::waitFor([&] { return to.state().arrived; }));
   EXPECT_EQ(to.pasteURLs(), (std::vector<QUrl>{u(rig.at("from/a.txt")), u(rig.at("from/b.txt"))}));
   to.paste();
-  ASSERT_TRUE(road::waitFor([&] { return to.busy == 0; }));
+  ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a.txt", "b.txt"}));
   EXPECT_EQ(Rig::treeOf(rig.at("from")), (QStringList{"a.txt", "b.txt"}));
   EXPECT_EQ(Browser::history().undoTitle(), "Copy of 2 items");
@@ -54,11 +54,11 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
 
   // Pasting again where they are makes duplicates beside them; a move-paste moves.
   to.paste();
-  ASSERT_TRUE(road::waitFor([&] { return to.busy == 0; }));
+  ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a 2.txt", "a.txt", "b 2.txt", "b.txt"}));
   QFile::remove(rig.at("from/b.txt"));  // one of the two has gone meanwhile
   to.pasteMove();
-  ASSERT_TRUE(road::waitFor([&] { return to.busy == 0; }));
+  ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("from")), QStringList{});
   EXPECT_EQ(Browser::history().undoTitle(), "Move of 2 items");
   // Only one came through, and the text says which.

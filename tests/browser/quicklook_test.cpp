@@ -17,7 +17,9 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include "browser/Preview.h"
 #include "thumbs/Thumbs.h"
+#include "views/Gallery.h"
 #include "common/Wait.h"
 
 namespace {
@@ -370,4 +372,62 @@ TEST(QuickLookWindow, PlaysAVideoAndStopsWhenHidden) {
   look->makeKeyAndOrderFront();
   EXPECT_TRUE(waitFor([&] { return look->playing(); }, 20000));
   look->orderOut();
+}
+
+TEST(QuickLookPreview, ArrowsGoWhereTheSelectionLivesAndOnlyForOneItem) {
+  Files files;
+  const std::optional<Item> a = Item::init(files.jpeg("a.jpg", 40, 30));
+  const std::optional<Item> b = Item::init(files.jpeg("b.jpg", 40, 30));
+  ASSERT_TRUE(a && b);
+  Gallery gallery;
+  std::vector<Item> chosen;
+  bool inGallery = false;
+  int fileKeys = 0;
+  Preview::Pane pane;
+  pane.selection = [&] { return chosen; };
+  pane.chosenInGallery = [&] { return inGallery; };
+  pane.fileKey = [&](QKeyEvent*) {
+    ++fileKeys;
+    return true;
+  };
+  pane.window = [] { return nullptr; };
+  Preview preview(gallery, pane);
+  struct Case {
+    const char* what;
+    bool inGallery;
+    int selected;
+    QEvent::Type type;
+    int key;
+    bool used;  // the file list took the key
+  };
+  const Case cases[] = {
+      {"down in the list", false, 1, QEvent::KeyPress, Qt::Key_Down, true},
+      {"up in the list", false, 1, QEvent::KeyPress, Qt::Key_Up, true},
+      {"left in the list", false, 1, QEvent::KeyPress, Qt::Key_Left, false},
+      {"right in the list", false, 1, QEvent::KeyPress, Qt::Key_Right, false},
+      {"two chosen", false, 2, QEvent::KeyPress, Qt::Key_Down, false},
+      {"a release", false, 1, QEvent::KeyRelease, Qt::Key_Down, false},
+      {"space in the list", false, 1, QEvent::KeyPress, Qt::Key_Space, false},
+      {"down in the gallery", true, 1, QEvent::KeyPress, Qt::Key_Down, false},
+  };
+  for (const Case& c : cases) {
+    inGallery = c.inGallery;
+    chosen = c.selected == 1 ? std::vector<Item>{*a} : std::vector<Item>{*a, *b};
+    fileKeys = 0;
+    QKeyEvent e(c.type, c.key, Qt::NoModifier);
+    const bool answer = preview.previewKey(&e);
+    EXPECT_EQ(fileKeys, c.used ? 1 : 0) << c.what;
+    if (!c.inGallery) {
+      EXPECT_EQ(answer, c.used) << c.what;
+    }
+  }
+  // The selection at an index, none outside it; no zoom origin for a pane in no window.
+  chosen = {*a, *b};
+  EXPECT_EQ(preview.numberOfPreviewItems(), 2);
+  ASSERT_TRUE(preview.previewItem(1));
+  EXPECT_EQ(preview.previewItem(1)->previewItemTitle, "b.jpg");
+  EXPECT_FALSE(preview.previewItem(2));
+  EXPECT_FALSE(preview.previewItem(-1));
+  inGallery = true;
+  EXPECT_TRUE(preview.sourceFrameOnScreen(0).isEmpty());
 }

@@ -81,22 +81,22 @@ TEST(Rail, ArrowKeysMoveBetweenFolders) {
   ListView* list = b->folders->list;
   // Up on the first folder row is swallowed and goes nowhere.
   press(list, Qt::Key_Up);
-  EXPECT_EQ(b->place.url(), t.url("p/a"));
+  EXPECT_EQ(b->state().place.url(), t.url("p/a"));
   press(list, Qt::Key_Down);
-  EXPECT_EQ(b->place.url(), t.url("p/b"));
+  EXPECT_EQ(b->state().place.url(), t.url("p/b"));
   ASSERT_TRUE(waitFor([&] { return !list->rows().empty() && list->rows()[1].style == ListRow::Style::accent; }));
   press(list, Qt::Key_Down);
   ASSERT_TRUE(waitFor([&] { return list->rows().size() == 3 && list->rows()[2].style == ListRow::Style::accent; }));
-  EXPECT_EQ(b->place.url(), t.url("p/c"));
+  EXPECT_EQ(b->state().place.url(), t.url("p/c"));
   // Down on the last is swallowed too.
   press(list, Qt::Key_Down);
-  EXPECT_EQ(b->place.url(), t.url("p/c"));
+  EXPECT_EQ(b->state().place.url(), t.url("p/c"));
   // Command with an arrow is left to the menus.
   QKeyEvent withCommand(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
   EXPECT_FALSE(b->railKey(&withCommand));
   // Left goes to the parent.
   press(list, Qt::Key_Left);
-  EXPECT_EQ(b->place.url(), t.url("p"));
+  EXPECT_EQ(b->state().place.url(), t.url("p"));
 }
 
 TEST(Rail, ClicksOnTheHeadRowGoUp) {
@@ -104,7 +104,7 @@ TEST(Rail, ClicksOnTheHeadRowGoUp) {
   auto b = pane(t.at("p/a"));
   ASSERT_TRUE(waitFor([&] { return b->parentRow->list->rows().size() == 1; }));
   b->parentRow->list->click(b->parentRow->list->rows()[0], std::nullopt);
-  EXPECT_EQ(b->place.url(), t.url("p"));
+  EXPECT_EQ(b->state().place.url(), t.url("p"));
 }
 
 TEST(Rail, DrawsTheShownFolderHighlighted) {
@@ -113,8 +113,7 @@ TEST(Rail, DrawsTheShownFolderHighlighted) {
   b->view()->resize(1200, 700);
   b->view()->show();
   ASSERT_TRUE(waitFor([&] { return counted(*b, 4); }));
-  b->filter = 1;
-  b->drawFiles();
+  b->showPictures();
   QApplication::processEvents();
   const QImage img = b->view()->grab().toImage();
   const QString dir = qEnvironmentVariable("LIST_GRABS");

@@ -189,7 +189,7 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   commitRow(pane.folders->list, "renamed");
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
-  EXPECT_EQ(pane.place.url(), QUrl::fromLocalFile(rig.at("renamed")));
+  EXPECT_EQ(pane.state().place.url(), QUrl::fromLocalFile(rig.at("renamed")));
   EXPECT_EQ(pane.visits().past().size(), back);  // no new Back entry
 }
 

@@ -138,7 +138,7 @@ TEST(Side, AGoneFavouriteIsNotVisited) {
   ListView* list = b->side->list;
   ASSERT_TRUE(list->indexOf("fav:" + t.at("Gone")));
   list->click(list->rows()[size_t(*list->indexOf("fav:" + t.at("Gone")))], std::nullopt);
-  EXPECT_EQ(b->place.url(), t.url("A"));
+  EXPECT_EQ(b->state().place.url(), t.url("A"));
   list->click(list->rows()[size_t(*list->indexOf("recents"))], std::nullopt);
-  EXPECT_TRUE(b->place.isRecents());
+  EXPECT_TRUE(b->state().place.isRecents());
 }

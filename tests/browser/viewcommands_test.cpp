@@ -46,29 +46,29 @@ TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
   dirs({"a"});
   Browser* b = pane(folder("a"));
   const Pace::Scaled quick(0.1);
-  const int turn = b->turn;
+  const int turn = b->state().turn;
   // Each change starts its own pause; only the pause of the text still in the field searches.
   for (const char* typed : {"s", "su", "sun"}) {
     b->bar->search->setText(typed);
     b->textChanged(typed);
   }
-  EXPECT_TRUE(b->search.isEmpty());
-  ASSERT_TRUE(Wait::until([&] { return b->search == "sun"; }));
+  EXPECT_TRUE(b->state().search.isEmpty());
+  ASSERT_TRUE(Wait::until([&] { return b->state().search == "sun"; }));
   arrive(b);
-  EXPECT_EQ(b->turn - turn, 1);
+  EXPECT_EQ(b->state().turn - turn, 1);
   // Blanks around the word search the bare word; the bare word again starts nothing.
   b->look("  sun\t");
-  EXPECT_EQ(b->turn - turn, 1);
+  EXPECT_EQ(b->state().turn - turn, 1);
   b->look(" moon ");
-  EXPECT_EQ(b->search, "moon");
+  EXPECT_EQ(b->state().search, "moon");
   EXPECT_EQ(b->folder(), std::nullopt);
   arrive(b);
   // Emptying the field ends the search at once.
-  const int before = b->turn;
+  const int before = b->state().turn;
   b->bar->search->clear();
   b->textChanged(QString());
-  EXPECT_TRUE(b->search.isEmpty());
-  EXPECT_EQ(b->turn, before + 1);
+  EXPECT_TRUE(b->state().search.isEmpty());
+  EXPECT_EQ(b->state().turn, before + 1);
   EXPECT_EQ(b->folder(), std::optional<QUrl>(QUrl::fromLocalFile(path("a"))));
   arrive(b);
 }
@@ -80,11 +80,11 @@ TEST_F(PaneTest, EscapeEndsTheSearchAndReturnOrDownSearchAtOnce) {
     b->bar->search->setFocus();
     b->bar->search->setText("sun");
     key(b->bar->search, k);
-    EXPECT_EQ(b->search, "sun") << k;
+    EXPECT_EQ(b->state().search, "sun") << k;
     arrive(b);
     b->bar->search->setFocus();
     key(b->bar->search, Qt::Key_Escape);
-    EXPECT_TRUE(b->search.isEmpty());
+    EXPECT_TRUE(b->state().search.isEmpty());
     EXPECT_TRUE(b->bar->search->text().isEmpty());
     arrive(b);
   }
@@ -102,7 +102,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   touch({"a/.secret.txt", "a/plain.txt"});
   Browser* one = pane(folder("a"));
   Browser* two = pane(folder("a"));
-  EXPECT_EQ(one->listing.files.size(), 1u);
+  EXPECT_EQ(one->state().listing.files.size(), 1u);
   one->counts["x"] = 1;
   two->counts["x"] = 1;
   one->toggleHidden();
@@ -110,17 +110,17 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_EQ(Prefs::store().value("hidden"), QVariant(true));
   EXPECT_TRUE(one->counts.isEmpty());
   EXPECT_TRUE(two->counts.isEmpty());
-  EXPECT_TRUE(one->arrived);  // in place: never "Looking…"
-  EXPECT_TRUE(two->arrived);
-  ASSERT_TRUE(Wait::until([&] { return one->listing.files.size() == 2 && two->listing.files.size() == 2; }));
+  EXPECT_TRUE(one->state().arrived);  // in place: never "Looking…"
+  EXPECT_TRUE(two->state().arrived);
+  ASSERT_TRUE(Wait::until([&] { return one->state().listing.files.size() == 2 && two->state().listing.files.size() == 2; }));
   // The text shows once the reload has settled, and stays.
-  ASSERT_TRUE(Wait::until([&] { return one->status == "Hidden files are shown"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }, 2000));
   Wait::spin(500);
   EXPECT_EQ(one->gallery->toast->text(), "Hidden files are shown");
-  EXPECT_FALSE(two->status);
+  EXPECT_FALSE(two->state().status);
   one->toggleHidden();
-  ASSERT_TRUE(Wait::until([&] { return one->status == "Hidden files are hidden"; }, 2000));
-  ASSERT_TRUE(Wait::until([&] { return two->listing.files.size() == 1; }));
+  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return two->state().listing.files.size() == 1; }));
 }
 
 TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
@@ -155,7 +155,7 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   ASSERT_EQ(b->selection().size(), 1u);
   // Videos hide the picture: nothing is chosen, and the picture waits.
   b->showVideos();
-  EXPECT_EQ(b->filter, 2);
+  EXPECT_EQ(b->state().filter, 2);
   EXPECT_EQ(b->gallery->tools->seg->on(), 2);
   ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 1; }, 3000));
   EXPECT_TRUE(b->selection().empty());
@@ -167,23 +167,23 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   EXPECT_TRUE(b->afterLoad.isEmpty());
   // A type tab: picking it chooses it, picking it again drops it.
   b->gallery->tools->types->pick("Text");
-  EXPECT_EQ(b->only, "Text");
+  EXPECT_EQ(b->state().only, "Text");
   EXPECT_EQ(b->gallery->tools->seg->on(), -1);
   b->gallery->tools->types->pick("Text");
-  EXPECT_FALSE(b->only);
+  EXPECT_FALSE(b->state().only);
   EXPECT_EQ(b->gallery->tools->seg->on(), 0);
 }
 
 TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
   Browser* b = pane(folder(""));
   b->toggleHidden();  // "Hidden files are shown" for 3 s
-  ASSERT_TRUE(Wait::until([&] { return b->status == "Hidden files are shown"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are shown"; }, 2000));
   Wait::spin(1000);
   b->toggleHidden();  // "Hidden files are hidden", its own 3 s
-  ASSERT_TRUE(Wait::until([&] { return b->status == "Hidden files are hidden"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }, 2000));
   Wait::spin(2300);   // the first text's time is up
-  EXPECT_EQ(b->status, "Hidden files are hidden");
+  EXPECT_EQ(b->state().status, "Hidden files are hidden");
   EXPECT_EQ(b->gallery->toast->text(), "Hidden files are hidden");
-  ASSERT_TRUE(Wait::until([&] { return !b->status; }, 1500));
+  ASSERT_TRUE(Wait::until([&] { return !b->state().status; }, 1500));
   EXPECT_TRUE(b->gallery->toast->text().isEmpty() || b->gallery->toast->isHidden());
 }
