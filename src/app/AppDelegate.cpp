@@ -22,6 +22,7 @@
 #include "app/MenuImages.h"
 #include "app/Router.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "files/Disk.h"
 #include "files/Listing.h"
 #include "files/Place.h"
@@ -87,6 +88,20 @@ std::vector<QWidget*> shownWindows() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->windowType() == Qt::Window && w->isVisible() && !w->isMinimized()) list.push_back(w);
   return list;
+}
+
+// The pane answers its commands from the command table; `answers` narrows which.
+Router::Responder paneResponder(Browser* pane, std::function<bool(const QString&)> answers) {
+  Router::Responder r;
+  QPointer<Browser> p(pane);
+  r.name = QStringLiteral("Browser");
+  r.answers = [p, answers](const QString& s) { return p && answers(s) && Commands::find(s); };
+  r.validate = [p](QAction* a) { return p && p->validateMenuItem(a); };
+  r.perform = [p](QAction* a) {
+    if (!p) return;
+    if (const auto id = Commands::find(a->objectName())) Commands::run(*p, *id, a);
+  };
+  return r;
 }
 
 Router::Responder applicationResponder() {
@@ -336,7 +351,7 @@ bool AppDelegate::keyDown(QKeyEvent* event, QWidget* window) {
   if (!window) window = QApplication::activeWindow();
   Group* group = groupOf(window);
   if (!group || !group->active()) return false;
-  Router::invoke(group->active(), QStringLiteral("toggleHidden:"), nullptr);
+  Commands::run(*group->active(), Commands::Id::toggleHidden);
   return true;
 }
 
@@ -362,7 +377,7 @@ void AppDelegate::menus() {
                          else if (s == QLatin1String("closePane:")) g->closePane();
                        }});
       if (Browser* pane = group->active())
-        chain.push_back(Router::object(pane, [g](const QString& s) { return g && g->supplementalTarget(s); }));
+        chain.push_back(paneResponder(pane, [g](const QString& s) { return g && g->supplementalTarget(s); }));
     }
     if (key) chain.push_back(windowResponder(key));
     chain.push_back(applicationResponder());
@@ -519,11 +534,12 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     Group* group = groupOf(w->window());
     if ((button == Qt::BackButton || button == Qt::ForwardButton) && group) {
       // Asked of that pane itself, validated as its menu item, whichever window is active.
-      QAction* item = menu_->action(button == Qt::BackButton ? QStringLiteral("goBack:") : QStringLiteral("goForward:"));
+      QAction* item =
+          menu_->action(Commands::selector(button == Qt::BackButton ? Commands::Id::goBack : Commands::Id::goForward));
       for (const auto& [id, pane] : group->browsers())
         if (pane->view() == w || pane->view()->isAncestorOf(w)) {
           group->activate(pane);
-          const Router::Responder r = Router::object(pane);
+          const Router::Responder r = paneResponder(pane, Commands::paneAnswers);
           if (r.validate(item)) r.perform(item);
         }
       return true;

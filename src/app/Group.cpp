@@ -15,6 +15,7 @@
 #include "app/Chrome.h"
 #include "app/GroupWindow.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "files/Prefs.h"
 #include "kit/BarView.h"
 #include "platform/Hub.h"
@@ -236,7 +237,7 @@ void Group::activate(Browser* browser) {
 }
 
 QObject* Group::supplementalTarget(const QString& action) const {
-  if (active_ && active_->responds(action)) return active_.data();
+  if (active_ && Commands::paneAnswers(action)) return active_.data();
   return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "browser/Commands.h"
 #include "files/Disk.h"
 #include "kit/Theme.h"
 #include "platform/Words.h"
@@ -13,9 +14,14 @@ namespace {
 
 using M = MainMenu;
 using Item = MainMenu::Item;
+using Commands::Id;
 
 Item cmd(const char* title, const char* key, unsigned mods, const char* action) {
   return {Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, QString::fromLatin1(action), false, {}, false};
+}
+// A command of the pane.
+Item cmd(const char* title, const char* key, unsigned mods, Commands::Id id) {
+  return {Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, Commands::selector(id), false, {}, false};
 }
 Item own(const char* title, const char* key, unsigned mods, const char* action) {
   Item item = cmd(title, key, mods, action);
@@ -44,36 +50,36 @@ std::vector<M::Section> build() {
                 cmd("Hide Zaruruz!", "h", C, "hide:"), sep(),
                 cmd("Quit Zaruruz!", "q", C, "terminate:")}});
   t.push_back({QStringLiteral("File"),
-               {own("New window", "n", C, "newWindow:"), cmd("New folder", "n", S | C, "newFolder:"),
-                cmd("New folder with selection", "n", K | C, "groupSelection:"), sep(),
-                cmd("Open", "o", C, "openSelection:"), cmd("Quick Look", "y", C, "toggleQuickLook:"),
-                cmd("Show in Finder", "r", C, "showInFinder:"), sep(),
-                cmd("Rename", "", C, "renameSelection:"), cmd("Duplicate", "d", C, "duplicateSelection:"),
-                cmd("Move to…", "", C, "moveSelection:"), cmd("Compress", "", C, "compressSelection:"),
-                cmd("Convert image…", "", C, "convertSelection:"), cmd("Create PDF", "", C, "pdfSelection:"),
-                sep(), with(cmd("Move to Bin", "", C, "binSelection:"), bs), sep(),
+               {own("New window", "n", C, "newWindow:"), cmd("New folder", "n", S | C, Id::newFolder),
+                cmd("New folder with selection", "n", K | C, Id::groupSelection), sep(),
+                cmd("Open", "o", C, Id::openSelection), cmd("Quick Look", "y", C, Id::toggleQuickLook),
+                cmd("Show in Finder", "r", C, Id::showInFinder), sep(),
+                cmd("Rename", "", C, Id::renameSelection), cmd("Duplicate", "d", C, Id::duplicateSelection),
+                cmd("Move to…", "", C, Id::moveSelection), cmd("Compress", "", C, Id::compressSelection),
+                cmd("Convert image…", "", C, Id::convertSelection), cmd("Create PDF", "", C, Id::pdfSelection),
+                sep(), with(cmd("Move to Bin", "", C, Id::binSelection), bs), sep(),
                 with(cmd("Add New to Right", "", O | C, "addRight:"), right),
                 with(cmd("Add New Below", "", O | C, "addBelow:"), down),
                 cmd("Close pane", "w", C, "closePane:"), cmd("Close window", "w", S | C, "performClose:")}});
   t.push_back({QStringLiteral("Edit"),
-               {cmd("Undo", "z", C, "undoStep:"), cmd("Redo", "z", S | C, "redoStep:"), sep(),
-                cmd("Cut", "x", C, "cut:"), cmd("Copy", "c", C, "copy:"),
-                cmd("Copy path", "c", O | C, "copyPath:"), cmd("Paste", "v", C, "paste:"),
-                cmd("Move copied items here", "v", O | C, "pasteMove:"),
-                cmd("Select all", "a", C, "selectAll:"), sep(), cmd("Find", "f", C, "find:")}});
+               {cmd("Undo", "z", C, Id::undoStep), cmd("Redo", "z", S | C, Id::redoStep), sep(),
+                cmd("Cut", "x", C, "cut:"), cmd("Copy", "c", C, Id::copy),
+                cmd("Copy path", "c", O | C, Id::copyPath), cmd("Paste", "v", C, Id::paste),
+                cmd("Move copied items here", "v", O | C, Id::pasteMove),
+                cmd("Select all", "a", C, "selectAll:"), sep(), cmd("Find", "f", C, Id::find)}});
   t.push_back({QStringLiteral("View"),
-               {cmd("All", "1", C, "showAll:"), cmd("Pictures", "2", C, "showPictures:"),
-                cmd("Videos", "3", C, "showVideos:"), sep(), sub("Sort"),
-                cmd("Larger pictures", "+", C, "larger:"), cmd("Smaller pictures", "-", C, "smaller:"), sep(),
-                cmd("Show info panel", "i", C, "toggleInfo:"),
-                cmd("Show hidden files", ".", S | C, "toggleHidden:"),
-                cmd("Hide sidebar", "s", K | C, "toggleSide:"),
-                cmd("Hide folder column", "c", O | C, "toggleRail:"),
-                cmd("Tint window with folder colour", "", C, "toggleTint:"), sub("Appearance"), sep(),
+               {cmd("All", "1", C, Id::showAll), cmd("Pictures", "2", C, Id::showPictures),
+                cmd("Videos", "3", C, Id::showVideos), sep(), sub("Sort"),
+                cmd("Larger pictures", "+", C, Id::larger), cmd("Smaller pictures", "-", C, Id::smaller), sep(),
+                cmd("Show info panel", "i", C, Id::toggleInfo),
+                cmd("Show hidden files", ".", S | C, Id::toggleHidden),
+                cmd("Hide sidebar", "s", K | C, Id::toggleSide),
+                cmd("Hide folder column", "c", O | C, Id::toggleRail),
+                cmd("Tint window with folder colour", "", C, Id::toggleTint), sub("Appearance"), sep(),
                 cmd("Full screen", "f", K | C, "toggleFullScreen:")}});
-  std::vector<Item> go = {cmd("Back", "[", C, "goBack:"), cmd("Forward", "]", C, "goForward:"),
-                          with(cmd("Up one folder", "", C, "goUp:"), up),
-                          with(cmd("Open the chosen file", "", C, "openSelection:"), down), sep()};
+  std::vector<Item> go = {cmd("Back", "[", C, Id::goBack), cmd("Forward", "]", C, Id::goForward),
+                          with(cmd("Up one folder", "", C, Id::goUp), up),
+                          with(cmd("Open the chosen file", "", C, Id::openSelection), down), sep()};
   for (Item& item : MainMenu::goItems(QDir::homePath(), Disk::dropbox())) go.push_back(item);
   t.push_back({QStringLiteral("Go"), go});
   t.push_back({QStringLiteral("Window"),
@@ -125,11 +131,11 @@ QKeySequence MainMenu::sequence(const QString& key, unsigned mods) {
 
 const std::vector<std::pair<QKeyCombination, QString>>& MainMenu::linuxKeys() {
   static const std::vector<std::pair<QKeyCombination, QString>> keys{
-      {QKeyCombination(Qt::Key_Delete), QStringLiteral("binSelection:")},
-      {QKeyCombination(Qt::Key_F2), QStringLiteral("renameSelection:")},
-      {QKeyCombination(Qt::AltModifier, Qt::Key_Left), QStringLiteral("goBack:")},
-      {QKeyCombination(Qt::AltModifier, Qt::Key_Right), QStringLiteral("goForward:")},
-      {QKeyCombination(Qt::AltModifier, Qt::Key_Up), QStringLiteral("goUp:")},
+      {QKeyCombination(Qt::Key_Delete), Commands::selector(Id::binSelection)},
+      {QKeyCombination(Qt::Key_F2), Commands::selector(Id::renameSelection)},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Left), Commands::selector(Id::goBack)},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Right), Commands::selector(Id::goForward)},
+      {QKeyCombination(Qt::AltModifier, Qt::Key_Up), Commands::selector(Id::goUp)},
   };
   return keys;
 }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "browser/Commands.h"
+
 namespace {
 
 constexpr Qt::KeyboardModifiers keyMods = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -29,6 +31,23 @@ bool clipboardHasText() {
   return data && data->hasText();
 }
 
+// What a text field does with a menu item. Copy, paste, undo and redo share their items with
+// the pane's commands; cut and select-all are the field's alone.
+enum class Editing { cut, copy, paste, selectAll, undo, redo };
+
+std::optional<Editing> editingOf(const QString& selector) {
+  if (selector == QLatin1String("cut:")) return Editing::cut;
+  if (selector == QLatin1String("selectAll:")) return Editing::selectAll;
+  using Commands::Id;
+  switch (Commands::find(selector).value_or(Id::find)) {
+    case Id::copy: return Editing::copy;
+    case Id::paste: return Editing::paste;
+    case Id::undoStep: return Editing::undo;
+    case Id::redoStep: return Editing::redo;
+    default: return std::nullopt;
+  }
+}
+
 template <typename Edit>
 Router::Responder editing(Edit* edit, bool readOnly, bool hasSelection, bool hasText, bool undo, bool redo) {
   Router::Responder r;
@@ -37,27 +56,29 @@ Router::Responder editing(Edit* edit, bool readOnly, bool hasSelection, bool has
   r.answers = [undo, redo](const QString& s) {
     // Undo and Redo reach the field only while it has typing to take back; otherwise they are
     // the pane's file steps.
-    return s == QLatin1String("cut:") || s == QLatin1String("copy:") || s == QLatin1String("paste:") ||
-           s == QLatin1String("selectAll:") || (s == QLatin1String("undoStep:") && undo) ||
-           (s == QLatin1String("redoStep:") && redo);
+    const std::optional<Editing> what = editingOf(s);
+    return what && (*what != Editing::undo || undo) && (*what != Editing::redo || redo);
   };
   r.validate = [=](QAction* a) {
-    const QString s = a->objectName();
-    if (s == QLatin1String("cut:")) return hasSelection && !readOnly;
-    if (s == QLatin1String("copy:")) return hasSelection;
-    if (s == QLatin1String("paste:")) return !readOnly && clipboardHasText();
-    if (s == QLatin1String("selectAll:")) return hasText;
-    return true;
+    switch (editingOf(a->objectName()).value_or(Editing::undo)) {
+      case Editing::cut: return hasSelection && !readOnly;
+      case Editing::copy: return hasSelection;
+      case Editing::paste: return !readOnly && clipboardHasText();
+      case Editing::selectAll: return hasText;
+      default: return true;
+    }
   };
   r.perform = [e](QAction* a) {
-    if (!e) return;
-    const QString s = a->objectName();
-    if (s == QLatin1String("cut:")) e->cut();
-    else if (s == QLatin1String("copy:")) e->copy();
-    else if (s == QLatin1String("paste:")) e->paste();
-    else if (s == QLatin1String("selectAll:")) e->selectAll();
-    else if (s == QLatin1String("undoStep:")) e->undo();
-    else if (s == QLatin1String("redoStep:")) e->redo();
+    const std::optional<Editing> what = editingOf(a->objectName());
+    if (!e || !what) return;
+    switch (*what) {
+      case Editing::cut: e->cut(); break;
+      case Editing::copy: e->copy(); break;
+      case Editing::paste: e->paste(); break;
+      case Editing::selectAll: e->selectAll(); break;
+      case Editing::undo: e->undo(); break;
+      case Editing::redo: e->redo(); break;
+    }
   };
   return r;
 }

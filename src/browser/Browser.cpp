@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "browser/Commands.h"
 #include "browser/Preview.h"
 #include "files/Prefs.h"
 #include "kit/CrumbView.h"
@@ -377,10 +378,9 @@ void Browser::wirePanel() {
     if (self) self->open(items);
   };
   panel->openWithMenu = [self](std::vector<Item> items) -> QMenu* { return self ? self->openWithMenu(items) : nullptr; };
-  panel->command = [self](QString selector) {
-    if (!self || (!self->responds(selector) && selector != QLatin1String("downloadSelection:"))) return;
-    selector.chop(1);
-    QMetaObject::invokeMethod(self.data(), selector.toLatin1().constData(), Qt::DirectConnection);
+  panel->command = [self](QString id) {
+    if (!self) return;
+    if (const auto command = Commands::quickAction(id)) Commands::run(*self, *command);
   };
   panel->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
     return self ? self->groundOf(item) : std::nullopt;

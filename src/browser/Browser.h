@@ -234,9 +234,6 @@ public:
   static double sliderFor(double height);
   static double heightFor(double slider);
 
-  // Whether the pane answers a main-menu action (a selector such as "goBack:").
-  bool responds(const QString& action) const;
-  static const QStringList& commands();
 
   // ---- folder column (BrowserRail.cpp, lists) ----
   void loadRail();

@@ -9,6 +9,7 @@
 #include "actions/FileActions.h"
 #include "actions/Step.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "browser/OpenWith.h"
 #include "browser/SideRows.h"
 #include "files/Prefs.h"
@@ -21,8 +22,10 @@
 namespace BrowserMenus {
 namespace {
 
-Row command(const QString& title, const QString& selector, const QString& symbol = QString()) {
-  return Row{Row::Type::command, title, selector, symbol, {}};
+using Commands::Id;
+
+Row command(const QString& title, Id id, const QString& symbol = QString()) {
+  return Row{Row::Type::command, title, Commands::selector(id), symbol, {}};
 }
 Row separator() { return Row{Row::Type::separator, QString(), QString(), QString(), {}}; }
 Row special(Row::Type type, const QString& title, const QString& symbol = QString()) {
@@ -36,67 +39,67 @@ std::vector<Row> selection(const Facts& f) {
   if (f.count <= 0) return empty(f);
   std::vector<Row> rows;
   if (f.canGroup) {
-    rows.push_back(command(QStringLiteral("New folder with selection (%1 items)").arg(f.count), "groupSelection:"));
+    rows.push_back(command(QStringLiteral("New folder with selection (%1 items)").arg(f.count), Id::groupSelection));
     rows.push_back(separator());
   }
-  rows.push_back(command("Copy path", "copyPath:"));
+  rows.push_back(command("Copy path", Id::copyPath));
   rows.push_back(separator());
-  rows.push_back(command("Open", "openSelection:"));
+  rows.push_back(command("Open", Id::openSelection));
   rows.push_back(special(Row::Type::openWith, "Open with"));
-  rows.push_back(command("Quick Look", "toggleQuickLook:"));
-  if (f.anyOnline) rows.push_back(command("Download now", "downloadSelection:"));
+  rows.push_back(command("Quick Look", Id::toggleQuickLook));
+  if (f.anyOnline) rows.push_back(command("Download now", Id::downloadSelection));
   rows.push_back(separator());
-  if (f.showsFolderOf) rows.push_back(command("Go to its folder", "showFolderOf:"));
-  rows.push_back(command(Words::local("Show in Finder"), "showInFinder:"));
+  if (f.showsFolderOf) rows.push_back(command("Go to its folder", Id::showFolderOf));
+  rows.push_back(command(Words::local("Show in Finder"), Id::showInFinder));
   rows.push_back(separator());
-  if (f.count == 1) rows.push_back(command("Rename", "renameSelection:"));
-  rows.push_back(command("Duplicate", "duplicateSelection:"));
-  rows.push_back(command("Copy", "copy:"));
-  rows.push_back(command("Move to…", "moveSelection:"));
+  if (f.count == 1) rows.push_back(command("Rename", Id::renameSelection));
+  rows.push_back(command("Duplicate", Id::duplicateSelection));
+  rows.push_back(command("Copy", Id::copy));
+  rows.push_back(command("Move to…", Id::moveSelection));
   rows.push_back(separator());
-  rows.push_back(command("Compress", "compressSelection:"));
-  if (f.allConvert) rows.push_back(command("Convert image…", "convertSelection:"));
-  if (f.allPDF) rows.push_back(command("Create PDF", "pdfSelection:"));
+  rows.push_back(command("Compress", Id::compressSelection));
+  if (f.allConvert) rows.push_back(command("Convert image…", Id::convertSelection));
+  if (f.allPDF) rows.push_back(command("Create PDF", Id::pdfSelection));
   rows.push_back(separator());
   rows.push_back(special(Row::Type::tags, "Tags"));
   rows.push_back(separator());
-  rows.push_back(command("Move to Bin", "binSelection:"));
+  rows.push_back(command("Move to Bin", Id::binSelection));
   return rows;
 }
 
 std::vector<Row> empty(const Facts& f) {
   std::vector<Row> rows;
   if (f.hasFolder) {
-    rows.push_back(command("Copy path", "copyPath:"));
+    rows.push_back(command("Copy path", Id::copyPath));
     rows.push_back(separator());
-    rows.push_back(command("New folder", "newFolder:"));
-    rows.push_back(command("Paste", "paste:"));
+    rows.push_back(command("New folder", Id::newFolder));
+    rows.push_back(command("Paste", Id::paste));
     rows.push_back(separator());
-    rows.push_back(command(Words::local("Show in Finder"), "showInFinder:"));
+    rows.push_back(command(Words::local("Show in Finder"), Id::showInFinder));
   }
   rows.push_back(special(Row::Type::sort, "Sort"));
-  rows.push_back(command(f.showHidden ? "Hide hidden files" : "Show hidden files", "toggleHidden:"));
+  rows.push_back(command(f.showHidden ? "Hide hidden files" : "Show hidden files", Id::toggleHidden));
   return rows;
 }
 
 std::vector<Row> tile(const Facts& f) {
-  std::vector<Row> open{command("Open", "openSelection:", "arrow.up.forward.app"),
+  std::vector<Row> open{command("Open", Id::openSelection, "arrow.up.forward.app"),
                         special(Row::Type::openWith, "Open with", "square.grid.2x2"),
-                        command("Quick Look", "toggleQuickLook:", "eye")};
-  if (f.showsFolderOf) open.push_back(command("Go to its folder", "showFolderOf:", "folder"));
-  open.push_back(command(Words::local("Show in Finder"), "showInFinder:", "macwindow"));
+                        command("Quick Look", Id::toggleQuickLook, "eye")};
+  if (f.showsFolderOf) open.push_back(command("Go to its folder", Id::showFolderOf, "folder"));
+  open.push_back(command(Words::local("Show in Finder"), Id::showInFinder, "macwindow"));
   std::vector<Row> rows;
   rows.push_back(Row{Row::Type::submenu, "Open", QString(), "folder", open});
   rows.push_back(separator());
-  rows.push_back(command("Copy", "copy:", "doc.on.doc"));
-  rows.push_back(command("Copy Path", "copyPath:", "link"));
-  if (f.count == 1) rows.push_back(command("Rename", "renameSelection:", "pencil"));
+  rows.push_back(command("Copy", Id::copy, "doc.on.doc"));
+  rows.push_back(command("Copy Path", Id::copyPath, "link"));
+  if (f.count == 1) rows.push_back(command("Rename", Id::renameSelection, "pencil"));
   // Share has no desktop service on Linux: its item is left out.
-  rows.push_back(command("Duplicate", "duplicateSelection:", "plus.square.on.square"));
-  rows.push_back(command("Compress", "compressSelection:", "doc.zipper"));
-  rows.push_back(command("Show in New Window", "showInNewPane:", "rectangle.split.2x1"));
+  rows.push_back(command("Duplicate", Id::duplicateSelection, "plus.square.on.square"));
+  rows.push_back(command("Compress", Id::compressSelection, "doc.zipper"));
+  rows.push_back(command("Show in New Window", Id::showInNewPane, "rectangle.split.2x1"));
   rows.push_back(separator());
-  rows.push_back(command("Move to Bin", "binSelection:", "trash"));
+  rows.push_back(command("Move to Bin", Id::binSelection, "trash"));
   return rows;
 }
 
@@ -211,11 +214,8 @@ QMenu* build(const std::vector<Row>& rows, const Hooks& hooks) {
 namespace {
 
 // Sends the pane's command of a selector ("copyPath:") with the menu item as sender.
-void send(Browser* pane, const QString& selector, QAction* item) {
-  QString name = selector;
-  if (name.endsWith(QLatin1Char(':'))) name.chop(1);
-  QMetaObject::invokeMethod(pane, name.toLatin1().constData(), Qt::DirectConnection,
-                            Q_ARG(QObject*, static_cast<QObject*>(item)));
+void send(Browser& pane, const QString& selector, QAction* item) {
+  if (const auto id = Commands::find(selector)) Commands::run(pane, *id, item);
 }
 
 BrowserMenus::Facts factsOf(const Browser& pane, const std::vector<Item>& chosen) {
@@ -239,7 +239,7 @@ BrowserMenus::Hooks hooksOf(Browser* pane, const std::vector<Item>& chosen) {
   QPointer<Browser> self(pane);
   BrowserMenus::Hooks hooks;
   hooks.send = [self](const QString& selector, QAction* item) {
-    if (self) send(self, selector, item);
+    if (self) send(*self, selector, item);
   };
   hooks.validate = [self](QAction* item) { return self && self->validateMenuItem(item); };
   hooks.openWith = [self, chosen]() -> QMenu* { return self ? self->openWithMenu(chosen) : nullptr; };

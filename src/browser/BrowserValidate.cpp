@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "browser/RoadMenu.h"
+#include "browser/Commands.h"
 #include "browser/SideRows.h"
 #include "files/Listing.h"
 #include "kit/Theme.h"
@@ -44,7 +44,7 @@ bool Browser::validateMenuItem(QAction* item) {
   if (action.isEmpty()) return true;
   const std::vector<Item> chosen = selection();
   const Typing t = typing(window());
-  RoadMenu::Facts f;
+  Commands::Facts f;
   f.selected = int(chosen.size());
   f.allConvert = std::all_of(chosen.begin(), chosen.end(), [](const Item& i) { return Convert::canConvert(i); });
   f.allPDF = std::all_of(chosen.begin(), chosen.end(), [](const Item& i) { return Convert::canPDF(i); });
@@ -73,7 +73,7 @@ bool Browser::validateMenuItem(QAction* item) {
   f.showHidden = Listing::showHidden.load();
   f.filter = filter;
   f.typeChosen = only.has_value();
-  const RoadMenu::Verdict v = RoadMenu::verdict(action, f);
+  const Commands::Verdict v = Commands::verdict(action, f);
   if (v.title) item->setText(*v.title);
   if (v.ticked) {
     item->setCheckable(true);

@@ -154,17 +154,3 @@ void Browser::clearSearch() {
   load(false);
   loadRail();
 }
-
-const QStringList& Browser::commands() {
-  static const QStringList list = {
-      "undoStep:",         "redoStep:",          "copy:",           "copyPath:",          "paste:",
-      "pasteMove:",        "find:",              "newFolder:",      "groupSelection:",    "openSelection:",
-      "toggleQuickLook:",  "showInFinder:",      "renameSelection:", "duplicateSelection:", "moveSelection:",
-      "compressSelection:", "convertSelection:", "pdfSelection:",   "binSelection:",      "showAll:",
-      "showPictures:",     "showVideos:",        "larger:",         "smaller:",           "toggleInfo:",
-      "toggleHidden:",     "toggleSide:",        "toggleRail:",     "toggleTint:",        "goBack:",
-      "goForward:",        "goUp:"};
-  return list;
-}
-
-bool Browser::responds(const QString& action) const { return commands().contains(action); }

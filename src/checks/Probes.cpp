@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "browser/Commands.h"
 #include "checks/Checks.h"
 
 namespace Probes {
@@ -81,7 +82,8 @@ QAction* find(const std::vector<QAction*>& items, const QString& name) {
 std::vector<QAction*> sizeAndHidden(const std::vector<QAction*>& items) {
   std::vector<QAction*> out;
   for (QAction* a : items)
-    if (a->objectName() == QLatin1String("toggleHidden:") || a->objectName() == QLatin1String("larger:"))
+    if (a->objectName() == Commands::selector(Commands::Id::toggleHidden) ||
+        a->objectName() == Commands::selector(Commands::Id::larger))
       out.push_back(a);
   return out;
 }

@@ -10,8 +10,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "actions/Convert.h"
 #include "files/Disk.h"
@@ -235,10 +235,6 @@ void InfoPanel::countLater(const QString& path) {
 }
 
 void InfoPanel::clicked(const QString& id) {
-  static const std::map<QString, QString> selectors{
-      {"download", "downloadSelection:"}, {"zip", "compressSelection:"}, {"convert", "convertSelection:"},
-      {"pdf", "pdfSelection:"},           {"path", "copyPath:"},          {"move", "moveSelection:"},
-      {"copy", "duplicateSelection:"}};
   if (id == QLatin1String("open")) {
     if (open) open(items_);
     return;
@@ -252,7 +248,10 @@ void InfoPanel::clicked(const QString& id) {
     menu->popup(actions_->mapToGlobal(QPoint(int(r.left() + 8), int(r.bottom()))));
     return;
   }
-  if (auto it = selectors.find(id); it != selectors.end() && command) command(it->second);
+  // Only the actions the panel offers for its items go to the pane.
+  const std::vector<Action> offered = actionsFor(items_);
+  const bool shown = std::any_of(offered.begin(), offered.end(), [&id](const Action& a) { return a.id == id; });
+  if (shown && command) command(id);
 }
 
 void InfoPanel::recolour() {

@@ -57,8 +57,8 @@ public:
   std::function<void(std::vector<Item>)> open;
   // The open-with menu of the items (the panel takes it and deletes it once it closes).
   std::function<QMenu*(std::vector<Item>)> openWithMenu;
-  // Runs a pane command on the pane's selection, by selector ("compressSelection:").
-  std::function<void(QString selector)> command;
+  // Runs the pane's command of a quick action ("zip") on the pane's selection.
+  std::function<void(QString id)> command;
   // The backdrop the pane's thumbnail of the item has, if any.
   std::function<std::optional<Draw::Ground>(Item)> groundOf;
   // The pane's tag menu (the panel takes it).

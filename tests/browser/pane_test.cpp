@@ -203,18 +203,8 @@ TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
                 .arg(rw).arg(rw + 1).arg(1400 - rw - 1).toStdString());
 }
 
-TEST_F(PaneTest, ThePaneAnswersExactlyItsMainMenuCommandsAndCanPerformEach) {
+TEST_F(PaneTest, TheApplicationFindsThePanesValidationAndSortMenuByName) {
   Browser* b = pane(folder(""));
-  const QStringList answered = Browser::commands();
-  EXPECT_EQ(answered.size(), 32);
-  for (const QString& s : answered) {
-    EXPECT_TRUE(b->responds(s)) << s.toStdString();
-    QString name = s;
-    name.chop(1);
-    EXPECT_GE(b->metaObject()->indexOfMethod((name + "(QObject*)").toLatin1()), 0) << s.toStdString();
-  }
-  for (const char* s : {"cut:", "selectAll:", "addRight:", "closePane:", "downloadSelection:", "goBack", ""})
-    EXPECT_FALSE(b->responds(s)) << s;
   EXPECT_GE(b->metaObject()->indexOfMethod("validateMenuItem(QAction*)"), 0);
   EXPECT_GE(b->metaObject()->indexOfMethod("sortMenu()"), 0);
 }

@@ -1,10 +1,16 @@
-// Which pane commands the menus offer, for each kind of selection and state.
-#include "browser/RoadMenu.h"
+// The table of pane commands: each named once and found again by its selector, and which of
+// them the menus offer, for each kind of selection and state.
+#include "browser/Commands.h"
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
-using RoadMenu::Facts;
-using RoadMenu::verdict;
+#include "views/InfoPanel.h"
+
+using Commands::Facts;
+using Commands::Id;
+using Commands::verdict;
 
 namespace {
 Facts threePicturesInOneFolder() {
@@ -155,4 +161,56 @@ TEST(ValidateView, PlacesTogglesAndTicks) {
     EXPECT_EQ(verdict("showVideos:", t).ticked, c.videos);
   }
   EXPECT_EQ(verdict("copyPath:", f).ticked, std::nullopt);
+}
+
+TEST(CommandTable, EachCommandOnceFoundAgainByItsSelector) {
+  QSet<QString> selectors;
+  QSet<int> ids;
+  QStringList toPane;
+  for (const Commands::Command& c : Commands::table()) {
+    const QString selector = QString::fromLatin1(c.selector);
+    EXPECT_TRUE(selector.endsWith(':') && selector.count(':') == 1) << c.selector;
+    EXPECT_FALSE(selectors.contains(selector)) << c.selector;
+    EXPECT_FALSE(ids.contains(int(c.id))) << c.selector;
+    selectors.insert(selector);
+    ids.insert(int(c.id));
+    EXPECT_EQ(Commands::find(selector), c.id) << c.selector;
+    EXPECT_EQ(Commands::selector(c.id), selector);
+    EXPECT_EQ(&Commands::of(c.id), &c) << c.selector;
+    EXPECT_TRUE(c.run && c.rule) << c.selector;
+    for (const Commands::Command& other : Commands::table()) {
+      if (&other != &c) {
+        EXPECT_NE(other.run, c.run) << c.selector << " and " << other.selector;
+      }
+    }
+    if (Commands::paneAnswers(selector)) toPane << selector;
+  }
+  EXPECT_EQ(int(ids.size()), int(Id::showInNewPane) + 1);  // every Id has its row
+  // The main menu's items that go to the active pane: all but the context menus' own.
+  EXPECT_EQ(toPane.size(), 32);
+  for (const char* s : {"showFolderOf:", "downloadSelection:", "showInNewPane:", "cut:", "selectAll:", "addRight:",
+                        "closePane:", "goBack", "goBack: ", ""}) {
+    EXPECT_FALSE(Commands::paneAnswers(QString::fromLatin1(s))) << s;
+  }
+  EXPECT_FALSE(Commands::find(QStringLiteral("GoBack:")));
+  EXPECT_FALSE(Commands::find(QString()));
+}
+
+TEST(CommandTable, EveryQuickActionOfTheInfoPanelRunsOneCommand) {
+  Item online;
+  online.url = online.target = QUrl::fromLocalFile(QStringLiteral("/nowhere/a.jpg"));
+  online.name = QStringLiteral("a.jpg");
+  online.kind = Kind::picture;
+  online.online = true;
+  QStringList ran;
+  for (const InfoPanel::Action& a : InfoPanel::actionsFor({online})) {
+    if (a.id == QLatin1String("open") || a.id == QLatin1String("with")) continue;  // the panel's own
+    const std::optional<Id> id = Commands::quickAction(a.id);
+    ASSERT_TRUE(id) << a.id.toStdString();
+    ran << Commands::selector(*id);
+  }
+  EXPECT_EQ(ran, QStringList({"downloadSelection:", "compressSelection:", "convertSelection:", "pdfSelection:",
+                              "copyPath:", "moveSelection:", "duplicateSelection:"}));
+  EXPECT_FALSE(Commands::quickAction(QStringLiteral("open")));
+  EXPECT_FALSE(Commands::quickAction(QString()));
 }

@@ -320,7 +320,7 @@ TEST(InfoPanel, QuickActionsRunThePaneCommandsAndNothingWithoutThem) {
   QStringList ran;
   std::vector<Item> opened;
   int withMenus = 0;
-  panel.command = [&](QString selector) { ran << selector; };
+  panel.command = [&](QString id) { ran << id; };
   panel.open = [&](std::vector<Item> items) { opened = items; };
   panel.openWithMenu = [&](std::vector<Item> items) {
     ++withMenus;
@@ -334,8 +334,7 @@ TEST(InfoPanel, QuickActionsRunThePaneCommandsAndNothingWithoutThem) {
   panel.show({online});
   for (const auto& row : panel.actionsView()->rows()) panel.clicked(row.id);
   panel.clicked("nonsense");
-  EXPECT_EQ(ran, QStringList({"downloadSelection:", "compressSelection:", "convertSelection:", "pdfSelection:",
-                              "copyPath:", "moveSelection:", "duplicateSelection:"}));
+  EXPECT_EQ(ran, QStringList({"download", "zip", "convert", "pdf", "path", "move", "copy"}));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].name, "o.jpg");
   EXPECT_EQ(withMenus, 1);
@@ -458,7 +457,7 @@ TEST(InfoPanel, AClickOnAQuickActionRowRunsItsCommand) {
   InfoPanel panel;
   panel.resize(300, 800);
   QStringList ran;
-  panel.command = [&](QString selector) { ran << selector; };
+  panel.command = [&](QString id) { ran << id; };
   panel.show({fake("a.jpg", Kind::picture)});
   ListView* list = panel.actionsView();
   const auto zip = list->rect("zip");
@@ -469,5 +468,5 @@ TEST(InfoPanel, AClickOnAQuickActionRowRunsItsCommand) {
                   type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(list, &e);
   }
-  EXPECT_EQ(ran, QStringList({"compressSelection:"}));
+  EXPECT_EQ(ran, QStringList({"zip"}));
 }
