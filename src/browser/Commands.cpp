@@ -44,7 +44,7 @@ Verdict turning(bool typing, bool text, const std::optional<QString>& step, bool
 
 using B = Browser;
 
-const std::array<Command, 35> commands{{
+constexpr std::array<Command, size_t(Id::last) + 1> commands{{
     {Id::undoStep, "undoStep:", &B::undoStep,
      [](const Facts& f) { return turning(f.typing, f.textUndo, f.undoTitle, f.busy, "Undo"); }, true, ""},
     {Id::redoStep, "redoStep:", &B::redoStep,
@@ -108,15 +108,19 @@ const std::array<Command, 35> commands{{
     {Id::showInNewPane, "showInNewPane:", &B::showInNewPane, always, false, ""},
 }};
 
+// Each row sits at its Id, so every Id has its row and `of` is an index.
+constexpr bool inOrder() {
+  for (size_t i = 0; i < commands.size(); ++i)
+    if (commands[i].id != Id(i)) return false;
+  return true;
+}
+static_assert(inOrder(), "the command table is in the order of Id, one row for each");
+
 }  // namespace
 
 std::span<const Command> table() { return commands; }
 
-const Command& of(Id id) {
-  for (const Command& c : commands)
-    if (c.id == id) return c;
-  return commands.front();  // every Id has its row (the table's test holds it)
-}
+const Command& of(Id id) { return commands[size_t(id)]; }
 
 QString selector(Id id) { return QString::fromLatin1(of(id).selector); }
 

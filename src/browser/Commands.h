@@ -20,6 +20,7 @@ enum class Id {
   groupSelection, newFolder, goBack, goForward, goUp, toggleInfo, toggleRail, toggleSide, toggleTint,
   toggleHidden, showAll, showPictures, showVideos, copyPath, find, larger, smaller, showInFinder,
   downloadSelection, showInNewPane,
+  last = showInNewPane,  // the table has a row for each up to this one
 };
 
 // What the validation rules read of the pane at the moment of asking.

@@ -185,7 +185,7 @@ TEST(CommandTable, EachCommandOnceFoundAgainByItsSelector) {
     }
     if (Commands::paneAnswers(selector)) toPane << selector;
   }
-  EXPECT_EQ(int(ids.size()), int(Id::showInNewPane) + 1);  // every Id has its row
+  EXPECT_EQ(int(ids.size()), int(Id::last) + 1);  // every Id has its row
   // The main menu's items that go to the active pane: all but the context menus' own.
   EXPECT_EQ(toPane.size(), 32);
   for (const char* s : {"showFolderOf:", "downloadSelection:", "showInNewPane:", "cut:", "selectAll:", "addRight:",
