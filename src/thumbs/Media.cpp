@@ -5,7 +5,9 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -46,6 +48,20 @@ struct Loader {
 
   void* get() {
     std::unique_lock<std::mutex> guard(lock);
+    // The window must never wait for the libraries (60-160 ms): only workers ask before the
+    // module is there. Should the main thread ever wait, it says so, so that it is seen.
+    const bool window = onMainThread() && stage != Stage::done;
+    const auto asked = std::chrono::steady_clock::now();
+    struct Said {
+      bool window;
+      const char* file;
+      std::chrono::steady_clock::time_point asked;
+      ~Said() {
+        if (window)
+          std::fprintf(stderr, "Zaruruz: the window waited %.0f ms for the media module (%s)\n",
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count(), file);
+      }
+    } said{window, file, asked};
     for (;;) {
       switch (stage) {
         case Stage::done:
