@@ -85,7 +85,7 @@ double countsShown(const QString& shown) {
   t.start();
   Browser pane(Place::folder(QUrl::fromLocalFile(shown)), false);
   auto done = [&] {
-    const auto& rows = pane.folders->list->rows();
+    const auto& rows = pane.column().folders()->list->rows();
     if (rows.size() < 5000) return false;
     for (const ListRow& r : rows)
       if (!r.count) return false;

@@ -55,14 +55,11 @@ void Browser::PaneView::resizeEvent(QResizeEvent* event) {
 
 Browser::Browser(const Place& shown, std::optional<bool> info)
     : side(new ListScroll),
-      folders(new ListScroll),
-      parentRow(new ListScroll),
       files(new ListScroll),
       bar(new BarView),
       gallery(new Gallery),
       panel(new InfoPanel),
       sidePanel(new Panel(Theme::side())),
-      rail(new RailView),
       root(new SplitView),
       main(new QWidget),
       split(new SplitView),
@@ -91,13 +88,8 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   root->setArranged({sidePanel, main});
 
   // The inner split: folder column, gallery, info panel; the main area holds it under the bar.
-  rail->folders = folders;
-  rail->files = files;
-  rail->head = parentRow;
-  folders->setParent(rail);
-  files->setParent(rail);
-  parentRow->setParent(rail);
-  split->setArranged({rail, gallery, panel});
+  makeColumn();
+  split->setArranged({column_->view(), gallery, panel});
   bar->setParent(main);
   split->setParent(main);
 
@@ -135,9 +127,6 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   split->setPosition(storedWidth("railWidth", 252, 180, 460), 0);
 
   // The views' closures; each holds the pane weakly.
-  rail->hide->press = [self] {
-    if (self) self->showRail(false, true);
-  };
   gallery->tools->showRail->press = [self] {
     if (self) self->showRail(true, true);
   };
@@ -181,7 +170,6 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
     if (self) self->slid();
   });
   wireSide();
-  wireRail();
   wireFiles();
   wireGallery();
   wirePanel();
@@ -281,7 +269,7 @@ Browser::State Browser::state() const {
 }
 
 bool Browser::idle() const {
-  return listedTurn_ == turn && railReadTurn_ == railTurn && counting.isEmpty() && busy == 0;
+  return listedTurn_ == turn && column_->idle() && busy == 0;
 }
 
 void Browser::ended() {
@@ -317,7 +305,7 @@ void Browser::tell(const QString& title, const QString& text) {
 void Browser::accent() {
   // The accent colour is read at drawing time, so a redraw is all the lists, the info panel
   // and the info button need; tiles follow palette changes themselves.
-  for (ListScroll* list : {side, folders, files}) {
+  for (ListScroll* list : {side, column_->folders(), files}) {
     list->update();
     list->viewport()->update();
     list->list->update();
@@ -331,8 +319,8 @@ void Browser::dividerMoved(SplitView* which, std::optional<int> divider) {
   if (!divider) return;
   if (which == root) {
     Prefs::store().setValue(QStringLiteral("sideWidth"), double(sidePanel->width()));
-  } else if (which == split && !autoFit) {
-    Prefs::store().setValue(QStringLiteral("railWidth"), double(rail->width()));
+  } else if (which == split && !column_->fitting()) {
+    Prefs::store().setValue(QStringLiteral("railWidth"), double(column_->view()->width()));
   }
 }
 
@@ -363,7 +351,7 @@ void Browser::wireGallery() {
     if (self) self->renameSelection();
   };
   p.focusRail = [self] {
-    if (self) self->focusRail();
+    if (self && self->window()) self->column_->focus();
   };
   p.toggleQuickLook = [self] {
     if (self) self->toggleQuickLook();

@@ -32,7 +32,7 @@
 #include "actions/Outcome.h"
 #include "browser/Host.h"
 #include "browser/Navigation.h"
-#include "browser/RailView.h"
+#include "browser/FolderColumn.h"
 #include "browser/SplitView.h"
 #include "files/FolderWatcher.h"
 #include "files/Item.h"
@@ -107,14 +107,11 @@ public:
 
   // ---- stored members, in their order ----
   ListScroll* side;       // sidebar list
-  ListScroll* folders;    // folder column: the folder tree
-  ListScroll* parentRow;  // folder column: the head row that leads up
-  ListScroll* files;      // folder column: the other files
+  ListScroll* files;      // the other files, shown under the folder column's folders
   BarView* bar;
   Gallery* gallery;
   InfoPanel* panel;
   Panel* sidePanel;       // ground of the sidebar; holds side and sideHide
-  RailView* rail;         // the folder column's panel
   SplitView* root;        // outer split: sidebar panel, main area
   QWidget* main;          // main area: bar and split
   SplitView* split;       // inner split: folder column, gallery, info panel
@@ -126,15 +123,9 @@ public:
   int filter = 0;                // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;   // the chosen type tab
   int turn = 0;                  // generation of the listing
-  int railTurn = 0;              // generation of the folder column's reads
   std::unique_ptr<FolderWatcher> watcher;
   QString watched;               // the path `watcher` watches
   bool lateReload = false;       // a delayed newest-media reload is pending
-  std::vector<Item> siblings;    // folders shown in the folder column
-  QSet<QString> expanded;        // the folders expanded in the folder column ("open")
-  QHash<QString, std::vector<Item>> kidsOf;
-  QHash<QString, int> counts;    // entry counts by folder path; -1 cannot be read
-  QSet<QString> counting;
   QSet<QString> fileChoice;      // paths chosen in the file list
   bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
   QSet<QString> afterLoad;       // paths to select once the next listing has arrived
@@ -145,7 +136,6 @@ public:
   int busy = 0;                  // file actions running
   QPointer<Host> group;          // the window holding the pane; set when it is attached
   IconButton* sideHide;
-  bool autoFit = false;          // the folder column's width is being fitted
   int arrivals = 0;              // listings applied so far (the harness and benchmarks wait on it)
 
   // ---- shared statics ----
@@ -201,12 +191,11 @@ public:
   void showSide(bool show, bool save);
   void showRail(bool show, bool save);
   void showInfo(bool show, bool save);
-  Q_INVOKABLE void toggleSide(QObject* sender = nullptr);
-  Q_INVOKABLE void toggleRail(QObject* sender = nullptr);
+  void toggleSide(QObject* sender = nullptr);
+  void toggleRail(QObject* sender = nullptr);
   void hideInfo();
   QSizeF least() const;
   bool sideHidden() const;
-  void fitRail();
   void redrawAll();
   QString debugFrames() const;
 
@@ -215,14 +204,14 @@ public:
   static QString diskName();
 
   // ---- view commands and search (BrowserView.cpp) ----
-  Q_INVOKABLE void toggleInfo(QObject* sender = nullptr);
-  Q_INVOKABLE void toggleHidden(QObject* sender = nullptr);
-  Q_INVOKABLE void showAll(QObject* sender = nullptr);
-  Q_INVOKABLE void showPictures(QObject* sender = nullptr);
-  Q_INVOKABLE void showVideos(QObject* sender = nullptr);
-  Q_INVOKABLE void larger(QObject* sender = nullptr);
-  Q_INVOKABLE void smaller(QObject* sender = nullptr);
-  Q_INVOKABLE void find(QObject* sender = nullptr);
+  void toggleInfo(QObject* sender = nullptr);
+  void toggleHidden(QObject* sender = nullptr);
+  void showAll(QObject* sender = nullptr);
+  void showPictures(QObject* sender = nullptr);
+  void showVideos(QObject* sender = nullptr);
+  void larger(QObject* sender = nullptr);
+  void smaller(QObject* sender = nullptr);
+  void find(QObject* sender = nullptr);
   void slid();
   void searched();
   void textChanged(const QString& text);  // the search field's text changed
@@ -235,20 +224,12 @@ public:
   static double heightFor(double slider);
 
 
-  // ---- folder column (BrowserRail.cpp, lists) ----
-  void loadRail();
-  void drawRail();
-  void count(const QStringList& paths);
-  bool railKey(QKeyEvent* event);
-  QMenu* railMenu(const std::optional<ListRow>& row);
-  void focusRail();
-  ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here) const;
-  static const QPixmap& folderIcon();
-  static const QPixmap& folderWhite();
+  // ---- folder column (FolderColumn, wired in BrowserRail.cpp) ----
+  FolderColumn& column() const { return *column_; }
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
   void drawSide();
-  Q_INVOKABLE void sideChanged();
+  void sideChanged();
   void sideClick(const ListRow& row);
   QMenu* sideMenu(const std::optional<ListRow>& row);
   bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
@@ -268,39 +249,39 @@ public:
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
-  Q_INVOKABLE void binSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void duplicateSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void moveSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void compressSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void pdfSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void convertSelection(QObject* sender = nullptr);
+  void binSelection(QObject* sender = nullptr);
+  void duplicateSelection(QObject* sender = nullptr);
+  void moveSelection(QObject* sender = nullptr);
+  void compressSelection(QObject* sender = nullptr);
+  void pdfSelection(QObject* sender = nullptr);
+  void convertSelection(QObject* sender = nullptr);
   void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
                std::optional<int> maxH);
   void makeFolder(const QUrl& in);
   bool canGroup() const;
-  Q_INVOKABLE void groupSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void downloadSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void openSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void showInFinder(QObject* sender = nullptr);
-  Q_INVOKABLE void showFolderOf(QObject* sender = nullptr);
-  Q_INVOKABLE void showInNewPane(QObject* sender = nullptr);
+  void groupSelection(QObject* sender = nullptr);
+  void downloadSelection(QObject* sender = nullptr);
+  void openSelection(QObject* sender = nullptr);
+  void showInFinder(QObject* sender = nullptr);
+  void showFolderOf(QObject* sender = nullptr);
+  void showInNewPane(QObject* sender = nullptr);
 
   // ---- undo and redo (BrowserUndo.cpp, commands) ----
-  Q_INVOKABLE void undoStep(QObject* sender = nullptr);
-  Q_INVOKABLE void redoStep(QObject* sender = nullptr);
+  void undoStep(QObject* sender = nullptr);
+  void redoStep(QObject* sender = nullptr);
 
   // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
-  Q_INVOKABLE void copy(QObject* sender = nullptr);
-  Q_INVOKABLE void copyPath(QObject* sender = nullptr);
-  Q_INVOKABLE void paste(QObject* sender = nullptr);
-  Q_INVOKABLE void pasteMove(QObject* sender = nullptr);
+  void copy(QObject* sender = nullptr);
+  void copyPath(QObject* sender = nullptr);
+  void paste(QObject* sender = nullptr);
+  void pasteMove(QObject* sender = nullptr);
   std::vector<QUrl> pasteURLs() const;
   void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
   bool take(const DragInfo& info, const QUrl& folder);
   bool takePromises(const DragInfo& info, const QUrl& folder);
 
   // ---- renaming (BrowserRename.cpp, commands) ----
-  Q_INVOKABLE void renameSelection(QObject* sender = nullptr);
+  void renameSelection(QObject* sender = nullptr);
   void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
@@ -313,7 +294,7 @@ public:
   void setColour(std::optional<int> colour, const QUrl& folder);
   void applyTint();
   void coloursChanged();
-  Q_INVOKABLE void toggleTint(QObject* sender = nullptr);
+  void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
   QMenu* contextMenu();
@@ -322,7 +303,7 @@ public:
   QMenu* openWithMenu(const std::vector<Item>& items);
 
   // ---- Quick Look (Preview) ----
-  Q_INVOKABLE void toggleQuickLook(QObject* sender = nullptr);
+  void toggleQuickLook(QObject* sender = nullptr);
   Preview& preview() const { return *preview_; }
 
 signals:
@@ -335,7 +316,7 @@ protected:
 private:
   // Wiring of the views' closures, one per owner of that behaviour.
   void wireSide();     // lists
-  void wireRail();     // lists
+  void makeColumn();  // lists
   void wireFiles();    // lists
   void wireGallery();
   void wirePanel();
@@ -367,6 +348,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
@@ -376,7 +358,6 @@ private:
   std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
   int listedTurn_ = 0;    // the turn whose listing arrived last
-  int railReadTurn_ = 0;  // the folder column's read that arrived last
   bool endedQueued_ = false;
   bool reloadAfterFresh_ = false;  // a reload in place was asked for while a fresh load ran
 };

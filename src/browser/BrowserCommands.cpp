@@ -208,7 +208,7 @@ void Browser::makeFolder(const QUrl& in) {
         if (o.created.isEmpty()) return;
         history().did(QStringLiteral("New folder"), Step::created(o.created));
         if (!self) return;
-        self->expanded.insert(pathOf(in));
+        self->column_->expand(pathOf(in));
         self->editAfterLoad = pathOf(o.created.front());
       });
 }
@@ -246,7 +246,7 @@ void Browser::groupSelection(QObject*) {
         history().did(QStringLiteral("New folder with %1").arg(Say::things(qint64(o.moved.size()))),
                       Step::grouped(o.created.front(), o.moved));
         if (!self) return;
-        self->expanded.insert(parent);
+        self->column_->expand(parent);
         self->editAfterLoad = pathOf(o.created.front());
       });
 }

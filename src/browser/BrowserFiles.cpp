@@ -1,5 +1,4 @@
 // The file list under the folder tree, the pane's one selection, and opening items.
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,12 +13,6 @@
 #include "files/Listing.h"
 #include "kit/Theme.h"
 #include "views/ListScroll.h"
-
-namespace {
-
-void needsLayout(QWidget* rail) { QCoreApplication::postEvent(rail, new QEvent(QEvent::LayoutRequest)); }
-
-}  // namespace
 
 void Browser::wireFiles() {
   QPointer<Browser> self(this);
@@ -45,9 +38,6 @@ void Browser::wireFiles() {
     return urls;
   };
   l->keys = [self](QKeyEvent* event) { return self && self->fileKey(event); };
-  l->resized = [self] {
-    if (self) needsLayout(self->rail);
-  };
 }
 
 void Browser::drawFiles() {
@@ -57,9 +47,9 @@ void Browser::drawFiles() {
   if (place.isFolder()) at = place.url().toLocalFile();
   const QFont headFont = Theme::font(13, Theme::Weight::medium);
   const QString title =
-      Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()), rail->width() - 40, headFont);
+      Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()), column_->view()->width() - 40, headFont);
   files->list->setRows(FileList::rows(shown, fileChoice, ruled, title, Listing::showHidden.load()));
-  needsLayout(rail);
+  column_->layOut();
 }
 
 void Browser::fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers) {

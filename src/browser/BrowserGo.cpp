@@ -31,14 +31,14 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
   fileChoice.clear();
   if (place.isFolder()) {
     const QString path = place.url().toLocalFile();
-    expanded.insert(path);
+    column_->expand(path);
     if (!Session::test()) Prefs::store().setValue(QStringLiteral("last"), path);
   }
   if (group) group->save();
   started.restart();
   applyTint();
   load(false);
-  loadRail();
+  column_->load();
   drawBar();
   drawSide();
 }

@@ -1,5 +1,5 @@
 // The pane's layout: the fixed frames, showing and hiding the sidebar, folder column and info
-// panel, the least size, the folder column's automatic width and the frame report.
+// panel, the least size and the frame report.
 #include <QApplication>
 #include <QResizeEvent>
 #include <QScreen>
@@ -13,6 +13,7 @@
 #include <typeinfo>
 
 #include "browser/Browser.h"
+#include "browser/FolderColumn.h"
 #include "files/Prefs.h"
 #include "kit/ToolsView.h"
 
@@ -82,13 +83,13 @@ void Browser::showSide(bool show, bool save) {
 }
 
 void Browser::showRail(bool show, bool save) {
-  rail->setHidden(!show);
+  column_->view()->setHidden(!show);
   gallery->tools->showRail->setHidden(show);
   relayTools(gallery->tools);
   split->adjustSubviews();
   if (show) {
     split->setPosition(storedNumber("railWidth", 252, 180, 460), 0);
-    fitRail();
+    column_->fit();
   }
   if (save) Prefs::store().setValue(QStringLiteral("railHidden"), !show);
   if (group) group->fitMin();
@@ -133,34 +134,20 @@ void Browser::showInfo(bool show, bool save) {
 
 void Browser::toggleSide(QObject*) { showSide(sidePanel->isHidden(), true); }
 
-void Browser::toggleRail(QObject*) { showRail(rail->isHidden(), true); }
+void Browser::toggleRail(QObject*) { showRail(column_->view()->isHidden(), true); }
 
 void Browser::hideInfo() {
   if (infoShown()) showInfo(false, false);
 }
 
 QSizeF Browser::least() const {
-  double width = rail->isHidden() ? 560 : 760;
+  double width = column_->view()->isHidden() ? 560 : 760;
   if (infoShown()) width += 290;
   if (sidePanel->isHidden()) width -= 170;
   return QSizeF(width, 480);
 }
 
 bool Browser::sideHidden() const { return sidePanel->isHidden(); }
-
-void Browser::fitRail() {
-  if (rail->isHidden() || split->arranged().size() < 2) return;
-  const double needed = std::max(folders->list->neededWidth(30), parentRow->list->neededWidth(30));
-  double w = std::ceil(needed + 2);
-  w = std::max(180.0, w);
-  w = std::min(460.0, w);
-  w = std::min(double(split->width()) - 420, w);
-  if (std::abs(rail->width() - w) > 1) {
-    autoFit = true;
-    split->setPosition(w, 0);
-    autoFit = false;
-  }
-}
 
 void Browser::redrawAll() {
   QPointer<Browser> self(this);

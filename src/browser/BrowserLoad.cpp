@@ -171,7 +171,7 @@ void Browser::got(const Listing::Result& result, bool in, bool keep) {
   if (unchanged) settle();
   else draw(keep);
   drawFiles();
-  if (!folder()) drawRail();
+  if (!folder()) column_->draw();
   if (reloadAfterFresh_) load(true);
 }
 
@@ -192,7 +192,7 @@ void Browser::settle() {
       }
     }
   }
-  if (editAfterLoad && folders->list->rect(*editAfterLoad)) {
+  if (editAfterLoad && column_->folders()->list->rect(*editAfterLoad)) {
     const QString path = *editAfterLoad;
     editAfterLoad.reset();
     renameFolder(path);
@@ -238,7 +238,6 @@ void Browser::watch() {
 void Browser::changed(const QStringList& paths) {
   if (!place.isFolder()) return;
   const QString here = place.url().toLocalFile();
-  const QString parent = Paths::parentOf(here);
   if (paths.contains(here)) {
     load(true);
   } else if (inside && !lateReload) {
@@ -255,17 +254,7 @@ void Browser::changed(const QStringList& paths) {
       break;
     }
   }
-  QSet<QString> rows;
-  for (const ListRow& r : folders->list->rows())
-    if (r.url) rows.insert(r.url->toLocalFile());
-  bool again = false;
-  for (const QString& p : paths) {
-    if (rows.contains(p) || p == parent || expanded.contains(p)) {
-      counts.remove(p);
-      again = true;
-    }
-  }
-  if (again) loadRail();
+  column_->changed(paths, here);
 }
 
 void Browser::timing(const QString& text) {

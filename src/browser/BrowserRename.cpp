@@ -51,12 +51,13 @@ void Browser::renameFolder(const QString& path) {
   const auto item = Item::init(path);
   if (!item) return;
   bool row = false;
-  for (const ListRow& r : folders->list->rows())
+  ListView* tree = column_->folders()->list;
+  for (const ListRow& r : tree->rows())
     if (r.id == path) row = true;
   if (!row) return;
   QPointer<Browser> self(this);
   const Item it = *item;
-  folders->list->edit(path, it.kind == Kind::folder, [self, it](std::optional<QString> name) {
+  tree->edit(path, it.kind == Kind::folder, [self, it](std::optional<QString> name) {
     if (self && name) self->rename(it, *name);
   });
 }

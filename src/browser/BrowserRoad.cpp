@@ -64,7 +64,7 @@ void Browser::run(const QString& statusText, std::function<Outcome()> work,
       if (!self) return;
       if (self->place.isFolder()) {
         self->load(true);
-        self->loadRail();
+        self->column_->load();
       }
       if (!outcome.problems.isEmpty())
         self->tell(Road::problemTitle(outcome.problems.size()), Road::problemText(outcome.problems));

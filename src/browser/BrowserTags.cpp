@@ -166,7 +166,7 @@ void Browser::applyTint() {
   if (Theme::tints() && place.isFolder())
     if (auto c = FolderColour::nearest(pathOf(place.url()))) tint = Theme::same(Theme::hex(unsigned(*c)));
   sidePanel->setColour(Theme::mix(Theme::side(), tint, 0.2));
-  rail->setColour(Theme::mix(Theme::rail(), tint, 0.2));
+  column_->view()->setColour(Theme::mix(Theme::rail(), tint, 0.2));
   bar->setColour(Theme::mix(Theme::rail(), tint, 0.2));
   panel->setColour(Theme::mix(Theme::rail(), tint, 0.2));
   gallery->tools->setColour(Theme::mix(Theme::bg(), tint, 0.13));
@@ -175,7 +175,7 @@ void Browser::applyTint() {
 
 void Browser::coloursChanged() {
   applyTint();
-  drawRail();
+  column_->draw();
   drawSide();
 }
 

@@ -67,7 +67,7 @@ bool Browser::validateMenuItem(QAction* item) {
   f.searching = !search.isEmpty();
   f.forward = visits_.canForward();
   f.infoHidden = panel->isHidden();
-  f.railHidden = rail->isHidden();
+  f.railHidden = column_->view()->isHidden();
   f.sideHidden = sideHidden();
   f.tints = Theme::tints();
   f.showHidden = Listing::showHidden.load();

@@ -53,10 +53,9 @@ void Browser::toggleHidden(QObject*) {
   Prefs::store().setValue(QStringLiteral("hidden"), on);
   const std::vector<Browser*> panes = all();
   for (Browser* b : panes) {
-    b->counts.clear();
-    b->counting.clear();
+    b->column_->forgetCounts();
     b->load(true);
-    b->loadRail();
+    b->column_->load();
   }
   // The reload just started clears the toast when it settles, so the text waits for it and
   // then shows for its whole time.
@@ -143,7 +142,7 @@ void Browser::look(const QString& text) {
   started.restart();
   drawBar();
   load(false);
-  drawRail();
+  column_->draw();
 }
 
 void Browser::clearSearch() {
@@ -152,5 +151,5 @@ void Browser::clearSearch() {
   bar->search->clear();
   drawBar();
   load(false);
-  loadRail();
+  column_->load();
 }

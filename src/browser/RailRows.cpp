@@ -1,5 +1,8 @@
 #include "browser/RailRows.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "files/FolderColour.h"
 #include "files/Names.h"
 #include "kit/Theme.h"
@@ -42,7 +45,9 @@ ListRow folderRow(const Item& item, int depth, const std::optional<QString>& her
   row.indent = depth * 18;
   row.faint = state.showHidden && item.hidden();
   row.alias = item.alias;
-  if (const auto c = state.counts.constFind(target); c != state.counts.constEnd()) row.count = c.value();
+  // -1: the folder cannot be read, and shows no count.
+  if (const auto c = state.counts.constFind(target); c != state.counts.constEnd() && c.value() >= 0)
+    row.count = c.value();
   const auto kids = state.kidsOf.constFind(target);
   const bool known = kids != state.kidsOf.constEnd();
   if (state.open.contains(target)) row.mark = known && !kids->empty() ? ListRow::Mark::open : ListRow::Mark::closed;
@@ -138,6 +143,26 @@ QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const 
   walk(siblings);
   if (!kids.contains(shown)) kids.insert(shown, subfolders(QUrl::fromLocalFile(shown)));
   return kids;
+}
+
+QStringList paths(const std::vector<ListRow>& rows) {
+  QStringList out;
+  for (const ListRow& row : rows)
+    if (row.id != QLatin1String("up") && row.url) out << row.url->toLocalFile();
+  return out;
+}
+
+void putCounts(std::vector<ListRow>& rows, const QHash<QString, int>& counts) {
+  for (ListRow& row : rows) {
+    if (row.id == QLatin1String("up") || !row.url) continue;
+    const auto c = counts.constFind(row.url->toLocalFile());
+    if (c != counts.constEnd() && c.value() >= 0) row.count = c.value();
+  }
+}
+
+double width(double needed, double room) {
+  const double w = std::min(460.0, std::max(180.0, std::ceil(needed + 2)));
+  return std::min(room - 420, w);
 }
 
 }  // namespace RailRows

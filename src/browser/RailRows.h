@@ -1,12 +1,13 @@
 #pragma once
 // The folder column's rows as plain functions: the head row that leads up, the tree of the
 // shown folder among its siblings with expanded subfolders, the found folders of a search,
-// and the reading of the expanded folders. The pane draws and reads with them
-// (BrowserRail.cpp).
+// and the reading of the expanded folders. The column draws and reads with them
+// (FolderColumn).
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -53,6 +54,14 @@ std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, con
 QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const QSet<QString>& open,
                                        const QString& shown,
                                        const std::function<std::vector<Item>(const QUrl&)>& subfolders);
+
+// The folder paths of the rows, in order: every row with a url but the head row.
+QStringList paths(const std::vector<ListRow>& rows);
+// Puts the known counts into the folder rows; a folder that cannot be read (-1) shows none.
+void putCounts(std::vector<ListRow>& rows, const QHash<QString, int>& counts);
+// The column's width for rows that need `needed` points, in a split `room` wide: within 180 and
+// 460 points, and leaving the gallery and the info panel 420 (so a narrow pane may go below 180).
+double width(double needed, double room);
 
 // The path of the folder whose siblings the column shows (a root, "/" or the Bin, shows its own
 // subfolders).

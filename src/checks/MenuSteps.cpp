@@ -32,7 +32,7 @@ namespace Steps {
 
 namespace {
 
-ListView* folderList(const Run& run) { return run.pane ? run.pane->folders->list : nullptr; }
+ListView* folderList(const Run& run) { return run.pane ? run.pane->column().folders()->list : nullptr; }
 ListView* sideList(const Run& run) { return run.pane ? run.pane->side->list : nullptr; }
 
 std::optional<ListRow> rowTitled(const ListView* list, const QString& title) {

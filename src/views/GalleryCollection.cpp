@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QRubberBand>
 #include <QScrollBar>
 #include <QToolTip>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/Panel.h"
 #include "kit/Theme.h"
 #include "thumbs/Thumbs.h"
 #include "views/Drops.h"
@@ -65,7 +67,11 @@ GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(pare
   // The scroller floats over the tiles, so the rows never change width when it appears.
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The viewport paints the gallery's ground under its tiles itself, so nothing behind it (the
+  // gallery's panel, the window) is painted first.
   viewport()->setAutoFillBackground(false);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setAcceptDrops(true);
   viewport()->setMouseTracking(true);
   GalleryAccess::install();
@@ -85,6 +91,11 @@ GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(pare
 GalleryCollection::~GalleryCollection() = default;
 
 // --- tiles ---
+
+QColor GalleryCollection::groundColour() const {
+  if (gallery && gallery->ground) return gallery->ground->colour().in(gallery->ground);
+  return Theme::bg().in(this);
+}
 
 QRectF GalleryCollection::visibleRect() const {
   const QSize s = viewport()->size();
@@ -143,9 +154,7 @@ void GalleryCollection::layoutTiles() {
     TileView* t;
     if (spare_.empty()) {
       t = new TileView(viewport());
-      t->repaint = [this](const QRect& r) {
-        if (!laying_) viewport()->update(r);
-      };
+      t->repaint = [this](const QRect& r) { dirty(r); };
     } else {
       t = spare_.back();
       spare_.pop_back();
@@ -255,12 +264,29 @@ bool GalleryCollection::event(QEvent* event) {
   return QAbstractScrollArea::event(event);
 }
 
+void GalleryCollection::dirty(const QRect& r) {
+  if (laying_ || r.isEmpty()) return;
+  // Tiles whose pictures come back in one turn are painted in one rectangle: a region of many
+  // rectangles would clip every picture drawn in it the slow way.
+  dirty_ = dirty_.united(r);
+  viewport()->update(dirty_);
+}
+
 void GalleryCollection::paintTiles(const QRect& area) {
+  dirty_ = QRect();
   QPainter p(viewport());
+  const double dpr = viewport()->devicePixelRatioF();
   std::vector<std::pair<int, TileView*>> order;
   order.reserve(shown_.size());
+  // The ground shows only where no tile covers it.
+  QRegion ground(area);
   for (const auto& [i, t] : shown_)
-    if (t->area().intersects(area)) order.emplace_back(t->selected() ? 1 : 0, t);
+    if (t->area().intersects(area)) {
+      order.emplace_back(t->selected() ? 1 : 0, t);
+      ground -= t->cover(dpr);
+    }
+  const QColor colour = groundColour();
+  for (const QRect& r : ground) p.fillRect(r, colour);
   std::stable_sort(order.begin(), order.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [on, t] : order) t->paint(p);

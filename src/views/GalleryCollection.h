@@ -4,6 +4,7 @@
 // gallery: clicks, Ctrl and Shift clicks, the rubber band, double clicks, the context menu,
 // dragging tiles out and taking drops in.
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
@@ -93,6 +94,11 @@ private:
   // Paints the tiles on screen over a part of the viewport, selected ones last so their rings
   // lie above their neighbours.
   void paintTiles(const QRect& area);
+  // A part of the viewport to paint again; the parts asked for before the next paint are
+  // painted as the one rectangle around them all.
+  void dirty(const QRect& r);
+  // The gallery's ground, as its panel shows it.
+  QColor groundColour() const;
   // The pointer moved over the viewport; hovering ends (the tile under the pointer forgets it).
   void hover(const QPoint& at, const QPointF& global);
   void endHover();
@@ -104,6 +110,7 @@ private:
   QScrollBar* overlay_;
   TileView* hovered_ = nullptr;
   bool laying_ = false;  // tiles are being laid out; the whole viewport repaints after
+  QRect dirty_;          // asked to be painted since the last paint
   // Where the pointer last moved on the screen: a move event without motion changes nothing.
   std::optional<QPointF> pointer_;
   QRubberBand* rubber_;

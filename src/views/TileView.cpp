@@ -1,10 +1,12 @@
 #include "views/TileView.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -84,6 +86,21 @@ Face faceOf(double W, double H, const std::optional<Item>& item, const std::opti
   return f;
 }
 
+// Where a picture of this size lies in the face, fitted keeping its shape.
+QRectF fitted(const QSize& contents, const Face& face) {
+  const QSizeF size = QSizeF(contents).scaled(face.pic.size(), Qt::KeepAspectRatio);
+  return QRectF(face.pic.center() - QPointF(size.width() / 2, size.height() / 2), size);
+}
+
+// Whether the box with its picture hides all under it but the round corners: its ground is
+// opaque and is painted (a picture covering the whole box leaves no ground showing), or the
+// picture covering it has no transparent parts.
+bool opaqueBox(const QImage& contents, const QSizeF& boxSize, const Face& face) {
+  if (contents.isNull() || face.pic.isEmpty()) return face.colour.alpha() == 255;
+  const bool covered = fitted(contents.size(), face).contains(QRectF(QPointF(0, 0), boxSize));
+  return covered ? !contents.hasAlphaChannel() : face.colour.alpha() == 255;
+}
+
 // The box of a size with its picture: the ground, the picture fitted into `pic` keeping its
 // shape, and the corners cut round.
 QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& face, double dpr) {
@@ -101,9 +118,8 @@ QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& fac
   QRectF target;
   QImage scaled;
   if (!contents.isNull() && !face.pic.isEmpty()) {
-    const QSizeF fitted = QSizeF(contents.size()).scaled(face.pic.size(), Qt::KeepAspectRatio);
-    target = QRectF(face.pic.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
-    const QSize size = (fitted * dpr).toSize();
+    target = fitted(contents.size(), face);
+    const QSize size = (target.size() * dpr).toSize();
     if (!size.isEmpty()) {
       scaled = contents.size() == size ? contents : shrink(contents, size);
       scaled.setDevicePixelRatio(dpr);
@@ -178,14 +194,53 @@ void ground(QPainter& p, const QRectF& box, const QColor& colour) {
   p.drawImage(QRectF(inner.right(), inner.bottom(), r, r), c, QRectF(px, px, px, px));
 }
 
+// The glyphs of one line of text, shaped once; `advance` gets its width.
+QList<QGlyphRun> shape(const QString& text, const QFont& font, double* advance = nullptr) {
+  if (text.isEmpty()) {
+    if (advance) *advance = 0;
+    return {};
+  }
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) {
+    if (advance) *advance = 0;
+    return {};
+  }
+  if (advance) *advance = line.horizontalAdvance();
+  return line.glyphRuns();
+}
+
+// Draws a shaped line as Theme::draw draws text: its middle at midY.
+void drawLine(QPainter& p, const QList<QGlyphRun>& runs, double x, double midY, const QFont& font,
+              const QColor& colour) {
+  if (runs.isEmpty()) return;
+  const QFontMetricsF m(font);
+  const QPointF at(x, midY - m.height() * 0.5);
+  p.setPen(colour);
+  for (const QGlyphRun& run : runs) p.drawGlyphRun(at, run);
+}
+
 }  // namespace
 
 void TileView::NameView::lay() {
   const int k = std::min(int(tags.size()), 3);
+  const For now{name, folder, k + (tags.empty() ? 0 : 1), on, frame.width()};
+  if (now == laid_) return;
+  laid_ = now;
   const double dots = 7.0 * k + (tags.empty() ? 0 : 8);
+  const double room = frame.width() - 20 - dots;
   const QFont& font = nameFont(on);
-  shown_ = Theme::middle(name, frame.width() - 20 - dots, font);
-  width_ = Theme::width(shown_, font);
+  // Most names fit: shaped once, for both the test and the drawing.
+  text_ = shape(name, font, &width_);
+  shown_ = name;
+  if (width_ > room) {
+    shown_ = Theme::middle(name, room, font);
+    text_ = shape(shown_, font, &width_);
+  }
+  folderText_ = folder ? shape(Theme::middle(*folder, frame.width() - 18, folderFont()), folderFont())
+                       : QList<QGlyphRun>();
 }
 
 void TileView::NameView::paint(QPainter& p, const QWidget* host) const {
@@ -203,11 +258,11 @@ void TileView::NameView::paint(QPainter& p, const QWidget* host) const {
     Theme::pill(p, QRectF(4, 10, dots + 14 + t, 18), 4, Theme::accent());
     x = 11;
     mid = 19;
-    Theme::draw(p, shown_, x, mid, font, Qt::white);
+    drawLine(p, text_, x, mid, font, Qt::white);
   } else {
     x = 8;
     mid = 15;
-    Theme::draw(p, shown_, x, mid, font, Theme::soft().in(host));
+    drawLine(p, text_, x, mid, font, Theme::soft().in(host));
   }
   if (k > 0) {
     const double x0 = x + t + 6;
@@ -218,11 +273,7 @@ void TileView::NameView::paint(QPainter& p, const QWidget* host) const {
       p.drawEllipse(QRectF(x0 + 7 * i, mid - 4.5, 9, 9));
     }
   }
-  if (folder) {
-    const QFont& small = folderFont();
-    Theme::draw(p, Theme::middle(*folder, frame.width() - 18, small), x, on ? 37 : 33, small,
-                Theme::mute().in(host));
-  }
+  if (folder) drawLine(p, folderText_, x, on ? 37 : 33, folderFont(), Theme::mute().in(host));
   p.restore();
 }
 
@@ -530,9 +581,31 @@ void TileView::prepareForReuse() {
   finishEdit(std::nullopt);
   item_.reset();
   thumb_.reset();
+  // The next item's name is laid out when it comes, not this one's at the next frame.
+  names_.name.clear();
+  names_.folder.reset();
+  names_.tags.clear();
   setContents(QImage());
   setSelected(false);
   more_->hide();
+}
+
+QRegion TileView::cover(double dpr) const {
+  if (!visible_ || alpha_ < 1 || dpr != std::floor(dpr) || box_.isEmpty()) return QRegion();
+  // As paint() draws the box: a scrubbed frame, the finished picture (made from what request()
+  // finishes), the stretched stand-in (its corners may lie anywhere), or the ground.
+  const Face face{pic_, boxColour_};
+  bool opaque;
+  if (framed_ && !pic_.isEmpty()) opaque = opaqueBox(contents_, box_.size(), face);
+  else if (finished()) opaque = opaqueBox(thumb_ && !failed_ ? thumb_->image : contents_, box_.size(), face);
+  else if (!picture_.isNull() && !pictureKey_.isEmpty()) opaque = false;
+  else opaque = boxColour_.alpha() == 255;
+  if (!opaque) return QRegion();
+  // The box less the squares the round corners are cut from.
+  constexpr int r = 4;
+  const QRect box = box_.toRect().translated(frame_.topLeft());
+  if (box.width() <= 2 * r || box.height() <= 2 * r) return QRegion();
+  return QRegion(box.adjusted(r, 0, -r, 0)) + QRegion(box.adjusted(0, r, 0, -r));
 }
 
 void TileView::paint(QPainter& p) const {

@@ -16,7 +16,10 @@
 #include <QMargins>
 #include <QObject>
 #include <QPointer>
+#include <QGlyphRun>
+#include <QList>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 
 #include <functional>
@@ -63,6 +66,17 @@ public:
   private:
     QString shown_;  // the name as it fits
     double width_ = 0;
+    // The lines shaped once, so painting only places glyphs.
+    QList<QGlyphRun> text_, folderText_;
+    // What the lines were laid out for: laying out again with the same is skipped.
+    struct For {
+      QString name;
+      std::optional<QString> folder;
+      int dots = 0;
+      bool on = false;
+      double width = -1;
+      bool operator==(const For&) const = default;
+    } laid_;
   };
 
   // host: the widget that paints the tile and holds its live widgets.
@@ -88,6 +102,10 @@ public:
   void setVisible(bool on);
   // Paints the tile at its frame; the painter is in host coordinates.
   void paint(QPainter& p) const;
+  // The part of the host that paint() covers with opaque pixels on a screen of dpr pixels per
+  // point, so the host need not paint its ground there: the box less its round corners, or
+  // nothing.
+  QRegion cover(double dpr) const;
   // Asks the host to paint the tile again.
   void update() const;
   // A point of the tile's frame in another widget's, or the screen's, coordinates.

@@ -93,7 +93,7 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
     EXPECT_EQ(pane.state().busy, 1);  // the command returned with its work queued
     rig.settle();
     // A new folder opens its name for typing, where Undo would undo typing: end that first.
-    pane.folders->list->finish(std::nullopt);
+    pane.column().folders()->list->finish(std::nullopt);
     EXPECT_EQ(rig.tree(), expected);
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
     EXPECT_TRUE(rig.alerts().isEmpty());
@@ -123,9 +123,9 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
   // once the listing has been applied and the column shows the row).
   pane.makeFolder(u(rig.work()));
   rig.settle();
-  EXPECT_TRUE(pane.expanded.contains(rig.work()));
+  EXPECT_TRUE(pane.column().expanded().contains(rig.work()));
   const QString made = rig.at("New folder");
-  EXPECT_TRUE(pane.folders->list->editRow() == made || pane.editAfterLoad == made);
+  EXPECT_TRUE(pane.column().folders()->list->editRow() == made || pane.editAfterLoad == made);
 }
 
 TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
@@ -376,7 +376,7 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
   EXPECT_EQ(pane.bar->crumbs->parts().size(), 1u) << "the Trash folder around it never shows";
   auto railIds = [&] {
     QStringList out;
-    for (const ListRow& row : pane.folders->list->rows()) out << row.id;
+    for (const ListRow& row : pane.column().folders()->list->rows()) out << row.id;
     return out;
   };
   ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); })) << railIds().join(' ').toStdString();

@@ -202,7 +202,6 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
 
   int turn = b->state().turn;
   int arrivals = b->state().arrivals;
-  b->counts[path("a/sibling")] = 4;
   b->changed({path("a/sibling")});
   EXPECT_EQ(b->state().turn, turn);  // not reloaded
   b->changed({path("a/shown")});

@@ -35,7 +35,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a")}));
   EXPECT_TRUE(b->bar->back->enabled());
   EXPECT_EQ(host.saves, 1);
-  EXPECT_TRUE(b->expanded.contains(path("b")));
+  EXPECT_TRUE(b->column().expanded().contains(path("b")));
   EXPECT_FALSE(Prefs::store().contains("last"));  // never in test mode
 
   // The folder already shown: no record, but a reload.
@@ -55,10 +55,10 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   arrive(b);
 
   // Tags and Recents leave the expanded folders alone.
-  const auto open = b->expanded;
+  const auto open = b->column().expanded();
   b->go(Place::recents());
   b->go(Place::tag("Red"));
-  EXPECT_EQ(b->expanded, open);
+  EXPECT_EQ(b->column().expanded(), open);
   EXPECT_EQ(titles(b), QStringList({"Tag: Red"}));
   b->group = nullptr;
 }

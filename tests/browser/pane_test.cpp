@@ -6,23 +6,21 @@
 #include <cmath>
 
 #include "PaneFixture.h"
+#include "browser/RailRows.h"
 #include "kit/ToolsView.h"
 
 namespace {
 
-// The folder column's automatic width: what its rows need, within 180 and 460 points and
-// leaving the gallery and info panel 420.
+// The folder column's automatic width for what its rows need.
 int fitted(Browser* b) {
-  const double needed = std::max(b->folders->list->neededWidth(30), b->parentRow->list->neededWidth(30));
-  double w = std::max(180.0, std::ceil(needed + 2));
-  w = std::min({460.0, w, double(b->split->width()) - 420});
-  return int(w);
+  const double needed = std::max(b->column().folders()->list->neededWidth(30), b->column().head()->list->neededWidth(30));
+  return int(RailRows::width(needed, b->split->width()));
 }
 
 // The column's width, checked to be the fitted one. The pane leaves a column within a point of
 // its fit as it is, and the fit follows the test folder's random name, so either may show.
 int fittedRail(Browser* b) {
-  const int w = b->rail->width();
+  const int w = b->column().view()->width();
   EXPECT_NEAR(w, fitted(b), 1);
   return w;
 }
@@ -63,7 +61,7 @@ TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
     EXPECT_EQ(b->sidePanel->width(), c.sideWidth) << c.side.toString().toStdString();
     // The column's rows fit it at once, whatever width was stored.
     (void)c.railWidth;
-    EXPECT_NEAR(b->rail->width(), fitted(b), 1) << c.rail.toString().toStdString();
+    EXPECT_NEAR(b->column().view()->width(), fitted(b), 1) << c.rail.toString().toStdString();
     EXPECT_DOUBLE_EQ(b->gallery->target(), c.target);
     const double slider = b->gallery->tools->value();
     EXPECT_FALSE(std::isnan(slider));
@@ -118,11 +116,11 @@ TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
   EXPECT_TRUE(b->gallery->tools->showSide->isHidden());
 
   b->toggleRail();
-  EXPECT_TRUE(b->rail->isHidden());
+  EXPECT_TRUE(b->column().view()->isHidden());
   EXPECT_EQ(Prefs::store().value("railHidden"), QVariant(true));
   EXPECT_EQ(host.places, 2);  // the folder column does not move the panes
   b->toggleRail();
-  EXPECT_FALSE(b->rail->isHidden());
+  EXPECT_FALSE(b->column().view()->isHidden());
 
   b->toggleInfo();
   EXPECT_TRUE(b->infoShown());
@@ -161,10 +159,10 @@ TEST_F(PaneTest, DividerDragsStayInTheirLimitsAndStoreTheWidths) {
   const double w = b->split->width();
   EXPECT_EQ(w, 1400 - 341);
   b->split->dragTo(0, 10);
-  EXPECT_EQ(b->rail->width(), 180);
+  EXPECT_EQ(b->column().view()->width(), 180);
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 180);
   b->split->dragTo(0, 800);
-  EXPECT_EQ(b->rail->width(), 460);
+  EXPECT_EQ(b->column().view()->width(), 460);
   // The info panel's divider: between width - 420 and width - 240; moving it stores the folder
   // column's width again.
   Prefs::store().remove("railWidth");
@@ -185,8 +183,8 @@ TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 300);
   // A narrow pane: a split of 500 leaves the column 80 points.
   b->view()->resize(222 + 1 + 500, 900);
-  b->fitRail();
-  EXPECT_EQ(b->rail->width(), 80);
+  b->column().fit();
+  EXPECT_EQ(b->column().view()->width(), 80);
 }
 
 TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {

@@ -58,7 +58,7 @@ TEST(RailRows, TreeOfTheShownFolderAmongItsSiblings) {
   EXPECT_EQ(rows[1].style, ListRow::Style::plain);
   EXPECT_EQ(rows[4].style, ListRow::Style::plain);
   EXPECT_EQ(rows[5].count, 4);
-  EXPECT_EQ(rows[6].count, -1);
+  EXPECT_FALSE(rows[6].count) << "a folder that cannot be read shows no count";
   EXPECT_EQ(rows[1].height, 27);
   EXPECT_TRUE(rows[1].hasMark);
 }
@@ -163,6 +163,21 @@ TEST(RailRows, GrowReadsExpandedFoldersDepthFirstUpToSixty) {
   EXPECT_EQ(kids.size(), 61);  // sixty expanded folders and the shown one
   EXPECT_TRUE(kids.contains(t.at("shown")));
   EXPECT_FALSE(kids.contains(t.at("p/s69")));
+}
+
+TEST(RailRows, WidthFitsTheRowsWithinItsLimits) {
+  struct Case {
+    const char* what;
+    double needed, room, width;
+  };
+  const std::vector<Case> cases{
+      {"short rows take the least width", 40, 1300, 180},
+      {"rows need their width and two points, rounded up", 300.2, 1300, 303},
+      {"long rows stop at the widest", 900, 1300, 460},
+      {"the gallery and info panel keep 420", 300, 700, 280},
+      {"a narrow pane goes below the least width", 40, 500, 80},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RailRows::width(c.needed, c.room), c.width) << c.what;
 }
 
 TEST(RailView, SharesTheRoomBetweenFoldersAndFiles) {

@@ -179,14 +179,14 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   road::write(rig.at("shown/inside.txt"));
   Browser& pane = rig.open(rig.at("shown"));
   ASSERT_TRUE(road::waitFor([&] {
-    for (const ListRow& r : pane.folders->list->rows())
+    for (const ListRow& r : pane.column().folders()->list->rows())
       if (r.id == rig.at("shown")) return true;
     return false;
   }, 3000));
   const size_t back = pane.visits().past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
-  commitRow(pane.folders->list, "renamed");
+  commitRow(pane.column().folders()->list, "renamed");
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
   EXPECT_EQ(pane.state().place.url(), QUrl::fromLocalFile(rig.at("renamed")));
@@ -203,15 +203,15 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   road::write(rig.at("Notes.rtfd/TXT.rtf"));
   Browser& pane = rig.open();
   ASSERT_TRUE(road::waitFor([&] {
-    for (const ListRow& r : pane.folders->list->rows())
+    for (const ListRow& r : pane.column().folders()->list->rows())
       if (r.id == rig.at("trip.2024")) return true;
     return false;
   }, 3000));
   pane.renameFolder(rig.at("trip.2024"));
-  ASSERT_NE(pane.folders->list->editor(), nullptr);
-  EXPECT_EQ(pane.folders->list->editor()->selectedText(), "trip.2024");
+  ASSERT_NE(pane.column().folders()->list->editor(), nullptr);
+  EXPECT_EQ(pane.column().folders()->list->editor()->selectedText(), "trip.2024");
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(pane.folders->list->editor(), &escape);
+  QApplication::sendEvent(pane.column().folders()->list->editor(), &escape);
 
   pane.showPictures();  // the package leaves the gallery for the file list
   ASSERT_TRUE(road::waitFor([&] { return pane.files->list->rows().size() > 1; }, 3000));

@@ -187,7 +187,7 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   const Theme::Colour red = Theme::same(Theme::hex(0xFF0000));
   EXPECT_TRUE(Theme::tints());
   EXPECT_EQ(pane.sidePanel->colour(), Theme::mix(Theme::side(), red, 0.2));
-  EXPECT_EQ(pane.rail->colour(), Theme::mix(Theme::rail(), red, 0.2));
+  EXPECT_EQ(pane.column().view()->colour(), Theme::mix(Theme::rail(), red, 0.2));
   EXPECT_EQ(pane.bar->colour(), Theme::mix(Theme::rail(), red, 0.2));
   EXPECT_EQ(pane.gallery->tools->colour(), Theme::mix(Theme::bg(), red, 0.13));
   EXPECT_EQ(pane.gallery->ground->colour(), Theme::mix(Theme::bg(), red, 0.13));

@@ -103,16 +103,20 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   Browser* one = pane(folder("a"));
   Browser* two = pane(folder("a"));
   EXPECT_EQ(one->state().listing.files.size(), 1u);
-  one->counts["x"] = 1;
-  two->counts["x"] = 1;
+  EXPECT_EQ(one->column().counts().value(path("a")), 1);
+  EXPECT_EQ(two->column().counts().value(path("a")), 1);
   one->toggleHidden();
   EXPECT_TRUE(Listing::showHidden);
   EXPECT_EQ(Prefs::store().value("hidden"), QVariant(true));
-  EXPECT_TRUE(one->counts.isEmpty());
-  EXPECT_TRUE(two->counts.isEmpty());
+  EXPECT_TRUE(one->column().counts().isEmpty());
+  EXPECT_TRUE(two->column().counts().isEmpty());
   EXPECT_TRUE(one->state().arrived);  // in place: never "Looking…"
   EXPECT_TRUE(two->state().arrived);
   ASSERT_TRUE(Wait::until([&] { return one->state().listing.files.size() == 2 && two->state().listing.files.size() == 2; }));
+  // Counted again, with the hidden file.
+  ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
+  EXPECT_EQ(one->column().counts().value(path("a")), 2);
+  EXPECT_EQ(two->column().counts().value(path("a")), 2);
   // The text shows once the reload has settled, and stays.
   ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }, 2000));
   Wait::spin(500);

@@ -1,0 +1,313 @@
+#include "browser/FolderColumn.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+#include "browser/SideRows.h"
+#include "files/Disk.h"
+#include "files/Listing.h"
+#include "kit/Pick.h"
+#include "platform/Paths.h"
+#include "platform/Queues.h"
+#include "views/Drops.h"
+
+namespace {
+
+std::optional<QString> firstAccent(const std::vector<ListRow>& rows) {
+  for (const ListRow& r : rows)
+    if (r.style == ListRow::Style::accent) return r.id;
+  return std::nullopt;
+}
+
+bool isHead(const ListRow& row) { return row.id == QLatin1String("up"); }
+
+}  // namespace
+
+FolderColumn::Reads FolderColumn::Reads::disk() {
+  return Reads{[](const QUrl& url) { return Listing::subfolders(url); },
+               [](const QString& path) { return Disk::count(path); }};
+}
+
+FolderColumn::FolderColumn(Pane pane, ListScroll* files, Reads reads, QObject* owner)
+    : QObject(owner), pane_(std::move(pane)), reads_(std::move(reads)), view_(new RailView) {
+  folders_ = new ListScroll(view_);
+  head_ = new ListScroll(view_);
+  view_->folders = folders_;
+  view_->head = head_;
+  if (files) {
+    files->setParent(view_);
+    view_->files = files;
+    QPointer<FolderColumn> self(this);
+    files->list->resized = [self] {
+      if (self) self->layOut();
+    };
+  }
+  wire(folders_->list);
+  wire(head_->list);
+}
+
+FolderColumn::~FolderColumn() {
+  // A column the pane never arranged still owns its panel.
+  if (view_ && !view_->parent()) delete view_.data();
+}
+
+void FolderColumn::wire(ListView* l) {
+  QPointer<FolderColumn> self(this);
+  l->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers>) {
+    if (!self || !row.url) return;
+    if (isHead(row)) emit self->upChosen();
+    else emit self->chosen(*row.url);
+  };
+  l->toggle = [self](ListRow row) {
+    if (!self || !row.url) return;
+    const QString path = row.url->toLocalFile();
+    if (self->rows_.open.remove(path)) {
+      self->draw();
+    } else {
+      self->rows_.open.insert(path);
+      self->load();
+    }
+  };
+  l->menuFor = [self](std::optional<ListRow> row) -> QMenu* { return self ? self->menu(row) : nullptr; };
+  l->dragURLs = [](ListRow row) -> QList<QUrl> {
+    if (isHead(row)) return row.url ? QList<QUrl>{*row.url} : QList<QUrl>{};
+    // The item's own path: a link is dragged as the link, not as where it leads.
+    if (row.id.startsWith('/')) return {QUrl::fromLocalFile(row.id)};
+    return {};
+  };
+  l->canDrop = [](const DragInfo& info, std::optional<ListRow> row, std::optional<int>) -> unsigned {
+    if (!row || !row->url) return DragInfo::none;
+    return Drops::operation(info, *row->url);
+  };
+  l->drop = [self](const DragInfo& info, std::optional<ListRow> row, std::optional<int>) {
+    if (!self || !row || !row->url) return false;
+    return self->pane_.take(info, *row->url);
+  };
+  l->keys = [self](QKeyEvent* event) { return self && self->key(event); };
+  l->resized = [self] {
+    if (self) self->layOut();
+  };
+  l->registerTypes(Drops::types());
+}
+
+void FolderColumn::load() {
+  const int mine = ++turn_;
+  const std::optional<QUrl> shownUrl = pane_.folder();
+  if (!shownUrl) {
+    readTurn_ = mine;
+    draw();
+    emit read();
+    return;
+  }
+  const QString shown = shownUrl->toLocalFile();
+  const QSet<QString> open = rows_.open;
+  QPointer<FolderColumn> self(this);
+  const QString bin = SideRows::binPath();
+  const auto subfolders = reads_.subfolders;
+  Queues::async(Queues::userInitiated(), [self, mine, open, shown, bin, subfolders] {
+    const std::vector<Item> sibs = subfolders(QUrl::fromLocalFile(RailRows::base(shown, bin)));
+    const auto kids = RailRows::grow(sibs, open, shown, subfolders);
+    Queues::onMain(nullptr, [self, mine, sibs, kids] {
+      // An overtaken read changes nothing.
+      if (!self || mine != self->turn_) return;
+      self->readTurn_ = mine;
+      self->siblings_ = sibs;
+      self->rows_.kidsOf = kids;
+      self->draw();
+      emit self->read();
+    });
+  });
+}
+
+void FolderColumn::draw() {
+  if (!view_) return;
+  rows_.showHidden = Listing::showHidden.load();
+  std::vector<ListRow> all;
+  if (const std::optional<QUrl> shownUrl = pane_.folder()) {
+    const QString shown = shownUrl->toLocalFile();
+    std::optional<Item> shownItem;
+    if (shown != QLatin1String("/")) shownItem = Item::init(*shownUrl);
+    all = RailRows::tree(shown, siblings_, shownItem, rows_, pane_.diskName, SideRows::binPath());
+  } else {
+    const auto [found, searching] = pane_.found();
+    all = RailRows::found(found, searching, rows_);
+  }
+  ListView* list = folders_->list;
+  const std::optional<QString> before = firstAccent(list->rows());
+  const std::optional<QString> now = firstAccent(all);
+
+  std::vector<ListRow> headRows;
+  if (!all.empty() && isHead(all.front())) {
+    headRows.push_back(all.front());
+    all.erase(all.begin());
+  }
+  head_->list->setRows(std::move(headRows));
+  list->setRows(std::move(all));
+  layOut();
+  fit();
+
+  if (now && now != before) {
+    if (const auto r = list->rect(*now)) {
+      // A newly highlighted folder scrolls to the top of the column; room below the last row
+      // lets the lowest ones get there too.
+      view_->layout();
+      const double visible = folders_->viewport()->height();
+      const double rowsHeight = list->contentHeight() - list->bottomRoom();
+      list->setBottomRoom(std::max(0.0, visible - (rowsHeight - r->top())));
+      const double y = std::max(0.0, std::min(double(list->height()) - visible, r->top()));
+      folders_->verticalScrollBar()->setValue(int(y));
+    }
+  }
+  layOut();
+  count(RailRows::paths(list->rows()));
+}
+
+void FolderColumn::count(const QStringList& paths) {
+  QStringList todo;
+  QSet<QString> seen;
+  for (const QString& p : paths)
+    if (!rows_.counts.contains(p) && !counting_.contains(p) && !seen.contains(p)) {
+      todo << p;
+      seen.insert(p);
+    }
+  if (todo.isEmpty()) return;
+  for (const QString& p : todo) counting_.insert(p);
+  QPointer<FolderColumn> self(this);
+  const int mine = countTurn_;
+  const auto counter = reads_.count;
+  Queues::async(Queues::utility(), [self, todo, mine, counter] {
+    // Each folder is opened on its own, so chunks of them are counted side by side.
+    std::vector<std::pair<QString, std::optional<int>>> found(size_t(todo.size()));
+    constexpr qsizetype chunk = 64;
+    Queues::apply(size_t((todo.size() + chunk - 1) / chunk), [&](size_t c) {
+      const qsizetype end = std::min(todo.size(), qsizetype(c + 1) * chunk);
+      for (qsizetype i = qsizetype(c) * chunk; i < end; ++i) found[size_t(i)] = {todo[i], counter(todo[i])};
+    });
+    Queues::onMain(nullptr, [self, found, mine] {
+      // Counts made before they were forgotten may have been made under the other hidden-files
+      // setting; the folders are counted again.
+      if (!self || mine != self->countTurn_) return;
+      for (const auto& [path, n] : found) {
+        self->counting_.remove(path);
+        self->rows_.counts.insert(path, n ? *n : -1);
+      }
+      if (self->folders_) {
+        std::vector<ListRow> rows = self->folders_->list->rows();
+        RailRows::putCounts(rows, self->rows_.counts);
+        self->folders_->list->setRows(std::move(rows));
+      }
+      self->fit();
+      emit self->counted();
+    });
+  });
+}
+
+void FolderColumn::expand(const QString& path) { rows_.open.insert(path); }
+
+void FolderColumn::changed(const QStringList& paths, const QString& shown) {
+  QSet<QString> rows;
+  for (const ListRow& r : folders_->list->rows())
+    if (r.url) rows.insert(r.url->toLocalFile());
+  const QString parent = Paths::parentOf(shown);
+  bool again = false;
+  for (const QString& p : paths) {
+    if (rows.contains(p) || p == parent || rows_.open.contains(p)) {
+      rows_.counts.remove(p);
+      again = true;
+    }
+  }
+  if (again) load();
+}
+
+void FolderColumn::forgetCounts() {
+  rows_.counts.clear();
+  counting_.clear();
+  ++countTurn_;
+}
+
+void FolderColumn::fit() {
+  if (!view_ || view_->isHidden()) return;
+  const std::optional<double> room = pane_.room();
+  if (!room) return;
+  const double needed = std::max(folders_->list->neededWidth(30), head_->list->neededWidth(30));
+  const double w = RailRows::width(needed, *room);
+  if (std::abs(view_->width() - w) > 1) {
+    fitting_ = true;
+    emit fitted(w);
+    fitting_ = false;
+  }
+}
+
+void FolderColumn::layOut() {
+  if (view_) QCoreApplication::postEvent(view_, new QEvent(QEvent::LayoutRequest));
+}
+
+void FolderColumn::focus() {
+  if (folders_) folders_->list->setFocus(Qt::OtherFocusReason);
+}
+
+bool FolderColumn::idle() const { return readTurn_ == turn_ && counting_.isEmpty(); }
+
+bool FolderColumn::key(QKeyEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) return false;
+  const int key = event->key();
+  const bool special = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Up || key == Qt::Key_Down ||
+                       key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Tab;
+  if (!special && event->text().isEmpty()) return false;
+
+  std::vector<ListRow> rows;
+  for (const ListRow& r : folders_->list->rows())
+    if (!isHead(r) && r.url) rows.push_back(r);
+  std::optional<size_t> current;
+  for (size_t i = 0; i < rows.size() && !current; ++i)
+    if (rows[i].style == ListRow::Style::accent) current = i;
+
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (current) emit renameAsked(rows[*current].id);
+      return true;
+    case Qt::Key_Up:
+      if (current && *current >= 1) emit chosen(*rows[*current - 1].url);
+      return true;
+    case Qt::Key_Down:
+      if (current && *current + 1 < rows.size()) emit chosen(*rows[*current + 1].url);
+      return true;
+    case Qt::Key_Left:
+      emit upChosen();
+      return true;
+    case Qt::Key_Right:
+      if (const auto f = pane_.folder()) {
+        const auto kids = rows_.kidsOf.constFind(f->toLocalFile());
+        if (kids != rows_.kidsOf.constEnd() && !kids->empty()) emit chosen(kids->front().target);
+      }
+      return true;
+    case Qt::Key_Tab:
+      emit tabbed();
+      return true;
+    default:
+      return pane_.otherKey(event);
+  }
+}
+
+QMenu* FolderColumn::menu(const std::optional<ListRow>& row) {
+  if (row && row->url) {
+    const bool up = isHead(*row);
+    const QUrl f = up ? *row->url : QUrl::fromLocalFile(row->id);
+    if (const auto item = Item::init(f)) return pane_.folderMenu(*item, up);
+  }
+  auto* menu = new QMenu;
+  QPointer<FolderColumn> self(this);
+  menu->addAction(new Pick(QStringLiteral("New folder"), QString(), false, true,
+                           [self] {
+                             if (self) emit self->newFolderAsked();
+                           },
+                           menu));
+  return menu;
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The folder column of a pane: the head row that leads up, the shown folder among its siblings
+// with the expanded folders open below them (or the folders a search, tag or Recents found),
+// and the entry counts that arrive after the rows. It reads the disk on a worker under its own
+// turn, so an overtaken read changes nothing, and fits its width to its rows. The pane answers
+// what it asks through the closures it is given and hears what happened through its signals.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "browser/RailRows.h"
+#include "browser/RailView.h"
+#include "files/Item.h"
+#include "views/ListRow.h"
+#include "views/ListScroll.h"
+
+struct DragInfo;
+class QKeyEvent;
+class QMenu;
+class QWidget;
+
+class FolderColumn : public QObject {
+  Q_OBJECT
+public:
+  // The reads made on a worker: the real disk unless a test holds or changes them. Both are
+  // called off the main thread.
+  struct Reads {
+    std::function<std::vector<Item>(const QUrl&)> subfolders;
+    std::function<std::optional<int>(const QString&)> count;  // none: the folder cannot be opened
+    static Reads disk();
+  };
+
+  // What the column asks of its pane, always on the main thread.
+  struct Pane {
+    // The shown folder; none for a tag, Recents or while searching.
+    std::function<std::optional<QUrl>()> folder = [] { return std::optional<QUrl>(); };
+    // The folders of the last listing, shown while there is no shown folder, and whether they
+    // were found by a search.
+    std::function<std::pair<std::vector<Item>, bool>()> found = [] {
+      return std::pair<std::vector<Item>, bool>{};
+    };
+    // The width of the split the column sits in; none while it is not arranged yet.
+    std::function<std::optional<double>()> room = [] { return std::optional<double>(); };
+    std::function<QMenu*(const Item& folder, bool head)> folderMenu = [](const Item&, bool) -> QMenu* {
+      return nullptr;
+    };
+    // Takes a drop into the folder; true when it was taken.
+    std::function<bool(const DragInfo&, const QUrl& folder)> take = [](const DragInfo&, const QUrl&) {
+      return false;
+    };
+    // The keys the column leaves to the gallery (typing selects there); true when handled.
+    std::function<bool(QKeyEvent*)> otherKey = [](QKeyEvent*) { return false; };
+    QString diskName;  // the title of the head row when the parent is "/"
+  };
+
+  // files is the pane's file list, shown under the folders; the column only places it.
+  FolderColumn(Pane pane, ListScroll* files, Reads reads = Reads::disk(), QObject* owner = nullptr);
+  ~FolderColumn() override;
+  FolderColumn(const FolderColumn&) = delete;
+  FolderColumn& operator=(const FolderColumn&) = delete;
+
+  RailView* view() const { return view_; }
+  ListScroll* folders() const { return folders_; }  // the folder rows
+  ListScroll* head() const { return head_; }        // the head row that leads up
+
+  // Reads the siblings and the expanded folders again (at once draws found folders instead).
+  void load();
+  // Draws the rows again from what was read, and counts the folders not counted yet.
+  void draw();
+  // Opens a folder in the tree; it shows open after the next read.
+  void expand(const QString& path);
+  // Folders changed on disk: those shown, the shown folder's parent and the expanded ones lose
+  // their counts, and the column reads again when any did.
+  void changed(const QStringList& paths, const QString& shown);
+  // Forgets every count (hidden files were switched); counts on their way are dropped.
+  void forgetCounts();
+  // Moves the column to the width its rows need, unless it is hidden.
+  void fit();
+  // Lays the column out once, after the event at hand, however many asked.
+  void layOut();
+  // Makes the folder list the focus of the window it is in.
+  void focus();
+  // The keys of both lists; true when handled.
+  bool key(QKeyEvent* event);
+
+  // Whether the read of the current turn and every count asked for are in.
+  bool idle() const;
+  // Whether the column is moving its own divider now (such a width is not the user's).
+  bool fitting() const { return fitting_; }
+  const QSet<QString>& expanded() const { return rows_.open; }
+  const QHash<QString, int>& counts() const { return rows_.counts; }
+
+signals:
+  void chosen(const QUrl& folder);  // a folder row was clicked or reached by an arrow key
+  void upChosen();                  // the head row was clicked, or Left pressed
+  void renameAsked(const QString& path);
+  void newFolderAsked();
+  void tabbed();                    // Tab: the gallery takes the keys
+  void read();                      // the read of the current turn is in and drawn
+  void counted();                   // counts arrived and are shown
+  void fitted(double width);        // the column asks its divider to move to this width
+
+private:
+  QMenu* menu(const std::optional<ListRow>& row);
+  void count(const QStringList& paths);
+  void wire(ListView* list);
+
+  Pane pane_;
+  Reads reads_;
+  QPointer<RailView> view_;
+  QPointer<ListScroll> folders_;
+  QPointer<ListScroll> head_;
+  std::vector<Item> siblings_;  // the folders beside the shown one, as last read
+  RailRows::State rows_;        // expanded folders, subfolders read and counts
+  QSet<QString> counting_;      // folders whose counts are on their way
+  int turn_ = 0;                // generation of the reads
+  int readTurn_ = 0;            // the read that arrived last
+  int countTurn_ = 0;           // generation of the counts: forgetting them starts a new one
+  bool fitting_ = false;
+};

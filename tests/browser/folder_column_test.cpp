@@ -1,0 +1,168 @@
+// The folder column on its own, with reads the test holds: an overtaken read and counts made
+// before they were forgotten change nothing, and changes on disk count again only what they
+// touched.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+#include "browser/FolderColumn.h"
+#include "common/Wait.h"
+#include "platform/Queues.h"
+#include "rail_pane.h"
+
+using namespace PaneFixture;
+
+namespace {
+
+// A door the worker waits at until the test opens it.
+class Gate {
+public:
+  void wait() {
+    std::unique_lock<std::mutex> hold(lock_);
+    waiting_ = true;
+    changed_.notify_all();
+    changed_.wait(hold, [this] { return open_; });
+  }
+  void open() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool waiting() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return waiting_;
+  }
+
+private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  bool waiting_ = false;
+};
+
+// The calls the reads got, by path; safe to read from the main thread.
+class Calls {
+public:
+  int add(const QString& path) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return ++n_[path];
+  }
+  int of(const QString& path) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return n_[path];
+  }
+
+private:
+  std::mutex lock_;
+  std::map<QString, int> n_;
+};
+
+FolderColumn::Pane showing(const QString& folder) {
+  FolderColumn::Pane p;
+  p.folder = [folder] { return std::optional<QUrl>(QUrl::fromLocalFile(folder)); };
+  p.diskName = QStringLiteral("Disk");
+  return p;
+}
+
+QStringList rowIds(const FolderColumn& c, const QString& root) { return ids(c.folders()->list->rows(), root); }
+
+// Everything the workers have handed back so far has been delivered.
+void delivered() {
+  Queues::userInitiated()->waitForDone();
+  Queues::utility()->waitForDone();
+  bool marker = false;
+  Queues::onMain(nullptr, [&marker] { marker = true; });
+  ASSERT_TRUE(Wait::until([&] { return marker; }));
+}
+
+}  // namespace
+
+TEST(FolderColumn, AnOvertakenReadIsDropped) {
+  Tree t({"p/a/", "p/b/", "p/old/"});
+  Gate gate;
+  std::atomic<int> reads{0};
+  FolderColumn::Reads r = FolderColumn::Reads::disk();
+  const QString base = t.at("p");
+  r.subfolders = [&, disk = r.subfolders](const QUrl& url) {
+    std::vector<Item> all = disk(url);
+    if (url.toLocalFile() != base) return all;
+    if (++reads == 1) {
+      // The first read is held, and would show only "old".
+      gate.wait();
+      std::erase_if(all, [](const Item& i) { return i.name != QLatin1String("old"); });
+    }
+    return all;
+  };
+  FolderColumn column(showing(t.at("p/a")), nullptr, r);
+  std::vector<QStringList> drawn;
+  QObject::connect(&column, &FolderColumn::read, [&] { drawn.push_back(rowIds(column, t.root)); });
+
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return gate.waiting(); }));
+  column.load();  // overtakes the held read
+  EXPECT_FALSE(column.idle());
+  gate.open();
+  delivered();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(drawn, (std::vector<QStringList>{{"/p/a", "/p/b", "/p/old"}}));
+}
+
+TEST(FolderColumn, CountsMadeBeforeTheyWereForgottenAreCountedAgain) {
+  Tree t({"p/a/", "p/b/"});
+  Gate gate;
+  Calls calls;
+  FolderColumn::Reads r = FolderColumn::Reads::disk();
+  r.count = [&](const QString& path) -> std::optional<int> {
+    // The first count of each folder is held and answers 1; later ones answer 2.
+    if (calls.add(path) == 1) {
+      gate.wait();
+      return 1;
+    }
+    return 2;
+  };
+  FolderColumn column(showing(t.at("p/a")), nullptr, r);
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return gate.waiting(); }));
+  column.forgetCounts();  // hidden files were switched while the counts were on their way
+  gate.open();
+  delivered();
+  EXPECT_TRUE(column.counts().isEmpty());
+  column.draw();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(column.counts().value(t.at("p/a")), 2);
+  EXPECT_EQ(column.counts().value(t.at("p/b")), 2);
+  for (const ListRow& row : column.folders()->list->rows()) EXPECT_EQ(row.count, 2) << row.id.toStdString();
+}
+
+TEST(FolderColumn, AChangeOnDiskCountsAgainOnlyTheFoldersItTouched) {
+  Tree t({"p/a/", "p/b/", "p/c/", "p/b/inner/", "q/"});
+  Calls calls;
+  FolderColumn::Reads r = FolderColumn::Reads::disk();
+  r.count = [&, disk = r.count](const QString& path) {
+    calls.add(path);
+    return disk(path);
+  };
+  FolderColumn column(showing(t.at("p/a")), nullptr, r);
+  int reads = 0;
+  QObject::connect(&column, &FolderColumn::read, [&] { ++reads; });
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return reads == 1 && column.idle(); }));
+  ASSERT_EQ(rowIds(column, t.root), (QStringList{"/p/a", "/p/b", "/p/c"}));
+
+  // A folder that is neither shown, nor the parent, nor open: nothing is read again.
+  column.changed({t.at("q"), t.at("p/b/inner")}, t.at("p/a"));
+  delivered();
+  EXPECT_EQ(reads, 1);
+
+  // A shown folder is counted again after a new read; the others keep their counts.
+  column.changed({t.at("p/b")}, t.at("p/a"));
+  ASSERT_TRUE(Wait::until([&] { return reads == 2 && column.idle(); }));
+  EXPECT_EQ(calls.of(t.at("p/b")), 2);
+  EXPECT_EQ(calls.of(t.at("p/a")), 1);
+  EXPECT_EQ(calls.of(t.at("p/c")), 1);
+}
