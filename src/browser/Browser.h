@@ -31,6 +31,7 @@
 #include "actions/History.h"
 #include "actions/Outcome.h"
 #include "browser/Host.h"
+#include "browser/Loader.h"
 #include "browser/Navigation.h"
 #include "browser/FolderColumn.h"
 #include "browser/SplitView.h"
@@ -39,7 +40,6 @@
 #include "files/Listing.h"
 #include "files/Place.h"
 #include "files/SortBy.h"
-#include "files/Spotlight.h"
 #include "kit/BarView.h"
 #include "kit/IconButton.h"
 #include "kit/Panel.h"
@@ -90,7 +90,7 @@ public:
     std::optional<QString> only;   // the chosen type tab
     int turn = 0;                  // generation of the listing
     bool arrived = true;           // the listing of the current turn has arrived
-    int arrivals = 0;              // listings applied so far
+      int arrivals = 0;              // listings applied so far
     int busy = 0;                  // file actions running
     std::optional<QString> status; // the text the status toast shows now
     QString watched;               // the path the folder watcher watches; empty when none
@@ -98,9 +98,15 @@ public:
     bool lateReload = false;       // a delayed newest-media reload is pending
   };
 
+  // What the pane is given to work with; the defaults are the real ones.
+  struct Services {
+    Loader::Lister lister = &Loader::list;  // lists and searches places, on a worker
+  };
+
   // info: none follows the setting "info"; true or false shows or hides the info panel
   // without changing the setting.
   explicit Browser(const Place& place, std::optional<bool> info = std::nullopt);
+  Browser(const Place& place, std::optional<bool> info, Services services);
   ~Browser() override;
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -122,15 +128,10 @@ public:
   bool inside = false;           // newest-media mode
   int filter = 0;                // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;   // the chosen type tab
-  int turn = 0;                  // generation of the listing
-  std::unique_ptr<FolderWatcher> watcher;
-  QString watched;               // the path `watcher` watches
-  bool lateReload = false;       // a delayed newest-media reload is pending
   QSet<QString> fileChoice;      // paths chosen in the file list
   bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
   QSet<QString> afterLoad;       // paths to select once the next listing has arrived
   std::optional<QString> editAfterLoad;  // folder row to rename once the next listing is in
-  bool arrived = true;           // the listing of the current turn has arrived
   QElapsedTimer started;         // since the last navigation or search began
   std::optional<QString> status; // the text the status toast shows now
   int busy = 0;                  // file actions running
@@ -154,6 +155,8 @@ public:
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
   // counts are in, and no file action of the pane runs.
   bool idle() const;
+  // The listing of the current turn has arrived (benchmarks time their loads by it).
+  bool arrived() const { return loader_->arrived(); }
 
   // ---- state and construction (Browser.cpp) ----
   void closed();
@@ -172,14 +175,8 @@ public:
 
   // ---- loading and watching (BrowserLoad.cpp) ----
   void load(bool keep);
-  static Listing::Result divided(const std::vector<Item>& items);
   void timing(const QString& text);
-  // The folder a watcher on `folder` watches: its parent, or the folder itself when the
-  // parent is "/", the home folder or a volumes folder.
-  static QString watchPath(const QString& folder, const QString& home);
   void changed(const QStringList& paths);
-  // Runs on the worker before each listing (tests slow listings down with it).
-  inline static std::function<void(const Place&, const QString& search)> beforeList;
 
   // ---- gallery contents (BrowserDraw.cpp) ----
   Q_INVOKABLE QMenu* sortMenu();
@@ -324,10 +321,10 @@ private:
   // navigation
   void back(const Place& to);
   // loading
-  void got(const Listing::Result& result, bool inside, bool keep);
+  void wireLoader();
+  // Shows a listing that has arrived: `keep` for a reload in place.
+  void showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted, bool keep);
   void settle();
-  void watch();
-  void looking(int turn);
   void clearShown();  // empties the gallery, file list and info panel of the place left
   // gallery contents
   void draw(bool keep);
@@ -351,13 +348,10 @@ private:
   std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
-  Spotlight::Stop stop_;  // abandons the search of an overtaken load
+  std::unique_ptr<Loader> loader_;
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
   std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival
-  std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
-  int listedTurn_ = 0;    // the turn whose listing arrived last
   bool endedQueued_ = false;
-  bool reloadAfterFresh_ = false;  // a reload in place was asked for while a fresh load ran
 };
