@@ -180,7 +180,7 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
 
   Preview::Pane looked;
   looked.selection = [self] { return self ? self->selection() : std::vector<Item>(); };
-  looked.chosenInGallery = [self] { return self && self->chosenInGallery; };
+  looked.chosenInGallery = [self] { return self && self->chosen_.inGallery(); };
   looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
   looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
   preview_ = std::make_unique<Preview>(*gallery, std::move(looked));
@@ -269,6 +269,7 @@ Browser::State Browser::state() const {
   s.watched = loader_->watched();
   s.watcher = loader_->watcher();
   s.lateReload = loader_->lateReloadPending();
+  s.selection = chosen_;
   return s;
 }
 
@@ -338,11 +339,11 @@ void Browser::wireGallery() {
   gallery->browser = this;
   QPointer<Browser> self(this);
   Gallery::Pane& p = gallery->pane;
-  p.picked = [self](bool inGallery) {
-    if (self) self->picked(inGallery);
+  p.selectionChanged = [self] {
+    if (self) self->selectionChanged();
   };
-  p.chose = [self] {
-    if (self) self->chose();
+  p.choosing = [self] {
+    if (self) self->forgetAfterLoad();
   };
   p.open = [self](const std::vector<Item>& items) {
     if (self) self->open(items);

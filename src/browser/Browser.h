@@ -55,6 +55,7 @@
 #include "views/ListRow.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
+#include "views/Selection.h"
 
 struct DragInfo;
 class QAction;
@@ -96,6 +97,7 @@ public:
     QString watched;               // the path the folder watcher watches; empty when none
     const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
     bool lateReload = false;       // a delayed newest-media reload is pending
+    Selection selection;           // the gallery's or the file list's choice, and what follows a load
   };
 
   // What the pane is given to work with; the defaults are the real ones.
@@ -128,10 +130,6 @@ public:
   bool inside = false;           // newest-media mode
   int filter = 0;                // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;   // the chosen type tab
-  QSet<QString> fileChoice;      // paths chosen in the file list
-  bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
-  QSet<QString> afterLoad;       // paths to select once the next listing has arrived
-  std::optional<QString> editAfterLoad;  // folder row to rename once the next listing is in
   QElapsedTimer started;         // since the last navigation or search began
   std::optional<QString> status; // the text the status toast shows now
   int busy = 0;                  // file actions running
@@ -166,7 +164,8 @@ public:
 
   // ---- navigation (BrowserGo.cpp) ----
   const Navigation::History<Place>& visits() const { return visits_; }
-  void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
+  // chooseAfter: the paths the new place's first listing chooses.
+  void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
   Q_INVOKABLE void goUp(QObject* sender = nullptr);
@@ -180,7 +179,9 @@ public:
 
   // ---- gallery contents (BrowserDraw.cpp) ----
   Q_INVOKABLE QMenu* sortMenu();
-  void picked(bool inGallery);
+  // The gallery's selection changed: it takes the pane's selection when it chose something
+  // or already held it, and the info panel and Quick Look follow.
+  void selectionChanged();
   std::optional<Draw::Ground> groundOf(const Item& item) const;
 
   // ---- pane layout (BrowserLayout.cpp) ----
@@ -235,13 +236,17 @@ public:
   void drawFiles();
   void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   bool fileKey(QKeyEvent* event);
+  // The file list takes the selection with these paths (the gallery lets go of its tiles).
+  void chooseFiles(const QSet<QString>& paths);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
-  void chose();
+  // The user chose in the gallery: a choice pending for the next listing no longer applies.
+  void forgetAfterLoad();
 
   // ---- action road (BrowserRoad.cpp, commands) ----
   std::vector<Item> subject() const;
-  void choose(const std::vector<QUrl>& urls);
+  // The next listing chooses these items (when they lie in the shown folder).
+  void chooseAfterLoad(const std::vector<QUrl>& urls);
   void moved(const std::vector<Moved>& moves);
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
@@ -345,6 +350,7 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  Selection chosen_;
   std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;

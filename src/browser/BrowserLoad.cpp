@@ -91,27 +91,18 @@ void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, s
 }
 
 void Browser::settle() {
-  if (!afterLoad.isEmpty()) {
-    if (gallery->select(afterLoad)) {
-      afterLoad.clear();
-    } else {
-      QSet<QString> found;
-      for (const Item& f : listing.files)
-        if (afterLoad.contains(f.path())) found.insert(f.path());
-      if (!found.isEmpty()) {
-        afterLoad.clear();
-        fileChoice = found;
-        chosenInGallery = false;
-        gallery->select(std::vector<int>{}, false);
-        drawFiles();
-      }
-    }
+  const Selection::Arrival arrival = Selection::arrive(chosen_.afterLoad(), gallery->items, listing.files);
+  if (!arrival.tiles.empty()) {
+    chosen_.forgetAfterLoad();
+    gallery->select(arrival.tiles, true);
+  } else if (!arrival.rows.isEmpty()) {
+    chosen_.forgetAfterLoad();
+    chosen_.chooseRows(arrival.rows);
+    gallery->select(std::vector<int>{}, false);
+    drawFiles();
   }
-  if (editAfterLoad && column_->folders()->list->rect(*editAfterLoad)) {
-    const QString path = *editAfterLoad;
-    editAfterLoad.reset();
-    renameFolder(path);
-  }
+  if (chosen_.renameAfterLoad() && column_->folders()->list->rect(*chosen_.renameAfterLoad()))
+    renameFolder(*chosen_.takeRename());
   showChoice();
   status.reset();
   gallery->toast->show(std::nullopt, busy > 0);
