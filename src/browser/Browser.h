@@ -287,7 +287,7 @@ public:
   void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
-  Q_INVOKABLE bool validateMenuItem(QAction* item);
+  bool validateMenuItem(QAction* item);
 
   // ---- tags, folder colours and tint (BrowserTags.cpp, commands) ----
   void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);
