@@ -169,7 +169,7 @@ public:
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
   Q_INVOKABLE void goUp(QObject* sender = nullptr);
-  static void newWindow(const Place& place);  // `Browser.new`
+  void newWindow(const Place& place);  // `Browser.new`: through the window that holds the pane
   Q_INVOKABLE void newFolder(QObject* sender = nullptr);
 
   // ---- loading and watching (BrowserLoad.cpp) ----
@@ -178,7 +178,7 @@ public:
   void changed(const QStringList& paths);
 
   // ---- gallery contents (BrowserDraw.cpp) ----
-  Q_INVOKABLE QMenu* sortMenu();
+  QMenu* sortMenu();
   // The gallery's selection changed: it takes the pane's selection when it chose something
   // or already held it, and the info panel and Quick Look follow.
   void selectionChanged();
