@@ -120,9 +120,9 @@ int main(int argc, char** argv) {
     return known == items.size();
   });
   const double reload = medianMs(5, [&] {
-    const int before = pane.arrivals;
+    const int before = pane.arrivals();
     pane.load(true);
-    until([&] { return pane.arrivals > before; });
+    until([&] { return pane.arrivals() > before; });
   });
   Listing::Result read;
   const double reading = medianMs(5, [&] { read = Listing::read(dir); });

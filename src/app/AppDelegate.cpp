@@ -128,7 +128,7 @@ AppDelegate::AppDelegate(const QStringList& arguments, Checks checks, Updater::S
   // An update waits while any pane still runs file actions.
   updates_.busy = [] {
     const auto& panes = Browser::all();
-    return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy != 0; });
+    return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy() != 0; });
   };
 }
 

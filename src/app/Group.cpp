@@ -192,8 +192,8 @@ void Group::showWindow() {
 
 void Group::attach(qint64 id, Browser* browser) {
   browsers_[id] = browser;
-  browser->group = this;
-  browser->arm();
+  browser->attach(this);
+  browser->logTimings();
   browser->view()->setParent(board_);
   // Pane views lie under the grips, rings, plus buttons and close dots.
   browser->view()->lower();
@@ -237,12 +237,12 @@ bool Group::answers(const QString& action) {
 
 void Group::addRight() {
   if (!active_) return;
-  if (auto id = idOf(active_)) add(active_->place, *id, true);
+  if (auto id = idOf(active_)) add(active_->place(), *id, true);
 }
 
 void Group::addBelow() {
   if (!active_) return;
-  if (auto id = idOf(active_)) add(active_->place, *id, false);
+  if (auto id = idOf(active_)) add(active_->place(), *id, false);
 }
 
 void Group::closePane() {

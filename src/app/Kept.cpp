@@ -86,7 +86,7 @@ void Group::save() {
   if (!keeps_) return;
   Kept kept{panes_, {}};
   for (const auto& [id, browser] : browsers_)
-    kept.places[QString::number(id)] = placeString(browser->place);
+    kept.places[QString::number(id)] = placeString(browser->place());
   Prefs::store().setValue(keptKey, kept.json());
 }
 

@@ -25,7 +25,7 @@ QString lastName(const QString& path) { return Names::shown(QFileInfo(path).file
 QMenu* Group::menu(qint64 id, bool across) {
   auto pane = browsers_.find(id);
   if (pane == browsers_.end()) return nullptr;
-  const Place here = pane->second->place;
+  const Place here = pane->second->place();
   QPointer<Group> self(this);
   auto adding = [self, id](const Place& place, bool toRight) {
     return [self, id, place, toRight] {

@@ -65,10 +65,10 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
       root(new SplitView),
       main(new QWidget),
       split(new SplitView),
-      place(Place::folder(QUrl::fromLocalFile(QDir::homePath()))),
       sideHide(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"),
                               std::nullopt, {})),
-      loader_(std::make_unique<Loader>(std::move(services.lister))) {
+      loader_(std::make_unique<Loader>(std::move(services.lister))),
+      place_(Place::folder(QUrl::fromLocalFile(QDir::homePath()))) {
   started.start();
   // The root view, 1720 by 1080 until the window group places it.
   view_ = new PaneView;
@@ -241,8 +241,8 @@ QString Browser::real(const QString& path) {
 }
 
 std::optional<QUrl> Browser::folder() const {
-  if (!place.isFolder() || !search.isEmpty()) return std::nullopt;
-  return place.url();
+  if (!place_.isFolder() || !search.isEmpty()) return std::nullopt;
+  return place_.url();
 }
 
 QWidget* Browser::window() const {
@@ -254,7 +254,7 @@ bool Browser::infoShown() const { return !panel->isHidden(); }
 
 Browser::State Browser::state() const {
   State s;
-  s.place = place;
+  s.place = place_;
   s.search = search;
   s.listing = listing;
   s.media = media;
@@ -263,8 +263,8 @@ Browser::State Browser::state() const {
   s.only = only;
   s.turn = loader_->turn();
   s.arrived = loader_->arrived();
-  s.arrivals = arrivals;
-  s.busy = busy;
+  s.arrivals = arrivals_;
+  s.busy = busy_;
   s.status = status;
   s.watched = loader_->watched();
   s.watcher = loader_->watcher();
@@ -274,7 +274,7 @@ Browser::State Browser::state() const {
 }
 
 bool Browser::idle() const {
-  return loader_->listed() && column_->idle() && busy == 0;
+  return loader_->listed() && column_->idle() && busy_ == 0;
 }
 
 void Browser::ended() {
@@ -305,7 +305,7 @@ void Browser::tell(const QString& title, const QString& text) {
   box->open();
 }
 
-void Browser::accent() {
+void Browser::redrawAccented() {
   // The accent colour is read at drawing time, so a redraw is all the lists, the info panel
   // and the info button need; tiles follow palette changes themselves.
   for (ListScroll* list : {side, column_->folders(), files}) {
@@ -328,7 +328,7 @@ void Browser::dividerMoved(SplitView* which, std::optional<int> divider) {
 }
 
 bool Browser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_.data() && event->type() == QEvent::PaletteChange) accent();
+  if (watched == view_.data() && event->type() == QEvent::PaletteChange) redrawAccented();
   if (watched == bar->search && event->type() == QEvent::KeyPress)
     if (searchKey(static_cast<QKeyEvent*>(event))) return true;
   return QObject::eventFilter(watched, event);

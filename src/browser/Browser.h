@@ -123,19 +123,7 @@ public:
   SplitView* root;        // outer split: sidebar panel, main area
   QWidget* main;          // main area: bar and split
   SplitView* split;       // inner split: folder column, gallery, info panel
-  Place place;
-  QString search;                // the active search; empty means none
-  Listing::Result listing;       // the last listing that arrived
-  std::vector<Item> media;       // what the gallery draws from
-  bool inside = false;           // newest-media mode
-  int filter = 0;                // 0 all, 1 pictures, 2 videos
-  std::optional<QString> only;   // the chosen type tab
-  QElapsedTimer started;         // since the last navigation or search began
-  std::optional<QString> status; // the text the status toast shows now
-  int busy = 0;                  // file actions running
-  QPointer<Host> group;          // the window holding the pane; set when it is attached
   IconButton* sideHide;
-  int arrivals = 0;              // listings applied so far (the harness and benchmarks wait on it)
 
   // ---- shared statics ----
   static const std::vector<Browser*>& all();
@@ -144,6 +132,13 @@ public:
   static QString real(const QString& path);
 
   // ---- small computed members ----
+  const Place& place() const { return place_; }
+  // The window now holding the pane, or none.
+  Host* host() const { return group_.data(); }
+  void attach(Host* group) { group_ = group; }
+  int busy() const { return busy_; }          // file actions running
+  int arrivals() const { return arrivals_; }  // listings applied so far
+  bool showsNewestInside() const { return inside; }  // the media are the newest found below
   std::optional<QUrl> folder() const;  // none for a tag, Recents or while searching
   QWidget* window() const;             // none while the view is in no window
   PaneView* view() const { return view_.data(); }
@@ -159,8 +154,8 @@ public:
   // ---- state and construction (Browser.cpp) ----
   void closed();
   void tell(const QString& title, const QString& text);
-  void arm();
-  void accent();
+  // With --timing, writes the gallery's and the searches' timing lines too.
+  void logTimings();
 
   // ---- navigation (BrowserGo.cpp) ----
   const Navigation::History<Place>& visits() const { return visits_; }
@@ -345,6 +340,8 @@ private:
   void rename(const Item& item, const QString& name);
 
   void dividerMoved(SplitView* view, std::optional<int> divider);
+  // Redraws what shows the accent colour, which is read at drawing time.
+  void redrawAccented();
   // Called when a piece of background work has been applied: sends settled() once the pane
   // is idle, after the event at hand is done.
   void ended();
@@ -355,6 +352,18 @@ private:
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
   std::unique_ptr<Loader> loader_;
+  Place place_;
+  QString search;                // the active search; empty means none
+  Listing::Result listing;       // the last listing that arrived
+  std::vector<Item> media;       // what the gallery draws from
+  bool inside = false;           // newest-media mode
+  int filter = 0;                // 0 all, 1 pictures, 2 videos
+  std::optional<QString> only;   // the chosen type tab
+  QElapsedTimer started;         // since the last navigation or search began
+  std::optional<QString> status; // the text the status toast shows now
+  int busy_ = 0;
+  QPointer<Host> group_;         // the window holding the pane; set when it is attached
+  int arrivals_ = 0;
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
   std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival

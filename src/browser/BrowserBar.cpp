@@ -42,9 +42,9 @@ void Browser::drawBar() {
   m.diskName = diskName();
   m.volumes = volumeFolders();
   m.bin = SideRows::binPath();
-  std::vector<CrumbView::Part> parts = Crumbs::parts(place, search, m);
+  std::vector<CrumbView::Part> parts = Crumbs::parts(place_, search, m);
   const QString title = parts.empty() ? QStringLiteral("Zaruruz!") : parts.back().title;
   bar->crumbs->setParts(std::move(parts));
   // Only the active pane names its window.
-  if (QWidget* w = window(); w && (!group || group->active() == this)) w->setWindowTitle(title);
+  if (QWidget* w = window(); w && (!group_ || group_->active() == this)) w->setWindowTitle(title);
 }

@@ -267,7 +267,7 @@ void Browser::downloadSelection(QObject*) {
       },
       [self](const Outcome&) {
         // The road reloads a folder place by itself.
-        if (self && !self->place.isFolder()) self->load(true);
+        if (self && !self->place_.isFolder()) self->load(true);
       });
 }
 
@@ -293,12 +293,12 @@ void Browser::showFolderOf(QObject*) {
 
 void Browser::showInNewPane(QObject*) {
   const std::vector<Item> items = selection();
-  if (items.empty() || !group) return;
+  if (items.empty() || !group_) return;
   const QString parent = parentOf(items.front().path());
   QSet<QString> chosen;
   for (const Item& i : items)
     if (parentOf(i.path()) == parent) chosen.insert(i.path());
-  QPointer<Host> host = group;
+  QPointer<Host> host = group_;
   Browser* before = host->active();
   const Place there = Place::folder(QUrl::fromLocalFile(parent));
   host->addBeside(this, there, true);

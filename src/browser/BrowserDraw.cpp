@@ -32,7 +32,7 @@ void Browser::draw(bool keep) {
   in.only = only;
   in.search = search;
   if (const auto f = folder()) in.folder = f->toLocalFile();
-  in.recents = place.isRecents();
+  in.recents = place_.isRecents();
   in.sort = storedSort();
   in.mediaSorted = mediaSorted_;
   Contents c = Contents::make(in);
@@ -123,7 +123,7 @@ void Browser::selectionChanged() {
 
 void Browser::say(const std::optional<QString>& text, double seconds) {
   status = text;
-  gallery->toast->show(text, busy > 0);
+  gallery->toast->show(text, busy_ > 0);
   // Each text's time runs on a timer of its own, a child of the pane until it has run out.
   auto* timer = new QTimer(this);
   timer->setObjectName(QStringLiteral("status time"));
@@ -133,7 +133,7 @@ void Browser::say(const std::optional<QString>& text, double seconds) {
     timer->deleteLater();
     if (status != text) return;
     status.reset();
-    gallery->toast->show(std::nullopt, busy > 0);
+    gallery->toast->show(std::nullopt, busy_ > 0);
   });
   timer->start(Pace::ms(int(seconds * 1000)));
 }

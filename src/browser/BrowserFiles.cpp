@@ -44,7 +44,7 @@ void Browser::drawFiles() {
   const std::vector<Item> shown = FileList::shown(listing.files, filter, only);
   const bool ruled = folder().has_value() || !listing.folders.empty();
   std::optional<QString> at;
-  if (place.isFolder()) at = place.url().toLocalFile();
+  if (place_.isFolder()) at = place_.url().toLocalFile();
   const QFont headFont = Theme::font(13, Theme::Weight::medium);
   const QString title =
       Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()), column_->view()->width() - 40, headFont);

@@ -15,26 +15,26 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& chooseAfter)
     if (path.size() > 1 && path.endsWith('/')) path.chop(1);
     next = Place::folder(QUrl::fromLocalFile(real(path)));
   }
-  if (record && (!(next == place) || !search.isEmpty())) visits_.record(place);
-  if (place.isFolder()) {
+  if (record && (!(next == place_) || !search.isEmpty())) visits_.record(place_);
+  if (place_.isFolder()) {
     const std::vector<Item> chosen = selection();
-    if (!chosen.empty()) visits_.leave(place.url().toLocalFile(), chosen.front().path());
+    if (!chosen.empty()) visits_.leave(place_.url().toLocalFile(), chosen.front().path());
   }
   if (!search.isEmpty()) {
     search.clear();
     bar->search->clear();
   }
-  place = next;
+  place_ = next;
   chosen_.chooseAfterLoad(chooseAfter);
   filter = 0;
   only.reset();
   chosen_.clearRows();
-  if (place.isFolder()) {
-    const QString path = place.url().toLocalFile();
+  if (place_.isFolder()) {
+    const QString path = place_.url().toLocalFile();
     column_->expand(path);
     if (!Session::test()) Prefs::store().setValue(QStringLiteral("last"), path);
   }
-  if (group) group->save();
+  if (group_) group_->save();
   started.restart();
   applyTint();
   load(false);
@@ -57,26 +57,26 @@ void Browser::goBack(QObject*) {
     clearSearch();
     return;
   }
-  if (const auto to = visits_.back(place)) back(*to);
+  if (const auto to = visits_.back(place_)) back(*to);
 }
 
 void Browser::goForward(QObject*) {
-  if (const auto to = visits_.forward(place)) back(*to);
+  if (const auto to = visits_.forward(place_)) back(*to);
 }
 
 void Browser::goUp(QObject*) {
-  if (!place.isFolder()) return;
-  const QString path = place.url().toLocalFile();
+  if (!place_.isFolder()) return;
+  const QString path = place_.url().toLocalFile();
   // The Bin is a root, like a disk.
   if (path == QLatin1String("/") || path == SideRows::binPath()) return;
   go(Place::folder(QUrl::fromLocalFile(Paths::parentOf(path))), true, {path});
 }
 
 void Browser::newWindow(const Place& to) {
-  if (group) group->openWindow(to);
+  if (group_) group_->openWindow(to);
 }
 
 void Browser::newFolder(QObject*) {
-  if (!place.isFolder() || !search.isEmpty()) return;
-  makeFolder(place.url());
+  if (!place_.isFolder() || !search.isEmpty()) return;
+  makeFolder(place_.url());
 }

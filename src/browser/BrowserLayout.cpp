@@ -74,9 +74,9 @@ void Browser::showSide(bool show, bool save) {
   if (show) root->setPosition(storedNumber("sideWidth", 222, 170, 340), 0);
   if (save) Prefs::store().setValue(QStringLiteral("sideHidden"), !show);
   layoutMain();
-  if (group) {
-    group->fitMin();
-    group->place();
+  if (group_) {
+    group_->fitMin();
+    group_->place();
   }
   gallery->update();
   redrawAll();
@@ -92,17 +92,17 @@ void Browser::showRail(bool show, bool save) {
     column_->fit();
   }
   if (save) Prefs::store().setValue(QStringLiteral("railHidden"), !show);
-  if (group) group->fitMin();
+  if (group_) group_->fitMin();
   gallery->update();
   redrawAll();
 }
 
 void Browser::showInfo(bool show, bool save) {
   QWidget* w = window();
-  if (show && group && w) {
+  if (show && group_ && w) {
     panel->setHidden(false);
-    const QSizeF least = group->minSize();
-    group->fitMin();
+    const QSizeF least = group_->minSize();
+    group_->fitMin();
     const QRect frame = w->geometry();
     const bool full = w->windowState() & Qt::WindowFullScreen;
     if (!full && (frame.width() < least.width() || frame.height() < least.height())) {
@@ -127,7 +127,7 @@ void Browser::showInfo(bool show, bool save) {
     showChoice();
   }
   if (save) Prefs::store().setValue(QStringLiteral("info"), show);
-  if (!show && group) group->fitMin();
+  if (!show && group_) group_->fitMin();
   gallery->update();
   redrawAll();
 }

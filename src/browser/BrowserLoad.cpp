@@ -39,7 +39,7 @@ void Browser::wireLoader() {
 void Browser::load(bool keep) {
   std::optional<std::vector<Item>> shown;
   if (keep) shown = listing.media;
-  if (!loader_->load(place, search, storedSort(), std::move(shown))) return;
+  if (!loader_->load(place_, search, storedSort(), std::move(shown))) return;
   if (!keep) {
     media.clear();
     listing = Listing::Result();
@@ -63,7 +63,7 @@ void Browser::clearShown() {
 void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted,
                           bool keep) {
   timing(QStringLiteral("folder read"));
-  ++arrivals;
+  ++arrivals_;
   const Listing::Result& result = found.result;
   const bool in = found.inside;
   // The listing keeps the media in the order they arrived in, so a reload compares like with
@@ -83,7 +83,7 @@ void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, s
     inside = in;
   }
   status.reset();
-  gallery->toast->show(std::nullopt, busy > 0);
+  gallery->toast->show(std::nullopt, busy_ > 0);
   if (unchanged) settle();
   else draw(keep);
   drawFiles();
@@ -105,7 +105,7 @@ void Browser::settle() {
     renameFolder(*chosen_.takeRename());
   showChoice();
   status.reset();
-  gallery->toast->show(std::nullopt, busy > 0);
+  gallery->toast->show(std::nullopt, busy_ > 0);
   if (sayAfterSettle_) {
     const auto [text, seconds] = *sayAfterSettle_;
     sayAfterSettle_.reset();
@@ -115,8 +115,8 @@ void Browser::settle() {
 }
 
 void Browser::changed(const QStringList& paths) {
-  if (!place.isFolder()) return;
-  const QString here = place.url().toLocalFile();
+  if (!place_.isFolder()) return;
+  const QString here = place_.url().toLocalFile();
   if (paths.contains(here)) {
     load(true);
   } else if (inside && !loader_->lateReloadPending()) {
@@ -137,7 +137,7 @@ void Browser::timing(const QString& text) {
   std::fflush(stderr);
 }
 
-void Browser::arm() {
+void Browser::logTimings() {
   if (!timed()) return;
   QPointer<Browser> self(this);
   gallery->timing = [self](const QString& text) {

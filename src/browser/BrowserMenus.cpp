@@ -223,7 +223,7 @@ BrowserMenus::Facts factsOf(const Browser& pane, const std::vector<Item>& chosen
   f.count = int(chosen.size());
   f.canGroup = pane.canGroup();
   f.hasFolder = pane.folder().has_value();
-  f.showsFolderOf = !f.hasFolder || pane.inside;
+  f.showsFolderOf = !f.hasFolder || pane.showsNewestInside();
   f.showHidden = Listing::showHidden.load();
   f.allConvert = f.allPDF = !chosen.empty();
   for (const Item& item : chosen) {

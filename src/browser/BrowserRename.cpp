@@ -81,8 +81,8 @@ void Browser::rename(const Item& item, const QString& name) {
           history().did(QStringLiteral("Rename of %1").arg(old), Step::moved({m}));
           RoadSteps::followMoves({m});
           if (!self) return;
-          if (self->place.isFolder())
-            if (auto now = Road::below(pathOf(self->place.url()), m)) {
+          if (self->place_.isFolder())
+            if (auto now = Road::below(pathOf(self->place_.url()), m)) {
               self->go(Place::folder(QUrl::fromLocalFile(*now)), false, {});
               return;
             }

@@ -25,7 +25,7 @@ void followMoves(const std::vector<Moved>& moves) {
 }
 
 void leaveSearch(Browser& pane, const std::vector<Moved>& moves) {
-  if (pane.place.isFolder() || moves.empty()) return;
+  if (pane.place().isFolder() || moves.empty()) return;
   QStringList changed;
   for (const Moved& m : moves)
     for (const QUrl& u : {m.from, m.to}) changed << parentOf(pathOf(u));
@@ -38,9 +38,9 @@ void leaveSearch(Browser& pane, const std::vector<Moved>& moves) {
 
 void Browser::run(const QString& statusText, std::function<Outcome()> work,
                   std::function<void(const Outcome&)> then) {
-  ++busy;
+  ++busy_;
   status = statusText;
-  gallery->toast->show(status, busy > 0);
+  gallery->toast->show(status, busy_ > 0);
   // The pane is held weakly: a window closes its panes at once. The follow-up still runs for a
   // closed pane, so the step is recorded and other panes hear of moved files; each follow-up
   // skips only what belongs to the pane itself.
@@ -56,13 +56,13 @@ void Browser::run(const QString& statusText, std::function<Outcome()> work,
     }
     Queues::onMain(nullptr, [self, outcome = std::move(outcome), then = std::move(then)] {
       if (self) {
-        --self->busy;
+        --self->busy_;
         self->status.reset();
-        self->gallery->toast->show(std::nullopt, self->busy > 0);
+        self->gallery->toast->show(std::nullopt, self->busy_ > 0);
       }
       if (then) then(outcome);
       if (!self) return;
-      if (self->place.isFolder()) {
+      if (self->place_.isFolder()) {
         self->load(true);
         self->column_->load();
       }

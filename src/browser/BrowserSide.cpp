@@ -102,7 +102,7 @@ void Browser::wireSide() {
 
 void Browser::drawSide() {
   std::vector<ListRow> rows = SideRows::rows(SideRows::now());
-  SideRows::highlight(rows, SideRows::chosen(rows, place, Disk::home(), &Browser::real));
+  SideRows::highlight(rows, SideRows::chosen(rows, place_, Disk::home(), &Browser::real));
   side->list->setRows(std::move(rows));
 }
 

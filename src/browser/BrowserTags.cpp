@@ -35,7 +35,7 @@ Browser* currentPane() {
   QWidget* key = QApplication::activeWindow();
   Browser* first = nullptr;
   for (Browser* b : Browser::all()) {
-    if (!b->group || b->group->active() != b) continue;
+    if (!b->host() || b->host()->active() != b) continue;
     if (key && b->window() == key) return b;
     if (!first) first = b;
   }
@@ -163,8 +163,8 @@ void Browser::setColour(std::optional<int> colour, const QUrl& folder) {
 
 void Browser::applyTint() {
   std::optional<Theme::Colour> tint;
-  if (Theme::tints() && place.isFolder())
-    if (auto c = FolderColour::nearest(pathOf(place.url()))) tint = Theme::same(Theme::hex(unsigned(*c)));
+  if (Theme::tints() && place_.isFolder())
+    if (auto c = FolderColour::nearest(pathOf(place_.url()))) tint = Theme::same(Theme::hex(unsigned(*c)));
   sidePanel->setColour(Theme::mix(Theme::side(), tint, 0.2));
   column_->view()->setColour(Theme::mix(Theme::rail(), tint, 0.2));
   bar->setColour(Theme::mix(Theme::rail(), tint, 0.2));

@@ -52,7 +52,7 @@ void Browser::turnBack(bool undo) {
   // The ticket names the entry whose title the user saw, so a step another pane records
   // meanwhile is not undone in its place.
   const auto ticket = undo ? history().nextUndo() : history().nextRedo();
-  if (!ticket || busy != 0) return;
+  if (!ticket || busy_ != 0) return;
   const QString title = ticket->title;
   auto done = std::make_shared<std::optional<History::Entry>>();
   QPointer<Browser> self(this);

@@ -62,7 +62,7 @@ bool Browser::validateMenuItem(QAction* item) {
   f.textRedo = t.redo;
   f.undoTitle = history().undoTitle();
   f.redoTitle = history().redoTitle();
-  f.busy = busy != 0;
+  f.busy = busy_ != 0;
   f.back = visits_.canBack();
   f.searching = !search.isEmpty();
   f.forward = visits_.canForward();

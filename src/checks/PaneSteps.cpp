@@ -47,7 +47,7 @@ void addPane(Run& run, const QString& path, bool across) {
   Group* g = run.group();
   const auto id = key(run);
   if (!g || !id) return;
-  const Place place = path.isEmpty() ? run.pane->place : Place::folder(QUrl::fromLocalFile(path));
+  const Place place = path.isEmpty() ? run.pane->place() : Place::folder(QUrl::fromLocalFile(path));
   g->add(place, *id, across);
 }
 

@@ -17,7 +17,7 @@ Run::Run(Browser* pane, const QStringList& steps) : pane(pane), queue_(steps.beg
 
 QWidget* Run::window() const { return pane ? pane->window() : nullptr; }
 
-Group* Run::group() const { return pane ? qobject_cast<Group*>(pane->group.data()) : nullptr; }
+Group* Run::group() const { return pane ? qobject_cast<Group*>(pane->host()) : nullptr; }
 
 void Run::next() {
   if (queue_.empty()) return;

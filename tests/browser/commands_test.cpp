@@ -15,9 +15,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QThread>
 
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <memory>
 
 using road::Rig;
@@ -231,12 +233,21 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   rig.settle();
   ASSERT_EQ(Browser::history().undoTitle(), "Duplicate");
 
+  // An action of this pane in flight: the action queue is held until the test lets it go.
+  auto held = std::make_shared<std::atomic<bool>>(true);
+  Browser::work().async([held] {
+    while (held->load()) QThread::msleep(5);
+  });
+  rig.chooseFiles({"b.txt"});
+  pane.duplicateSelection();
+  ASSERT_EQ(pane.state().busy, 1);
   Listen listen(pane);
-  pane.busy = 1;  // an action of this pane in flight
   pane.undoStep();
   EXPECT_EQ(pane.state().busy, 1);
   EXPECT_TRUE(announcedTexts.isEmpty());
-  pane.busy = 0;
+  *held = false;
+  rig.settle();
+  EXPECT_TRUE(QFile::exists(rig.at("a copy.txt"))) << "the step before was not undone";
   EXPECT_EQ(Browser::history().undoTitle(), "Duplicate");
 
   // Typing in a field of the window is undone first; the history stays.
@@ -255,7 +266,8 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
 
   pane.undoStep();
   rig.settle();
-  EXPECT_FALSE(QFile::exists(rig.at("a copy.txt")));
+  EXPECT_FALSE(QFile::exists(rig.at("b copy.txt")));
+  EXPECT_TRUE(QFile::exists(rig.at("a copy.txt")));
   EXPECT_TRUE(announcedTexts.contains("Undoing Duplicate…"));
   EXPECT_TRUE(announcedTexts.contains("Undone: Duplicate"));
 }
@@ -505,7 +517,7 @@ public:
   void addBeside(const Browser*, const Place& place, bool) override {
     if (!room_) return;
     added = std::make_unique<Browser>(place);
-    added->group = this;
+    added->attach(this);
     active_ = added.get();
   }
   Browser* active_ = nullptr;
@@ -524,7 +536,7 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     road::write(rig.at("inner/b.txt"));
     Browser& pane = rig.open(rig.at("inner"));
     TwoPanes host(room);
-    pane.group = &host;
+    pane.attach(&host);
     host.active_ = &pane;
     rig.chooseFiles({"inner/a.txt", "inner/b.txt"});
     pane.showInNewPane();

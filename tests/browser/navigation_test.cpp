@@ -28,7 +28,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   EXPECT_TRUE(b->visits().past().empty());  // the first place is not recorded
   EXPECT_FALSE(b->bar->back->enabled());
   CountingHost host;
-  b->group = &host;
+  b->attach(&host);
 
   b->go(folder("b"));
   arrive(b);
@@ -60,7 +60,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   b->go(Place::tag("Red"));
   EXPECT_EQ(b->column().expanded(), open);
   EXPECT_EQ(titles(b), QStringList({"Tag: Red"}));
-  b->group = nullptr;
+  b->attach(nullptr);
 }
 
 TEST_F(PaneTest, TheBackHistoryKeepsTheLast200Places) {
@@ -176,7 +176,7 @@ TEST_F(PaneTest, TheTopBarBeginsAtTheHomeFolderAndNamesTheWindowOfTheActivePaneO
   b->view()->setParent(&window);
   b->view()->show();
   CountingHost host;
-  b->group = &host;
+  b->attach(&host);
   window.setWindowTitle("other");
   b->go(folder("a"));
   EXPECT_EQ(window.windowTitle(), "other");
@@ -184,6 +184,6 @@ TEST_F(PaneTest, TheTopBarBeginsAtTheHomeFolderAndNamesTheWindowOfTheActivePaneO
   b->go(folder("a/b"));
   EXPECT_EQ(window.windowTitle(), "b");
   arrive(b);
-  b->group = nullptr;
+  b->attach(nullptr);
   b->view()->setParent(nullptr);
 }

@@ -104,7 +104,7 @@ TEST_F(PaneTest, LeastSizeFollowsTheShownAreas) {
 TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
   Browser* b = pane(folder(""));
   CountingHost host;
-  b->group = &host;
+  b->attach(&host);
   b->showSide(false, false);
   EXPECT_EQ(host.fits, 1);
   EXPECT_EQ(host.places, 1);  // the bars' insets depend on the sidebar
@@ -130,7 +130,7 @@ TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
   EXPECT_EQ(Prefs::store().value("info"), QVariant(false));
   b->hideInfo();  // already hidden: nothing
   EXPECT_FALSE(b->infoShown());
-  b->group = nullptr;
+  b->attach(nullptr);
 }
 
 TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
@@ -206,7 +206,7 @@ TEST_F(PaneTest, ShowingTheInfoPanelGrowsATooSmallWindowWithinTheScreen) {
   QWidget window;
   b->view()->setParent(&window);
   CountingHost host;
-  b->group = &host;
+  b->attach(&host);
   window.show();
   const QRect room = window.screen()->availableGeometry();
   struct Case {
@@ -232,6 +232,6 @@ TEST_F(PaneTest, ShowingTheInfoPanelGrowsATooSmallWindowWithinTheScreen) {
     EXPECT_EQ(window.geometry(), c.grown) << c.frame.x() << "," << c.frame.width();
     EXPECT_GT(host.fits, fits);
   }
-  b->group = nullptr;
+  b->attach(nullptr);
   b->view()->setParent(nullptr);
 }

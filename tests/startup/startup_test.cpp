@@ -33,7 +33,7 @@
 
 namespace {
 
-QString shown(const Browser* pane) { return Group::placeString(pane->place); }
+QString shown(const Browser* pane) { return Group::placeString(pane->place()); }
 
 struct StartupTest : ::testing::Test {
   QTemporaryDir dir;
