@@ -38,9 +38,9 @@ function(zr_tests folder)
   endif()
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${exe} PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # The media module is found beside the test programs (a link made when it is built).
-  if(TARGET zaruruz-media)
-    add_dependencies(${exe} zaruruz-media zaruruz-video)
+  # The modules are found beside the test programs (a link made when it is built).
+  if(TARGET zr_modules)
+    add_dependencies(${exe} zr_modules)
   endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)

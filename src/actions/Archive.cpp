@@ -1,10 +1,7 @@
 // Zip archives written in-process: the items are read where they lie (no staging copy) and
 // the archive is made in a scratch folder, then delivered under a free name.
-#include <archive.h>
-#include <archive_entry.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "actions/ActionPaths.h"
+#include "actions/Archiver.h"
 #include "actions/FileActions.h"
 #include "files/Disk.h"
 #include "files/Names.h"
@@ -31,15 +29,12 @@ namespace {
 
 class Zip {
 public:
-  explicit Zip(const QString& out) : a_(archive_write_new()) {
-    if (!a_ || archive_write_set_format_zip(a_) != ARCHIVE_OK ||
-        archive_write_set_options(a_, "zip:compression=deflate") != ARCHIVE_OK ||
-        archive_write_open_filename(a_, raw(out).constData()) != ARCHIVE_OK)
-      failed();
-  }
-  ~Zip() {
-    if (a_)
-      archive_write_free(a_);
+  explicit Zip(const QString& out) {
+    Archiver* archiver = Archiver::get();
+    if (!archiver) throw Problem(QStringLiteral("Compressing needs the archive module, which is missing."));
+    bool ok = false;
+    w_ = archiver->zip(raw(out), ok);
+    if (!ok) failed();
   }
 
   // Adds the entry at path (a folder with everything inside) under the archive name.
@@ -47,16 +42,17 @@ public:
     struct stat st;
     if (::lstat(raw(path).constData(), &st) != 0)
       unreadable(path, errno);
-    std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
+    Archiver::Entry e;
     // The entry is named by the name's own bytes, so two names that differ only in bytes
     // that are not UTF-8 stay two entries and extract to the names they had.
-    archive_entry_copy_pathname(e.get(), Fs::encodeName(name).constData());
-    const bool utf8 = !Fs::hasRawBytes(name);
-    archive_entry_set_perm(e.get(), st.st_mode & 07777);
-    archive_entry_set_mtime(e.get(), st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    e.name = Fs::encodeName(name);
+    e.utf8 = !Fs::hasRawBytes(name);
+    e.permissions = st.st_mode & 07777;
+    e.seconds = st.st_mtim.tv_sec;
+    e.nanoseconds = st.st_mtim.tv_nsec;
     if (S_ISDIR(st.st_mode)) {
-      archive_entry_set_filetype(e.get(), AE_IFDIR);
-      header(e.get(), utf8);
+      e.kind = Archiver::Entry::Kind::folder;
+      header(e);
       for (const QString& child : children(path))
         add(join(path, child), name + QLatin1Char('/') + child);
     } else if (S_ISLNK(st.st_mode)) {
@@ -64,10 +60,9 @@ public:
       const ssize_t n = ::readlink(raw(path).constData(), target.data(), target.size() - 1);
       if (n < 0)
         unreadable(path, errno);
-      target[std::size_t(n)] = 0;
-      archive_entry_set_filetype(e.get(), AE_IFLNK);
-      archive_entry_set_symlink(e.get(), target.data());
-      header(e.get(), utf8);
+      e.kind = Archiver::Entry::Kind::link;
+      e.target = QByteArray(target.data(), n);
+      header(e);
     } else if (S_ISREG(st.st_mode)) {
       const int fd = ::open(raw(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
       if (fd < 0)
@@ -76,9 +71,9 @@ public:
         int fd;
         ~Closer() { ::close(fd); }
       } closer{fd};
-      archive_entry_set_filetype(e.get(), AE_IFREG);
-      archive_entry_set_size(e.get(), st.st_size);
-      header(e.get(), utf8);
+      e.kind = Archiver::Entry::Kind::file;
+      e.size = st.st_size;
+      header(e);
       std::vector<char> buffer(std::size_t(1) << 20);
       std::int64_t left = st.st_size;
       while (left > 0) {
@@ -89,7 +84,7 @@ public:
           unreadable(path, errno);
         if (n == 0)  // it shrank while being read
           unreadable(path, EIO);
-        if (archive_write_data(a_, buffer.data(), std::size_t(n)) < 0)
+        if (!w_->data(buffer.data(), std::size_t(n)))
           failed();
         left -= n;
       }
@@ -98,25 +93,15 @@ public:
   }
 
   void finish() {
-    if (archive_write_close(a_) != ARCHIVE_OK)
+    if (!w_->finish())
       failed();
   }
 
 private:
-  archive* a_;
+  std::unique_ptr<Archiver::Writer> w_;
 
-  // libarchive writes the name's bytes unconverted and flags them as UTF-8 exactly when the
-  // thread's character set is UTF-8; the thread's locale is switched for the one call so the
-  // flag tells the truth for each entry, whatever the process locale is.
-  void header(archive_entry* e, bool utf8) {
-    static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    static const locale_t plainLocale = newlocale(LC_CTYPE_MASK, "C", locale_t(0));
-    const locale_t wanted = utf8 ? utf8Locale : plainLocale;
-    const locale_t was = wanted ? uselocale(wanted) : locale_t(0);
-    const int result = archive_write_header(a_, e);
-    if (wanted)
-      uselocale(was);
-    if (result != ARCHIVE_OK)
+  void header(const Archiver::Entry& e) {
+    if (!w_->add(e))
       failed();
   }
 
@@ -146,11 +131,7 @@ private:
   }
 
   [[noreturn]] void failed() {
-    const char* why = a_ ? archive_error_string(a_) : nullptr;
-    const int code = a_ ? archive_errno(a_) : ENOMEM;
-    throw SystemError(QStringLiteral("The archive could not be written (%1).")
-                          .arg(why ? QString::fromLocal8Bit(why) : QString::fromLocal8Bit(std::strerror(code))),
-                      code);
+    throw SystemError(QStringLiteral("The archive could not be written (%1).").arg(w_->error()), w_->code());
   }
 };
 

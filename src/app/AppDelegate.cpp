@@ -37,6 +37,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <cstdio>
 #include <optional>
 
@@ -194,14 +196,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     Theme::applyLook();
   // Follows the desktop's colour scheme; a change posts the colours notification.
   Theme::observe();
-  MenuImages::install();
-  menus();
   qApp->installEventFilter(this);
   if (!opened_) start();
-  if (!Group::opened().empty() && Group::opened().front()->window())
+  // The menus are no part of the first frame: they are built once it is out (or when first
+  // asked for), after the media module has started loading.
+  if (!Group::opened().empty() && Group::opened().front()->window()) {
     firstPaint(Group::opened().front()->window(), arguments_.contains(QStringLiteral("--timing")));
-  else
+  } else {
     Media::painted();
+    menus();
+  }
   Updater::start(updates_);
   if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty())
     activate(Group::opened().front());
@@ -270,13 +274,16 @@ bool AppDelegate::reopen() {
 
 namespace {
 
-// Lets the media module load when the window first paints, and writes one timing line then
-// when asked; then goes away.
+// Runs `after` once the window's first frame is out (or once the window is gone unpainted), and
+// writes one timing line at that frame when asked; then goes away.
 class FirstPaint : public QObject {
 public:
-  FirstPaint(QWidget* window, std::optional<qint64> since)
-      : QObject(window), window_(window), since_(since) {
+  FirstPaint(QWidget* window, std::optional<qint64> since, std::function<void()> after)
+      : QObject(window), window_(window), since_(since), after_(std::move(after)) {
     qApp->installEventFilter(this);
+  }
+  ~FirstPaint() override {
+    if (after_) QTimer::singleShot(0, qApp, after_);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The window paints through its views: the first of them to paint counts.
@@ -288,8 +295,8 @@ public:
         std::fflush(stderr);
       }
       qApp->removeEventFilter(this);
-      // After this paint event: the loading starts once the frame is out.
-      QTimer::singleShot(0, qApp, [] { Media::painted(); });
+      // After this paint event: what waits starts once the frame is out.
+      QTimer::singleShot(0, qApp, std::exchange(after_, {}));
       deleteLater();
     }
     return false;
@@ -298,6 +305,7 @@ public:
 private:
   QWidget* window_;
   std::optional<qint64> since_;
+  std::function<void()> after_;
 };
 
 // When this process started, from the kernel's record, in milliseconds since the epoch.
@@ -317,7 +325,11 @@ qint64 processStart() {
 }  // namespace
 
 void AppDelegate::firstPaint(QWidget* window, bool timing) {
-  new FirstPaint(window, timing ? std::optional<qint64>(processStart()) : std::nullopt);
+  QPointer<AppDelegate> self(this);
+  new FirstPaint(window, timing ? std::optional<qint64>(processStart()) : std::nullopt, [self] {
+    Media::painted();
+    if (self) self->menus();
+  });
 }
 
 void AppDelegate::activate(Group* group) {
@@ -338,6 +350,8 @@ bool AppDelegate::keyDown(QKeyEvent* event, QWidget* window) {
 }
 
 void AppDelegate::menus() {
+  if (menu_) return;
+  MenuImages::install();
   menu_ = new MainMenu;
   router_ = new Router(this);
   router_->fallback = [] { return Group::opened().empty() ? nullptr : Group::opened().front()->window(); };
@@ -466,6 +480,7 @@ QMenuBar* AppDelegate::barOf(QWidget* window) {
 }
 
 void AppDelegate::revealMenu(QWidget* window) {
+  menus();
   QMenuBar* bar = barOf(window);
   if (!bar) return;
   bar->setGeometry(0, 0, std::min(window->width(), bar->sizeHint().width()), bar->sizeHint().height());
@@ -475,7 +490,8 @@ void AppDelegate::revealMenu(QWidget* window) {
 }
 
 void AppDelegate::popMenu(BarView* bar) {
-  if (!menu_ || !bar) return;
+  if (!bar) return;
+  menus();
   for (Group* g : Group::opened())
     for (const auto& [id, pane] : g->browsers())
       if (pane->bar == bar) g->activate(pane);
@@ -491,16 +507,9 @@ void AppDelegate::popMenu(BarView* bar) {
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
-  if (!menu_ || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+  if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);
   auto* w = static_cast<QWidget*>(watched);
-  // Left by the keyboard (Escape) with no menu open, the bar gives the title strip back.
-  if (event->type() == QEvent::FocusOut && watched->objectName() == QLatin1String("main menu"))
-    QTimer::singleShot(0, w, [w] {
-      if (!QApplication::activePopupWidget() && !w->hasFocus()) w->hide();
-    });
-  // Every window group gets its own menu bar over the shared menus.
-  if (event->type() == QEvent::Show && w->isWindow() && groupOf(w)) barOf(w);
-  // Every pane's top bar opens the main menu from its menu button.
+  // Every pane's top bar opens the main menu from its menu button (the menus may come later).
   if (event->type() == QEvent::Show && !w->isWindow())
     if (auto* top = dynamic_cast<BarView*>(w); top && !top->property("menuWired").toBool()) {
       top->setProperty("menuWired", true);
@@ -510,12 +519,21 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
         if (self) self->popMenu(at);
       };
     }
+  // Left by the keyboard (Escape) with no menu open, the bar gives the title strip back.
+  if (event->type() == QEvent::FocusOut && watched->objectName() == QLatin1String("main menu"))
+    QTimer::singleShot(0, w, [w] {
+      if (!QApplication::activePopupWidget() && !w->hasFocus()) w->hide();
+    });
+  // Every window group gets its own menu bar over the shared menus (those shown before the
+  // menus are made get theirs then).
+  if (menu_ && event->type() == QEvent::Show && w->isWindow() && groupOf(w)) barOf(w);
   // The mouse's back and forward buttons go back and forward in the pane under the pointer.
   if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
     const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
     Group* group = groupOf(w->window());
     if ((button == Qt::BackButton || button == Qt::ForwardButton) && group) {
       // Asked of that pane itself, validated as its menu item, whichever window is active.
+      menus();
       QAction* item =
           menu_->action(Commands::selector(button == Qt::BackButton ? Commands::Id::goBack : Commands::Id::goForward));
       for (const auto& [id, pane] : group->browsers())

@@ -64,8 +64,15 @@ public:
 
   // True once a first window was opened, files were handed over, or launch decided to quit.
   bool opened() const { return opened_; }
-  MainMenu* mainMenu() const { return menu_; }
-  Router* router() const { return router_; }
+  // The menus and their router, built after the first frame or on the first of these calls.
+  MainMenu* mainMenu() {
+    menus();
+    return menu_;
+  }
+  Router* router() {
+    menus();
+    return router_;
+  }
 
   // The key-down monitor: Shift-Ctrl-period toggles hidden files in the pane of the window
   // that received the key. True when the key was taken.
@@ -92,6 +99,7 @@ public slots:
 
 private:
   void start();
+  // Builds the menus and their router, once.
   void menus();
   void activate(Group* group);
   // When the window first paints: what waits for it starts (the media module loads), and with

@@ -6,8 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-#include <QPointer>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -25,20 +23,11 @@
 #include <optional>
 
 #include "platform/Fs.h"
+#include "platform/LocalSocket.h"
 
 namespace {
 
 constexpr qint64 maxRequest = 1 << 20;
-
-// The user id at the other end of a connected local socket; none when it cannot be read.
-std::optional<uid_t> peerOf(int fd) {
-  struct ucred cred{};
-  socklen_t len = sizeof cred;
-  if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
-  return cred.uid;
-}
-
-std::optional<uid_t> peer(QLocalSocket* socket) { return peerOf(int(socket->socketDescriptor())); }
 
 // A folder only this user can enter: made when missing, refused when it is anything else
 // (another user's, a link, open to others).
@@ -111,17 +100,14 @@ std::optional<QStringList> Handover::decode(const QByteArray& line) {
 }
 
 bool Handover::send(const QString& name, const QStringList& paths, int msecs) {
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  if (!socket.waitForConnected(msecs)) return false;
+  const int fd = LocalSocket::connect(name, msecs);
+  if (fd < 0) return false;
   // The running copy must be our own user's.
-  const auto uid = peer(&socket);
-  if (!uid || *uid != getuid()) return false;
-  socket.write(encode(paths));
-  if (!socket.waitForBytesWritten(msecs)) return false;
-  while (!socket.canReadLine())
-    if (!socket.waitForReadyRead(msecs)) return false;
-  return socket.readLine().trimmed() == "ok";
+  const auto uid = LocalSocket::peer(fd);
+  const bool taken = uid && *uid == getuid() && LocalSocket::writeAll(fd, encode(paths), msecs) &&
+                     LocalSocket::readLine(fd, msecs, 64).value_or(QByteArray()).trimmed() == "ok";
+  ::close(fd);
+  return taken;
 }
 
 Handover::Handover(QObject* parent) : QObject(parent) {
@@ -142,9 +128,10 @@ Handover::~Handover() {
 bool Handover::listen(const QString& name) {
   close();
   // A live copy is asked first rather than replaced.
-  QLocalSocket probe;
-  probe.connectToServer(name);
-  if (probe.waitForConnected(500)) return false;
+  if (const int probe = LocalSocket::connect(name, 500); probe >= 0) {
+    ::close(probe);
+    return false;
+  }
 
   const QByteArray path = Fs::encodeName(name);
   sockaddr_un address{};
@@ -185,7 +172,7 @@ void Handover::close() {
   if (::lstat(path.constData(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(path.constData());
 }
 
-int Handover::clients() const { return int(findChildren<QLocalSocket*>(Qt::FindDirectChildrenOnly).size()); }
+int Handover::clients() const { return clients_; }
 
 void Handover::take() {
   while (fd_ >= 0) {
@@ -217,43 +204,72 @@ void Handover::take() {
   }
 }
 
+namespace {
+
+// One connected client: what it sent so far, until a whole line, an end or the idle time.
+class Client : public QObject {
+public:
+  Client(int fd, QObject* parent) : QObject(parent), fd_(fd), notifier_(qintptr(fd), QSocketNotifier::Read) {}
+  ~Client() override {
+    notifier_.setEnabled(false);
+    ::close(fd_);
+  }
+  QSocketNotifier& notifier() { return notifier_; }
+  // The request once its line is whole; none while it is not; `dropped` when the client
+  // ended, failed or sent too much.
+  std::optional<QByteArray> read(bool& dropped) {
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        line_.append(buffer, n);
+        if (const qsizetype end = line_.indexOf('\n'); end >= 0) return line_.left(end + 1);
+        if (line_.size() > maxRequest) break;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+      break;
+    }
+    dropped = true;
+    return std::nullopt;
+  }
+  // Answers and is done: the answer is a few bytes, which an empty socket always takes.
+  void answer(const QByteArray& text) { LocalSocket::writeAll(fd_, text, 0); }
+
+private:
+  int fd_;
+  QSocketNotifier notifier_;
+  QByteArray line_;
+};
+
+}  // namespace
+
 void Handover::serve(int fd) {
-  const auto uid = peerOf(fd);
+  const auto uid = LocalSocket::peer(fd);
   if (!uid || *uid != getuid()) {
     ::close(fd);
     return;
   }
-  auto* socket = new QLocalSocket(this);
-  if (!socket->setSocketDescriptor(qintptr(fd), QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-    ::close(fd);
-    delete socket;
-    return;
-  }
-  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  auto* client = new Client(fd, this);
+  ++clients_;
+  connect(client, &QObject::destroyed, this, [this] { --clients_; });
   // A client that sends nothing, or too slowly, is dropped.
-  QTimer::singleShot(idleMs, socket, [socket] {
-    socket->abort();
-    socket->deleteLater();
-  });
-  QPointer<QLocalSocket> s(socket);
-  connect(socket, &QLocalSocket::readyRead, this, [this, s] {
-    if (!s) return;
-    if (!s->canReadLine()) {
-      if (s->bytesAvailable() > maxRequest) {
-        s->abort();
-        s->deleteLater();
+  QTimer::singleShot(idleMs, client, [client] { client->deleteLater(); });
+  connect(&client->notifier(), &QSocketNotifier::activated, client, [this, client] {
+    bool dropped = false;
+    const auto line = client->read(dropped);
+    if (!line) {
+      if (dropped) {
+        client->notifier().setEnabled(false);
+        client->deleteLater();
       }
       return;
     }
-    const auto paths = decode(s->readLine(maxRequest));
-    if (!paths) {
-      s->write("refused\n");
-      s->disconnectFromServer();
-      return;
-    }
-    s->write("ok\n");
-    s->flush();
-    s->disconnectFromServer();
-    if (received) received(*paths);
+    client->notifier().setEnabled(false);
+    const auto paths = decode(*line);
+    client->answer(paths ? QByteArrayLiteral("ok\n") : QByteArrayLiteral("refused\n"));
+    client->deleteLater();
+    if (paths && received) received(*paths);
   });
 }

@@ -61,4 +61,5 @@ private:
   QString name_;
   QSocketNotifier* notifier_ = nullptr;
   QTimer* resume_ = nullptr;
+  int clients_ = 0;
 };

@@ -59,7 +59,7 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
     : side(new ListScroll),
       files(new ListScroll),
       bar(new BarView),
-      gallery(new Gallery),
+      gallery(new Gallery(nullptr, chosen_)),
       panel(new InfoPanel),
       sidePanel(new Panel(Theme::side())),
       root(new SplitView),
@@ -180,7 +180,7 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
 
   Preview::Pane looked;
   looked.selection = [self] { return self ? self->selection() : std::vector<Item>(); };
-  looked.chosenInGallery = [self] { return self && self->chosen_.inGallery(); };
+  looked.chosenInGallery = [self] { return self && self->chosen_->inGallery(); };
   looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
   looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
   preview_ = std::make_unique<Preview>(*gallery, std::move(looked));
@@ -269,7 +269,7 @@ Browser::State Browser::state() const {
   s.watched = loader_->watched();
   s.watcher = loader_->watcher();
   s.lateReload = loader_->lateReloadPending();
-  s.selection = chosen_;
+  s.selection = *chosen_;
   return s;
 }
 

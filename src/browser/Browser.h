@@ -67,6 +67,9 @@ class Preview;
 
 class Browser : public QObject {
   Q_OBJECT
+  // The pane's one selection; made before the gallery, which shows it.
+  std::shared_ptr<Selection> chosen_ = std::make_shared<Selection>();
+
 public:
   // The pane's root view: after every resize it lays its subviews out and then calls laidOut.
   class PaneView : public QWidget {
@@ -347,7 +350,6 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
-  Selection chosen_;
   std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;

@@ -81,10 +81,10 @@ void Browser::bin(const std::vector<Item>& items) {
         history().did(QStringLiteral("Move of %1 to the Bin").arg(name), Step::binned(o.moved));
         if (!self) return;
         self->say(QStringLiteral("%1 is in the Bin").arg(name), 4);
-        if (self->chosen_.inGallery() && last) {
+        if (self->chosen_->inGallery() && last) {
           const auto& shown = self->gallery->items;
           if (auto next = Road::nextAfter({*last}, int(shown.size())))
-            self->chosen_.chooseAfterLoad({shown[size_t(*next)].path()});
+            self->chosen_->chooseAfterLoad({shown[size_t(*next)].path()});
         }
         RoadSteps::leaveSearch(*self, o.moved);
       });
@@ -209,7 +209,7 @@ void Browser::makeFolder(const QUrl& in) {
         history().did(QStringLiteral("New folder"), Step::created(o.created));
         if (!self) return;
         self->column_->expand(pathOf(in));
-        self->chosen_.renameAfterLoad(pathOf(o.created.front()));
+        self->chosen_->renameAfterLoad(pathOf(o.created.front()));
       });
 }
 
@@ -247,7 +247,7 @@ void Browser::groupSelection(QObject*) {
                       Step::grouped(o.created.front(), o.moved));
         if (!self) return;
         self->column_->expand(parent);
-        self->chosen_.renameAfterLoad(pathOf(o.created.front()));
+        self->chosen_->renameAfterLoad(pathOf(o.created.front()));
       });
 }
 

@@ -73,10 +73,10 @@ void Browser::setFilter(int f, std::optional<QString> type) {
   for (const Item& i : selection()) kept.insert(i.path());
   filter = f;
   only = std::move(type);
-  chosen_.toGallery();
+  chosen_->toGallery();
   // Chosen again once the new contents are published: a fill may wait for its probes, and
   // until then the gallery still shows the old items.
-  if (!kept.isEmpty()) chosen_.chooseAfterLoad(kept);
+  if (!kept.isEmpty()) chosen_->chooseAfterLoad(kept);
   draw(true);
   drawFiles();
 }
@@ -116,8 +116,8 @@ void Browser::showChoice() {
 }
 
 void Browser::selectionChanged() {
-  if (!gallery->selected().empty() || chosen_.inGallery())
-    if (!chosen_.toGallery().isEmpty()) drawFiles();
+  if (!gallery->selected().empty() || chosen_->inGallery())
+    if (!chosen_->toGallery().isEmpty()) drawFiles();
   showChoice();
 }
 

@@ -25,10 +25,10 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& chooseAfter)
     bar->search->clear();
   }
   place_ = next;
-  chosen_.chooseAfterLoad(chooseAfter);
+  chosen_->chooseAfterLoad(chooseAfter);
   filter = 0;
   only.reset();
-  chosen_.clearRows();
+  chosen_->clearRows();
   if (place_.isFolder()) {
     const QString path = place_.url().toLocalFile();
     column_->expand(path);

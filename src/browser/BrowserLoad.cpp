@@ -91,18 +91,18 @@ void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, s
 }
 
 void Browser::settle() {
-  const Selection::Arrival arrival = Selection::arrive(chosen_.afterLoad(), gallery->items, listing.files);
+  const Selection::Arrival arrival = Selection::arrive(chosen_->afterLoad(), gallery->items, listing.files);
   if (!arrival.tiles.empty()) {
-    chosen_.forgetAfterLoad();
+    chosen_->forgetAfterLoad();
     gallery->select(arrival.tiles, true);
   } else if (!arrival.rows.isEmpty()) {
-    chosen_.forgetAfterLoad();
-    chosen_.chooseRows(arrival.rows);
+    chosen_->forgetAfterLoad();
+    chosen_->chooseRows(arrival.rows);
     gallery->select(std::vector<int>{}, false);
     drawFiles();
   }
-  if (chosen_.renameAfterLoad() && column_->shows(*chosen_.renameAfterLoad()))
-    renameFolder(*chosen_.takeRename());
+  if (chosen_->renameAfterLoad() && column_->shows(*chosen_->renameAfterLoad()))
+    renameFolder(*chosen_->takeRename());
   showChoice();
   status.reset();
   gallery->toast->show(std::nullopt, busy_ > 0);

@@ -85,7 +85,7 @@ void Browser::chooseAfterLoad(const std::vector<QUrl>& urls) {
   const auto shown = folder();
   if (!shown) return;
   const auto paths = Road::chosen(QList<QUrl>(urls.begin(), urls.end()), pathOf(*shown), &Browser::real);
-  if (paths) chosen_.chooseAfterLoad(*paths);
+  if (paths) chosen_->chooseAfterLoad(*paths);
 }
 
 void Browser::moved(const std::vector<Moved>& moves) { RoadSteps::followMoves(moves); }

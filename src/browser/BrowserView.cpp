@@ -138,7 +138,7 @@ void Browser::look(const QString& text) {
     return;
   }
   search = t;
-  chosen_.clearRows();
+  chosen_->clearRows();
   started.restart();
   drawBar();
   load(false);

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include "app/AppDelegate.h"
 #include "browser/Commands.h"
 #include "checks/Checks.h"
 
@@ -65,6 +66,8 @@ QStringList cut(const QStringList& lines, int count) { return lines.mid(0, count
 std::vector<QAction*> mainMenuItems(const QWidget* window) {
   std::vector<QAction*> out;
   if (!window) return out;
+  // The menus are made after the window's first frame: a probe before it has them made.
+  if (AppDelegate* app = AppDelegate::instance()) app->mainMenu();
   const auto* bar = window->findChild<QMenuBar*>(QStringLiteral("main menu"), Qt::FindDirectChildrenOnly);
   if (!bar) return out;
   for (const QAction* top : bar->actions())

@@ -55,7 +55,11 @@ BarView::BarView() : Panel(Theme::rail()) {
 
   search->setPlaceholderText(QStringLiteral("Search"));
   search->setFont(Theme::font(14, Theme::Weight::regular));
-  search->setClearButtonEnabled(true);
+  // An empty field shows no clear button, and its icon would be the first themed icon the
+  // window makes: the button comes with the field's first text.
+  connect(search, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (!text.isEmpty() && !search->isClearButtonEnabled()) search->setClearButtonEnabled(true);
+  });
   search->setAttribute(Qt::WA_MacShowFocusRect, false);
   search->setAccessibleName(QStringLiteral("Search"));
 

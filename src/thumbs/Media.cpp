@@ -1,12 +1,11 @@
 #include "thumbs/Media.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QThread>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include <thread>
 
 #include "platform/Fs.h"
+#include "platform/Module.h"
 
 namespace {
 
@@ -35,22 +35,9 @@ struct Loader {
   void load() {
     static const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy,
                                   &Fs::setDownloadPolicy};
-    const QByteArray path = Fs::encodeName(Media::where(QString::fromLatin1(file)));
-    void* h = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
-    void* m = nullptr;
-    if (!h) {
-      std::fprintf(stderr, "Zaruruz: no media module: %s\n", dlerror());
-    } else {
-      using Version = int (*)();
-      using Make = void* (*)(const Media::Host*);
-      auto version = reinterpret_cast<Version>(dlsym(h, "zaruruz_media_version"));
-      auto make = reinterpret_cast<Make>(dlsym(h, entry));
-      if (!version || !make || version() != Media::version)
-        std::fprintf(stderr, "Zaruruz: the media module at %s belongs to another build\n",
-                     path.constData());
-      else
-        m = make(&host);
-    }
+    void* h = Module::open("media", QString::fromLatin1(file), "zaruruz_media_version", Media::version);
+    auto make = reinterpret_cast<void* (*)(const Media::Host*)>(Module::symbol(h, entry));
+    void* m = make ? make(&host) : nullptr;
     // Never closed: readers, pictures and threads of the module may outlive any caller.
     std::lock_guard<std::mutex> guard(lock);
     made = m;
@@ -61,6 +48,20 @@ struct Loader {
 
   void* get() {
     std::unique_lock<std::mutex> guard(lock);
+    // The window must never wait for the libraries (60-160 ms): only workers ask before the
+    // module is there. Should the main thread ever wait, it says so, so that it is seen.
+    const bool window = onMainThread() && stage != Stage::done;
+    const auto asked = std::chrono::steady_clock::now();
+    struct Said {
+      bool window;
+      const char* file;
+      std::chrono::steady_clock::time_point asked;
+      ~Said() {
+        if (window)
+          std::fprintf(stderr, "Zaruruz: the window waited %.0f ms for the media module (%s)\n",
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count(), file);
+      }
+    } said{window, file, asked};
     for (;;) {
       switch (stage) {
         case Stage::done:
@@ -155,16 +156,6 @@ void Media::painted() {
   pictures().release(true);
   // Videos load when the first one is read.
   ::videos().release(false);
-}
-
-QString Media::where(const QString& module) {
-  if (const char* set = std::getenv("ZARURUZ_MEDIA"); set && *set)
-    return Fs::decodeName(set) + '/' + module;
-  char exe[4096];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return module;
-  const QString self = Fs::decodeName(QByteArray(exe, n));
-  return QFileInfo(self).absolutePath() + '/' + module;
 }
 
 // ---- the readers of this layer, handed to the module ---------------------------------------

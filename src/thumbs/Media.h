@@ -65,9 +65,6 @@ public:
   // it rather than before; painted() starts the loading on a thread of its own.
   static void holdUntilPainted();
   static void painted();
-  // Where a module is looked for: in the folder $ZARURUZ_MEDIA when set, else beside the
-  // executable.
-  static QString where(const QString& module);
 };
 
 class Videos {

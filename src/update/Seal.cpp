@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -28,6 +26,7 @@
 #include "platform/Fs.h"
 #include "platform/Plist.h"
 #include "platform/Queues.h"
+#include "update/Crypto.h"
 
 namespace Seal {
 
@@ -135,33 +134,26 @@ bool plainPath(const QString& path) {
 }
 
 bool signedBy(const QByteArray& data, const QByteArray& signature, const QByteArray& publicKey) {
-  if (publicKey.size() != 32 || signature.size() != 64) return false;
-  std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> key(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                  reinterpret_cast<const unsigned char*>(publicKey.constData()), 32),
-      EVP_PKEY_free);
-  if (!key) return false;
-  std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
-  return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                          std::size_t(signature.size()),
-                          reinterpret_cast<const unsigned char*>(data.constData()), std::size_t(data.size())) == 1;
+  Crypto* crypto = Crypto::get();
+  return crypto && crypto->ed25519(data, signature, publicKey);
 }
 
 namespace {
 
-using Ctx = std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)>;
+// A fresh SHA-256 digest; null without the signature module.
+std::unique_ptr<Crypto::Sha256> sha256() {
+  Crypto* crypto = Crypto::get();
+  return crypto ? crypto->sha256() : nullptr;
+}
 
 // Hashes the open regular file and hands every piece to `sink` on the way (which may write it
 // elsewhere). A large file is mapped, so its bytes are hashed where the page cache holds them
 // instead of copied out first; small ones are read, since mapping many at once makes the
 // threads queue on the address space.
 std::optional<QByteArray> digest(int fd, const struct stat& st, const std::function<bool(const char*, std::size_t)>& sink) {
-  Ctx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
-  auto take = [&](const char* p, std::size_t n) {
-    return EVP_DigestUpdate(ctx.get(), p, n) == 1 && (!sink || sink(p, n));
-  };
+  const auto hash = sha256();
+  if (!hash) return std::nullopt;
+  auto take = [&](const char* p, std::size_t n) { return hash->add(p, n) && (!sink || sink(p, n)); };
   void* map = st.st_size >= mapFrom ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   if (map != MAP_FAILED) {
     ::madvise(map, std::size_t(st.st_size), MADV_SEQUENTIAL | MADV_WILLNEED);
@@ -184,10 +176,7 @@ std::optional<QByteArray> digest(int fd, const struct stat& st, const std::funct
       if (!take(buffer.get(), std::size_t(n))) return std::nullopt;
     }
   }
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_DigestFinal_ex(ctx.get(), out, &length) != 1) return std::nullopt;
-  return QByteArray(reinterpret_cast<const char*>(out), int(length));
+  return hash->finish();
 }
 
 bool writeAll(int fd, const char* p, std::size_t n) {
@@ -244,8 +233,8 @@ std::optional<QByteArray> copyHashed(const QString& from, const QString& to) {
   bool finished = false, failed = false;
   std::optional<QByteArray> hash;
   std::thread hasher([&] {
-    Ctx ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) == 1;
+    const auto sum = sha256();
+    bool ok = sum != nullptr;
     const off_t page = ::sysconf(_SC_PAGESIZE);
     off_t at = 0;
     while (ok) {
@@ -262,15 +251,12 @@ std::optional<QByteArray> copyHashed(const QString& from, const QString& to) {
       const off_t limit = last ? upto : upto / page * page;
       if (limit > at) {
         void* map = ::mmap(nullptr, std::size_t(limit - at), PROT_READ, MAP_SHARED, out.fd, at);
-        ok = map != MAP_FAILED && EVP_DigestUpdate(ctx.get(), map, std::size_t(limit - at)) == 1;
+        ok = map != MAP_FAILED && sum->add(map, std::size_t(limit - at));
         if (map != MAP_FAILED) ::munmap(map, std::size_t(limit - at));
         at = limit;
       }
       if (ok && last && at >= upto) {
-        unsigned char digestBytes[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex(ctx.get(), digestBytes, &length) == 1)
-          hash = QByteArray(reinterpret_cast<const char*>(digestBytes), int(length));
+        hash = sum->finish();
         return;
       }
     }
@@ -318,6 +304,7 @@ namespace {
 std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey, const QString& identifier,
                               const QString& to, std::optional<Fs::Stat>& made) {
   if (publicKey.size() != 32) return QStringLiteral("This copy of Zaruruz! trusts no signing key.");
+  if (!Crypto::get()) return QStringLiteral("It cannot be checked: the signature module is missing.");
   const auto manifest = readSmall(bundle + '/' + QLatin1String(manifestPath), maxManifest);
   const auto signature = readSmall(bundle + '/' + QLatin1String(signaturePath), 1024);
   if (!manifest || !signature) return QStringLiteral("It is not signed.");

@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QTimer>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "actions/FileActions.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
+#include "platform/LocalSocket.h"
 #include "platform/Words.h"
 #include "update/Seal.h"
 #include "update/Spawn.h"
@@ -95,10 +95,8 @@ std::optional<QString> awaitLife(pid_t pid, const QString& socket) {
   int status = 0;
   for (;;) {
     if (!socket.isEmpty()) {
-      QLocalSocket probe;
-      probe.connectToServer(socket);
-      if (probe.waitForConnected(100)) {
-        probe.abort();
+      if (const int probe = LocalSocket::connect(socket, 100); probe >= 0) {
+        ::close(probe);
         return std::nullopt;
       }
     }

@@ -53,32 +53,39 @@ QString folded(const QString& text) {
   return out.toCaseFolded();
 }
 
-// The key as a character code, with the platform's codes for the special keys.
-std::optional<char32_t> scalarOf(const QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Up: return 0xF700;
-    case Qt::Key_Down: return 0xF701;
-    case Qt::Key_Left: return 0xF702;
-    case Qt::Key_Right: return 0xF703;
-    case Qt::Key_Home: return 0xF729;
-    case Qt::Key_End: return 0xF72B;
-    case Qt::Key_PageUp: return 0xF72C;
-    case Qt::Key_PageDown: return 0xF72D;
-    case Qt::Key_Delete: return 0xF728;
-    case Qt::Key_Return: return 13;
-    case Qt::Key_Enter: return 3;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Backtab: return 25;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Backspace: return 127;
-    default: break;
+// Keys that mean something without a character.
+bool special(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Space:
+    case Qt::Key_Backspace: return true;
+    default: return key >= Qt::Key_F1 && key <= Qt::Key_F35;
   }
-  if (event->key() >= Qt::Key_F1 && event->key() <= Qt::Key_F35)
-    return char32_t(0xF704 + (event->key() - Qt::Key_F1));
-  const QList<uint> text = event->text().toUcs4();
-  if (text.isEmpty()) return std::nullopt;
-  return char32_t(text.front());
+}
+
+std::optional<Selection::Move> moveOf(int key) {
+  switch (key) {
+    case Qt::Key_Up: return Selection::Move::up;
+    case Qt::Key_Down: return Selection::Move::down;
+    case Qt::Key_Left: return Selection::Move::left;
+    case Qt::Key_Right: return Selection::Move::right;
+    case Qt::Key_Home: return Selection::Move::home;
+    case Qt::Key_End: return Selection::Move::end;
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -91,10 +98,14 @@ struct Gallery::Fill {
   bool own = false;                 // facts read by a replaced probe: the gallery keeps them
 };
 
-Gallery::Gallery(QWidget* parent) : Gallery(parent, Services()) {}
+Gallery::Gallery(QWidget* parent, std::shared_ptr<Selection> chosen)
+    : Gallery(parent, Services(), std::move(chosen)) {}
 
-Gallery::Gallery(QWidget* parent, Services services)
-    : QWidget(parent), probe_(std::move(services.probe)), live_(std::make_shared<std::atomic<int>>(0)) {
+Gallery::Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> chosen)
+    : QWidget(parent),
+      probe_(std::move(services.probe)),
+      chosen_(chosen ? std::move(chosen) : std::make_shared<Selection>()),
+      live_(std::make_shared<std::atomic<int>>(0)) {
   // Painted in the gallery's own appearance; the pane tints it with the shown folder's colour.
   ground = new Panel(Theme::bg(), this);
   ground->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -518,24 +529,23 @@ void Gallery::more(int i, MoreButton* button) {
 
 bool Gallery::key(QKeyEvent* event) {
   if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
-  const auto scalar = scalarOf(event);
-  if (!scalar) return false;
+  const int k = event->key();
+  if (!special(k) && event->text().isEmpty()) return false;
   if (paneAlive() && pane.choosing) pane.choosing();
-  const char32_t k = *scalar;
   const QDateTime now = QDateTime::currentDateTimeUtc();
   switch (k) {
-    case 3:
-    case 13:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
       if (paneAlive() && pane.renameSelection) pane.renameSelection();
       return true;
-    case 9:
-    case 25:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
       if (paneAlive() && pane.focusRail) pane.focusRail();
       return true;
-    case 27:
+    case Qt::Key_Escape:
       select({}, false);
       return true;
-    case 32:
+    case Qt::Key_Space:
       // Inside a name being typed ("film 319") the space is part of the name.
       if (typed.isEmpty() || typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) {
         if (paneAlive() && pane.toggleQuickLook) pane.toggleQuickLook();
@@ -544,49 +554,25 @@ bool Gallery::key(QKeyEvent* event) {
       break;
     default: break;
   }
-  const bool up = k == 0xF700, down = k == 0xF701, left = k == 0xF702, right = k == 0xF703;
-  const bool home = k == 0xF729, end = k == 0xF72B;
-  const bool navigation = up || down || left || right || home || end;
+  const std::optional<Selection::Move> move = moveOf(k);
   const int n = int(items.size());
-  if (n == 0) return navigation;
-  const bool shift = event->modifiers() & Qt::ShiftModifier;
+  if (n == 0) return move.has_value();
 
-  if (navigation) {
-    const std::vector<int> s = selected();
-    if (s.empty()) {
-      from.reset();
-      lead = end || up ? n - 1 : 0;
-      select({lead}, true);
-      return true;
-    }
-    if (!std::binary_search(s.begin(), s.end(), lead)) lead = up || left ? s.front() : s.back();
-    if (!(shift && from && std::binary_search(s.begin(), s.end(), *from))) from = lead;
-    std::optional<int> next;
-    if (home) next = 0;
-    else if (end) next = n - 1;
-    else if (left) next = lead - 1;
-    else if (right) next = lead + 1;
-    else next = grid.rows.neighbour(lead, down);
-    if (next && *next >= 0 && *next < n) {
-      lead = *next;
-      std::vector<int> chosen;
-      if (shift) {
-        for (int i = std::min(*from, lead); i <= std::max(*from, lead); ++i) chosen.push_back(i);
-      } else {
-        chosen.push_back(lead);
-      }
-      select(chosen, false);
-      reveal(lead);
-    } else if (!shift && s.size() >= 2) {
-      select({lead}, true);
+  if (move) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const Selection::Step step =
+        chosen_->move(*move, shift, n, [this](int i, bool down) { return grid.rows.neighbour(i, down); });
+    if (step.tiles) {
+      select(*step.tiles, step.showFirst);
+      if (!step.showFirst) reveal(chosen_->lead());
     }
     return true;
   }
 
-  if (k == 0xF72C || k == 0xF72D) return false;
-  const QString letters = k == 32 ? QStringLiteral(" ") : event->text();
+  if (k == Qt::Key_PageUp || k == Qt::Key_PageDown) return false;
+  const QString letters = k == Qt::Key_Space ? QStringLiteral(" ") : event->text();
   const QList<uint> text = letters.toUcs4();
-  if (text.isEmpty() || (text.front() < 33 && k != 32) || text.front() > 0xF6FF || text.front() == 127)
+  if (text.isEmpty() || (text.front() < 33 && k != Qt::Key_Space) || text.front() > 0xF6FF || text.front() == 127)
     return false;
   if (typedAt.msecsTo(now) > Pace::ms(typingPauseMs)) typed.clear();
   typed += letters;
@@ -594,7 +580,7 @@ bool Gallery::key(QKeyEvent* event) {
   const QString wanted = folded(typed);
   for (int i = 0; i < n; ++i) {
     if (folded(items[size_t(i)].name).startsWith(wanted)) {
-      lead = i;
+      chosen_->setLead(i);
       select({i}, true);
       break;
     }

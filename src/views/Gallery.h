@@ -24,6 +24,7 @@
 #include "thumbs/Probe.h"
 #include "views/DragInfo.h"
 #include "views/RowsLayout.h"
+#include "views/Selection.h"
 #include "views/TileView.h"
 
 class GalleryCollection;
@@ -44,8 +45,9 @@ public:
     std::function<MediaInfo(const Item&)> probe = Probe::info;  // media facts, on worker threads
     TileView::Scrubbers scrubbers = TileView::videoFrames;
   };
-  explicit Gallery(QWidget* parent = nullptr);
-  Gallery(QWidget* parent, Services services);
+  // chosen: the selection it shows, the pane's; a selection of its own when none is given.
+  explicit Gallery(QWidget* parent = nullptr, std::shared_ptr<Selection> chosen = nullptr);
+  Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> chosen = nullptr);
   ~Gallery() override;
 
   // The owning pane, held weakly: once it is gone, nothing in `pane` is called.
@@ -91,9 +93,7 @@ public:
   bool relayoutSoon = false;
   // Receives timing texts (the pane sets it under --timing).
   std::function<void(const QString&)> timing;
-  // Keyboard anchor, Shift range anchor, type-to-select text and the time of its last key.
-  int lead = 0;
-  std::optional<int> from;
+  // The type-to-select text and the time of its last key.
   QString typed;
   QDateTime typedAt = Item::distantPast();
 
@@ -120,6 +120,9 @@ public:
   // Recomputes the rows, keeping the scroll anchor.
   void relayout();
 
+  // The selection it shows: its tiles, keyboard lead and anchors (the pane's whole choice).
+  Selection& selection() { return *chosen_; }
+  const Selection& selection() const { return *chosen_; }
   // Selection (item indexes, ascending) and the items at them.
   std::vector<int> selected() const;
   std::vector<Item> selectedItems() const;
@@ -167,6 +170,7 @@ private:
   double visibleHeight() const;
 
   std::function<MediaInfo(const Item&)> probe_;
+  std::shared_ptr<Selection> chosen_;
   double target_ = 262;
   std::function<void()> emptyAction_;
   QWidget* border_;

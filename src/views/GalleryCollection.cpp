@@ -24,6 +24,7 @@
 #include "views/Drops.h"
 #include "views/GalleryAccess.h"
 #include "views/Gallery.h"
+#include "views/Selection.h"
 #include "views/TileView.h"
 
 namespace {
@@ -180,18 +181,14 @@ void GalleryCollection::reloadData() {
     spare_.push_back(t);
   }
   shown_.clear();
-  flags_.assign(gallery ? gallery->items.size() : 0, 0);
-  selectedCount_ = 0;
+  if (Selection* s = chosen()) s->resetTiles(gallery->items.size());
   updateRange();
   layoutTiles();
 }
 
 void GalleryCollection::invalidateLayout() {
   const size_t n = gallery ? gallery->items.size() : 0;
-  if (flags_.size() != n) {
-    flags_.resize(n, 0);
-    selectedCount_ = int(std::count(flags_.begin(), flags_.end(), 1));
-  }
+  if (Selection* s = chosen()) s->resizeTiles(n);
   updateRange();
   layoutTiles();
 }
@@ -318,34 +315,31 @@ void GalleryCollection::endHover() {
 
 // --- selection ---
 
+Selection* GalleryCollection::chosen() const { return gallery ? &gallery->selection() : nullptr; }
+
 std::vector<int> GalleryCollection::selection() const {
-  std::vector<int> out;
-  if (selectedCount_ == 0) return out;
-  out.reserve(size_t(selectedCount_));
-  for (int i = 0; i < int(flags_.size()); ++i)
-    if (flags_[size_t(i)]) out.push_back(i);
-  return out;
+  const Selection* s = chosen();
+  return s ? s->tiles() : std::vector<int>{};
 }
 
 bool GalleryCollection::isSelected(int i) const {
-  return i >= 0 && i < int(flags_.size()) && flags_[size_t(i)];
+  const Selection* s = chosen();
+  return s && s->hasTile(i);
+}
+
+int GalleryCollection::selectedCount() const {
+  const Selection* s = chosen();
+  return s ? s->tileCount() : 0;
 }
 
 void GalleryCollection::setSelection(const std::vector<int>& indexes) {
-  std::fill(flags_.begin(), flags_.end(), 0);
-  selectedCount_ = 0;
-  for (int i : indexes) {
-    if (i < 0 || i >= int(flags_.size()) || flags_[size_t(i)]) continue;
-    flags_[size_t(i)] = 1;
-    ++selectedCount_;
-  }
+  if (Selection* s = chosen()) s->setTiles(indexes);
   for (auto& [i, t] : shown_) t->setSelected(isSelected(i));
 }
 
 void GalleryCollection::selectAll() {
-  std::fill(flags_.begin(), flags_.end(), 1);
-  selectedCount_ = int(flags_.size());
-  for (auto& [i, t] : shown_) t->setSelected(true);
+  if (Selection* s = chosen()) s->chooseAllTiles();
+  for (auto& [i, t] : shown_) t->setSelected(isSelected(i));
 }
 
 void GalleryCollection::userSelect(const std::vector<int>& indexes) {
@@ -378,32 +372,12 @@ void GalleryCollection::mousePressEvent(QMouseEvent* event) {
   pressed_ = i;
   if (i) {
     press_ = Press::item;
-    std::vector<int> now = selection();
-    if (toggle) {
-      auto it = std::lower_bound(now.begin(), now.end(), *i);
-      if (it != now.end() && *it == *i) now.erase(it);
-      else now.insert(it, *i);
-      userSelect(now);
-      // A tile taken out of the selection is no anchor for Shift clicks.
-      if (isSelected(*i)) shiftFrom_ = *i;
-      else shiftFrom_.reset();
-      press_ = isSelected(*i) ? Press::item : Press::none;
-    } else if (extend) {
-      const int start = shiftFrom_ && *shiftFrom_ < int(flags_.size()) ? *shiftFrom_
-                        : now.empty()                                  ? *i
-                                                                       : now.front();
-      for (int k = std::min(start, *i); k <= std::max(start, *i); ++k) now.push_back(k);
-      std::sort(now.begin(), now.end());
-      now.erase(std::unique(now.begin(), now.end()), now.end());
-      userSelect(now);
-    } else if (!isSelected(*i)) {
-      userSelect({*i});
-      shiftFrom_ = *i;
-    } else {
-      // Several selected tiles can be dragged together; a click without a drag picks one.
-      deferred_ = true;
-      shiftFrom_ = *i;
-    }
+    Selection* s = chosen();
+    if (!s) return;
+    const Selection::Press p = s->press(*i, toggle, extend);
+    if (p.tiles) userSelect(*p.tiles);
+    deferred_ = p.alone;
+    if (!p.drags) press_ = Press::none;
     return;
   }
   if (!toggle && !extend) userSelect({});

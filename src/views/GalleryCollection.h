@@ -18,6 +18,7 @@
 #include "views/TileView.h"
 
 class Gallery;
+class Selection;
 class QRubberBand;
 class QScrollBar;
 
@@ -40,11 +41,11 @@ public:
   // Places tiles for what is on screen now, reusing those that left it.
   void layoutTiles();
 
-  // The selection, ascending; setting it never tells the pane.
+  // The gallery's selection, ascending; setting it never tells the pane.
   std::vector<int> selection() const;
   void setSelection(const std::vector<int>& indexes);
   bool isSelected(int i) const;
-  int selectedCount() const { return selectedCount_; }
+  int selectedCount() const;
   void selectAll();
 
   // Tiles on screen, by item index.
@@ -87,6 +88,7 @@ protected:
 private:
   TileView::Scrubbers scrubbers_;  // handed to every tile made
   void userSelect(const std::vector<int>& indexes);
+  Selection* chosen() const;  // the gallery's selection; none without a gallery
   void setFlag(int i, bool on);
   void startDrag();
   void updateRange();
@@ -104,8 +106,6 @@ private:
   void hover(const QPoint& at, const QPointF& global);
   void endHover();
 
-  std::vector<char> flags_;
-  int selectedCount_ = 0;
   std::unordered_map<int, TileView*> shown_;
   std::vector<TileView*> spare_;
   QScrollBar* overlay_;
@@ -124,5 +124,4 @@ private:
   std::optional<int> pressed_;
   bool deferred_ = false;     // a plain click on a selected item selects it alone on release
   std::vector<int> bandBase_;
-  std::optional<int> shiftFrom_;
 };

@@ -53,6 +53,21 @@ void InfoPanel::LineView::paintEvent(QPaintEvent*) {
 
 InfoPanel::InfoPanel(QWidget* parent) : Panel(Theme::rail(), parent) {
   lineLeft = true;
+  QObject::connect(&Hub::shared(), &Hub::coloursChanged, this, [this] {
+    if (!body_) return;
+    recolour();
+    update();
+  });
+}
+
+void InfoPanel::build() const {
+  // The views are made when the panel first shows or is first asked about: a pane that starts
+  // with the panel hidden makes none of them before its first paint.
+  if (body_) return;
+  const_cast<InfoPanel*>(this)->make();
+}
+
+void InfoPanel::make() {
   scroll_ = new QScrollArea(this);
   body_ = new Flipped;
   name_ = new QTextEdit(body_);
@@ -93,16 +108,22 @@ InfoPanel::InfoPanel(QWidget* parent) : Panel(Theme::rail(), parent) {
   tags_->setTag = [self](QString name, bool on, std::vector<Item> items) {
     if (self && self->setTag) self->setTag(std::move(name), on, std::move(items));
   };
-  QObject::connect(&Hub::shared(), &Hub::coloursChanged, this, [this] {
-    recolour();
-    update();
-  });
-  show({});
+  // Made while the panel may already be on screen, where a new child stays hidden until shown.
+  scroll_->show();
+  show(std::vector<Item>(items_), media_);
+}
+
+void InfoPanel::showEvent(QShowEvent* event) {
+  build();
+  Panel::showEvent(event);
 }
 
 InfoPanel::~InfoPanel() = default;
 
-QString InfoPanel::nameText() const { return name_->toPlainText(); }
+QString InfoPanel::nameText() const {
+  build();
+  return name_->toPlainText();
+}
 
 QString InfoPanel::kindOf(const std::vector<Item>& items) {
   if (items.empty()) return QString();
@@ -175,6 +196,8 @@ void InfoPanel::show(const std::vector<Item>& items, const std::optional<MediaIn
   items_ = items;
   ++turn_;
   media_ = items.size() == 1 ? facts : std::nullopt;
+  // Hidden and never shown: filled when it is made.
+  if (!body_) return;
   ground_.reset();
   count_.reset();
   recolour();
@@ -241,6 +264,7 @@ void InfoPanel::clicked(const QString& id) {
   }
   if (id == QLatin1String("with")) {
     if (!openWithMenu) return;
+    build();
     QMenu* menu = openWithMenu(items_);
     if (!menu) return;
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
@@ -265,15 +289,16 @@ void InfoPanel::recolour() {
 
 void InfoPanel::changeEvent(QEvent* event) {
   Panel::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) recolour();
+  if (body_ && (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)) recolour();
 }
 
 void InfoPanel::resizeEvent(QResizeEvent* event) {
   Panel::resizeEvent(event);
-  layout();
+  if (body_) layout();
 }
 
 void InfoPanel::layout() {
+  build();
   const double W = width();
   const double H = height();
   scroll_->setGeometry(QRect(1, 0, int(W - 1), int(H)));

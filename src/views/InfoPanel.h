@@ -73,15 +73,15 @@ public:
 
   const std::vector<Item>& items() const { return items_; }
   QString nameText() const;
-  QString kindText() const { return kindText_; }
-  FactsView* factsView() const { return facts_; }
-  TagsView* tagsView() const { return tags_; }
-  ListView* actionsView() const { return actions_; }
-  QScrollArea* scrollView() const { return scroll_; }
-  QWidget* bodyView() const { return body_; }
-  QLabel* tagHeadView() const { return tagHead_; }
-  QLabel* actHeadView() const { return actHead_; }
-  const std::vector<LineView*>& lines() const { return lines_; }
+  QString kindText() const { return built(kindText_); }
+  FactsView* factsView() const { return built(facts_); }
+  TagsView* tagsView() const { return built(tags_); }
+  ListView* actionsView() const { return built(actions_); }
+  QScrollArea* scrollView() const { return built(scroll_); }
+  QWidget* bodyView() const { return built(body_); }
+  QLabel* tagHeadView() const { return built(tagHead_); }
+  QLabel* actHeadView() const { return built(actHead_); }
+  const std::vector<LineView*>& lines() const { return built(lines_); }
 
   // What a click on a quick action does (the actions list's click); unknown ids do nothing.
   void clicked(const QString& id);
@@ -101,21 +101,30 @@ public:
 protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
+  // Makes the views on first need (see make()).
+  void build() const;
+  void make();
+  template <typename T>
+  const T& built(const T& field) const {
+    build();
+    return field;
+  }
   void recolour();
   void fillFacts();
   void countLater(const QString& path);
 
-  QScrollArea* scroll_;
-  Flipped* body_;
-  QTextEdit* name_;
-  QLabel* kind_;
-  FactsView* facts_;
-  QLabel* tagHead_;
-  TagsView* tags_;
-  QLabel* actHead_;
-  ListView* actions_;
+  QScrollArea* scroll_ = nullptr;
+  Flipped* body_ = nullptr;
+  QTextEdit* name_ = nullptr;
+  QLabel* kind_ = nullptr;
+  FactsView* facts_ = nullptr;
+  QLabel* tagHead_ = nullptr;
+  TagsView* tags_ = nullptr;
+  QLabel* actHead_ = nullptr;
+  ListView* actions_ = nullptr;
   std::vector<Item> items_;
   std::vector<LineView*> lines_;
 

@@ -1,6 +1,14 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "Fixture.h"
@@ -128,4 +136,24 @@ TEST_F(Compressing, NamesThatAreNotUtf8KeepTheirBytes) {
                                                  {"Raw/caf\xe9.txt", false},
                                                  {"Raw/\xc3\x89t\xc3\xa9.txt", true}}));
   EXPECT_EQ(p(compress({u(at("Raw/" + e9))}, u(at("out")))), at("out/" + e9).chopped(4) + ".zip");
+}
+
+// Without the archive module (it is loaded once per process: a child of its own) compressing
+// says so, and leaves neither an archive nor a scratch folder behind.
+TEST_F(Compressing, WithoutItsModuleSaysSoAndMakesNothing) {
+  write(at("a.jpg"), "a");
+  folder("out");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  qputenv("ZARURUZ_MEDIA", QFile::encodeName(at("no-modules")));
+  EXPECT_EXIT(
+      {
+        const QString said = sentence([&] { compress({u(at("a.jpg"))}, u(at("out"))); });
+        std::fprintf(stderr, "said %s\nleft %s\n", qPrintable(said),
+                     qPrintable((names(at("out")) + names(QDir::tempPath()).filter("redave-rodaza-")).join(' ')));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      ::testing::AllOf(::testing::HasSubstr("no archive module"),
+                       ::testing::HasSubstr("said Compressing needs the archive module, which is missing.\nleft \n")));
+  qunsetenv("ZARURUZ_MEDIA");
 }

@@ -36,7 +36,7 @@ TEST(MissingMedia, ABundledCopyFindsItsModulesBesideItself) {
                                             ZR_BINARY_DIR "/src/zaruruz-verify", "--out", release.path()}),
             0);
   const QString macos = release.filePath("Zaruruz!.app/Contents/MacOS");
-  for (const char* module : {"zaruruz-media.so", "zaruruz-video.so"})
+  for (const char* module : {"zaruruz-media.so", "zaruruz-video.so", "zaruruz-crypto.so", "zaruruz-archive.so"})
     EXPECT_TRUE(QFileInfo(macos + '/' + module).isFile()) << module;
   LaunchOptions options;
   options.program = macos + QStringLiteral("/Zaruruz");

@@ -20,6 +20,7 @@
 #include "app/MainMenu.h"
 #include "app/Router.h"
 #include "browser/Browser.h"
+#include "common/Wait.h"
 #include "files/Listing.h"
 #include "files/Place.h"
 #include "files/Prefs.h"
@@ -271,8 +272,9 @@ TEST_F(StartupTest, ShiftCtrlPeriodIsTakenOnlyInAWindowWithAPane) {
 TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
   auto d = launch({"--open", a});
   Group* g = Group::opened().front();
-  auto* bar = g->window()->findChild<QMenuBar*>("main menu");
-  ASSERT_TRUE(bar);
+  // The menus come once the window's first frame is out.
+  QMenuBar* bar = nullptr;
+  ASSERT_TRUE(Wait::until([&] { return (bar = g->window()->findChild<QMenuBar*>("main menu")) != nullptr; }));
   EXPECT_EQ(bar->actions().size(), 6);
 
   g->window()->activateWindow();

@@ -2,7 +2,6 @@
 // recorded, and in a real run of the application that installs itself and opens the copy.
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include "common/Wait.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
+#include "platform/LocalSocket.h"
 #include "update/Updater.h"
 
 using namespace UpdateFixture;
@@ -161,14 +161,6 @@ TEST(DesktopEntry, ExecQuotesThePathAsTheDesktopEntryRulesSay) {
   }
 }
 
-// The pid at the other end of a connected local socket.
-pid_t peerPid(QLocalSocket& socket) {
-  struct ucred cred{};
-  socklen_t len = sizeof cred;
-  if (getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
-  return cred.pid;
-}
-
 TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
   QTemporaryDir root;
   // A release folder whose path needs quoting in a desktop entry.
@@ -211,10 +203,9 @@ TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
   }, 15000)) << out.toStdString();
   // It holds the socket the release copy gave up: stop it there.
   const QString name = Handover::name({QString(), QStringLiteral("--test")}, root.path() + QStringLiteral("/config"));
-  QLocalSocket socket;
-  socket.connectToServer(name);
-  if (socket.waitForConnected(2000)) {
-    const pid_t pid = peerPid(socket);
+  if (const int socket = LocalSocket::connect(name, 2000); socket >= 0) {
+    const pid_t pid = LocalSocket::peerProcess(socket);
+    ::close(socket);
     const QString exe = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid));
     if (!exe.isEmpty()) {
       EXPECT_EQ(exe, target + QStringLiteral("/Contents/MacOS/Zaruruz"));

@@ -4,8 +4,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -54,6 +57,24 @@ TEST_F(SealTest, TheBundleTheScriptMakesIsAcceptedWithItsKeyOnly) {
   // Another identifier, or no key at all, is never satisfied.
   EXPECT_NE(Seal::check(made, Updater::trustedKey(), QStringLiteral("com.example.other")), std::nullopt);
   EXPECT_NE(Seal::check(made, QByteArray(), id), std::nullopt);
+}
+
+// Without the signature module (loaded once per process: a child of its own) no copy is
+// accepted, and the refusal says why.
+TEST_F(SealTest, WithoutItsModuleNothingIsAccepted) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  qputenv("ZARURUZ_MEDIA", QFile::encodeName(scratch.path() + QStringLiteral("/no-modules")));
+  EXPECT_EXIT(
+      {
+        const auto said = Seal::check(made, Updater::trustedKey(), id);
+        std::fprintf(stderr, "said %s\nsigned %d\n", qPrintable(said.value_or(QStringLiteral("nothing"))),
+                     int(Seal::signedInfo(made, Updater::trustedKey()).has_value()));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      ::testing::AllOf(::testing::HasSubstr("no signature module"),
+                       ::testing::HasSubstr("said It cannot be checked: the signature module is missing.\nsigned 0\n")));
+  qunsetenv("ZARURUZ_MEDIA");
 }
 
 TEST_F(SealTest, EveryChangeAfterSigningIsRefused) {

@@ -316,7 +316,7 @@ TEST(Gallery, ArrowsAfterABandStartFromTheBandsEnds) {
     Shown s;
     s.g.fill(s.known(s.names(12)), std::nullopt, false, nullptr, false);
     s.g.select(std::vector<int>{0}, false);
-    s.g.lead = 0;
+    s.g.selection().setLead(0);
     s.g.view->setSelection({3, 4, 5, 6, 7});
     EXPECT_TRUE(s.press(c.key));
     EXPECT_EQ(s.g.selected(), c.want) << "key " << std::hex << c.key;
@@ -372,7 +372,7 @@ TEST(Gallery, TypingSelectsByNameWithoutCaseOrAccents) {
   s.g.typedAt = QDateTime::currentDateTimeUtc().addMSecs(-950);
   EXPECT_TRUE(type("c"));
   EXPECT_EQ(s.g.selected(), (std::vector<int>{4}));
-  EXPECT_EQ(s.g.lead, 4);
+  EXPECT_EQ(s.g.selection().lead(), 4);
   s.g.typedAt = QDateTime::currentDateTimeUtc().addMSecs(-800);
   EXPECT_TRUE(type("x"));
   EXPECT_EQ(s.g.typed, QStringLiteral("cx")) << "within 0.9 s the text grows";

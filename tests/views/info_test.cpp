@@ -438,6 +438,7 @@ TEST(InfoPanel, NamesWrapBetweenWordsAndBreakOnlyAWordTooLongForTheLine) {
     SCOPED_TRACE(c.name.toStdString());
     InfoPanel panel;
     panel.resize(230, 760);
+    panel.setVisible(true);
     panel.show({fake(c.name, Kind::picture)});
     const auto* edit = panel.findChild<QTextEdit*>();
     ASSERT_TRUE(edit);
