@@ -1,6 +1,7 @@
-// The lists' two speed goals: a folder column of 5,000 subfolders until every count is shown,
-// beside find(1) walking the same two levels; and the repaint of a 5,000-row list after a
-// click, beside the same list with 50 rows (the cost must not grow with rows off screen).
+// The lists' speed goals: a folder column of 5,000 subfolders until every count is shown,
+// beside find(1) walking the same two levels; and a click in a list of 5,000 rows until it
+// has painted again, beside the same list with 50 rows (the cost must not grow with rows off
+// screen): the repaint of the list alone, and a click in the pane's own file list.
 #include <QApplication>
 #include <QFile>
 #include <QElapsedTimer>
@@ -26,6 +27,13 @@ namespace {
 
 using Timing::median;
 
+void click(QWidget* list, const QPointF& at) {
+  QMouseEvent down(QEvent::MouseButtonPress, at, list->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, list->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &down);
+  QApplication::sendEvent(list, &up);
+}
+
 std::vector<ListRow> fileRows(int n, int chosen) {
   std::vector<ListRow> rows;
   rows.reserve(size_t(n));
@@ -41,14 +49,9 @@ std::vector<ListRow> fileRows(int n, int chosen) {
   return rows;
 }
 
-struct Times {
-  double paint;  // the repaint alone
-  double whole;  // from the click, with the owner building and assigning every row
-};
-
-// Median times of a click on a visible row until the list has painted again: the owner gives
-// the clicked row the accent style and assigns all rows anew, as the file list does.
-Times repaintAfterClick(int n) {
+// The median time of a click on a visible row until the list has painted again: the owner
+// gives the clicked row the accent style and assigns all rows anew.
+double repaintAfterClick(int n) {
   ListScroll scroll;
   scroll.resize(260, 800);
   scroll.list->setRows(fileRows(n, -1));
@@ -58,24 +61,50 @@ Times repaintAfterClick(int n) {
   };
   scroll.show();
   QApplication::processEvents();
-  std::vector<double> paints, wholes;
+  std::vector<double> paints;
   for (int k = 0; k < 50; ++k) {
     const QPointF at(100, 13.5 + 27 * (k % 20));
-    QElapsedTimer t;
-    t.start();
-    QMouseEvent down(QEvent::MouseButtonPress, at, scroll.list->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QMouseEvent up(QEvent::MouseButtonRelease, at, scroll.list->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                   Qt::NoModifier);
-    QApplication::sendEvent(scroll.list, &down);
-    QApplication::sendEvent(scroll.list, &up);
+    click(scroll.list, at);
     QElapsedTimer paint;
     paint.start();
     scroll.viewport()->repaint();
     paints.push_back(double(paint.nsecsElapsed()) / 1e6);
+  }
+  return median(paints);
+}
+
+// The median time of a click on a visible row of a pane's file list (a folder of n text files
+// with the Pictures filter on, so every file is a row) until the pane has answered and the
+// list has painted again.
+double clickInFileList(int n, const QString& dir) {
+  Browser pane(Place::folder(QUrl::fromLocalFile(dir)), false);
+  pane.view()->resize(1200, 900);
+  pane.view()->show();
+  auto waitIdle = [&] {
+    QElapsedTimer t;
+    t.start();
+    while (!pane.idle() && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 2);
+  };
+  waitIdle();
+  pane.showPictures();
+  waitIdle();
+  QApplication::processEvents();
+  ListView* list = pane.files->list;
+  const int first = 2;  // after the rule and the header
+  if (int(list->rows().size()) != n + first) {
+    std::fprintf(stderr, "the file list shows %zu rows, not %d\n", list->rows().size(), n + first);
+    return -1;
+  }
+  std::vector<double> wholes;
+  for (int k = 0; k < 50; ++k) {
+    const QPointF at = list->rect(first + k % 10).center();
+    QElapsedTimer t;
+    t.start();
+    click(list, at);
+    pane.files->viewport()->repaint();
     wholes.push_back(double(t.nsecsElapsed()) / 1e6);
   }
-  return {median(paints), median(wholes)};
+  return median(wholes);
 }
 
 // Time from showing one folder among 5,000 siblings of 10 entries each until the column
@@ -155,11 +184,28 @@ int main(int argc, char** argv) {
 
   repaintAfterClick(5000);  // warm fonts, icons and the allocator
   repaintAfterClick(50);
-  const Times big = repaintAfterClick(5000);
-  const Times small = repaintAfterClick(50);
+  const double big = repaintAfterClick(5000);
+  const double small = repaintAfterClick(50);
   std::printf("repaint after a click (median of 50): 5000 rows %.3f ms, 50 rows %.3f ms, ratio %.2f (goal <= 1.2)\n",
-              big.paint, small.paint, big.paint / small.paint);
-  std::printf("click to painted, the owner rebuilding every row: 5000 rows %.3f ms, 50 rows %.3f ms, ratio %.2f\n",
-              big.whole, small.whole, big.whole / small.whole);
+              big, small, big / small);
+
+  // Folders of 5,000 and 50 text files.
+  auto textFiles = [&](int n) {
+    const QString dir = scratch.path() + QString("/text %1").arg(n);
+    const QByteArray d = Fs::encodeName(dir);
+    ::mkdir(d.constData(), 0755);
+    for (int i = 0; i < n; ++i) {
+      const int fd = ::open((d + "/note " + QByteArray::number(i) + ".txt").constData(), O_WRONLY | O_CREAT, 0644);
+      if (fd >= 0) ::close(fd);
+    }
+    return dir;
+  };
+  const QString many = textFiles(5000), few = textFiles(50);
+  clickInFileList(5000, many);  // warm
+  const double paneBig = clickInFileList(5000, many);
+  const double paneSmall = clickInFileList(50, few);
+  std::printf("click to painted in the pane's file list (median of 50): 5000 rows %.3f ms, 50 rows %.3f ms, "
+              "ratio %.2f (goal <= 1.2)\n",
+              paneBig, paneSmall, paneBig / paneSmall);
   return 0;
 }

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   pane.view()->setParent(&window);
   pane.view()->setGeometry(window.rect());
   window.show();
-  until([&] { return pane.arrived; });
+  until([&] { return pane.arrived(); });
 
   const Place there = Place::folder(QUrl::fromLocalFile(dir));
   const Place away = Place::folder(QUrl::fromLocalFile(other));
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     t.start();
     pane.go(there, false);
     // Laid out: the gallery has published every item; painted: one paint of the pane.
-    until([&] { return pane.arrived; });
+    until([&] { return pane.arrived(); });
     arrivedAt = double(t.nsecsElapsed()) / 1e6;
     until([&] { return pane.gallery->items.size() == 45000; });
     publishedAt = double(t.nsecsElapsed()) / 1e6;
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
   };
   auto goAway = [&] {
     pane.go(away, false);
-    until([&] { return pane.arrived && pane.gallery->items.empty(); });
+    until([&] { return pane.arrived() && pane.gallery->items.empty(); });
   };
   goThere();  // warm the caches
   goAway();

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     until([&] { pane.go(Place::folder(QUrl::fromLocalFile(ourFolder + QStringLiteral("/run%1").arg(run))), false); },
-          [&] { return pane.arrived; });
+          [&] { return pane.arrived(); });
     std::vector<Item> items;
     for (const QString& p : ours)
       if (auto i = Item::init(p)) items.push_back(*i);
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     bestBin = std::min(bestBin, until([&] { pane.bin(items); }, [&] { return pane.busy == 0; }));
     bestUndo = std::min(bestUndo, until([&] { pane.undoStep(); }, [&] { return pane.busy == 0; }));
     // The reload that follows belongs to the pane's work too.
-    until([] {}, [&] { return pane.arrived; });
+    until([] {}, [&] { return pane.arrived(); });
     QCoreApplication::processEvents();
     stalls.stop();
     longest = std::max(longest, stalls.longest);

@@ -89,7 +89,7 @@ int child(const QString& mode, const QString& dir, int count) {
   pane.view()->setParent(&window);
   pane.view()->setGeometry(window.rect());
   window.show();
-  until([&] { return pane.arrived; });
+  until([&] { return pane.arrived(); });
   QApplication::processEvents();
   Child out;
   out.beforeKb = statusKb("VmRSS");
@@ -102,12 +102,12 @@ int child(const QString& mode, const QString& dir, int count) {
     const Place away = Place::folder(QUrl::fromLocalFile(other));
     auto goThere = [&] {
       pane.go(there, false);
-      until([&] { return pane.arrived && pane.gallery->items.size() == size_t(count); });
+      until([&] { return pane.arrived() && pane.gallery->items.size() == size_t(count); });
       pane.view()->repaint();
     };
     auto goAway = [&] {
       pane.go(away, false);
-      until([&] { return pane.arrived && pane.gallery->items.empty(); });
+      until([&] { return pane.arrived() && pane.gallery->items.empty(); });
     };
     goThere();  // warms the caches
     out.shownMs = medianMs(3, goThere, goAway);

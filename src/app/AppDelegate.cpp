@@ -90,20 +90,6 @@ std::vector<QWidget*> shownWindows() {
   return list;
 }
 
-// The pane answers its commands from the command table; `answers` narrows which.
-Router::Responder paneResponder(Browser* pane, std::function<bool(const QString&)> answers) {
-  Router::Responder r;
-  QPointer<Browser> p(pane);
-  r.name = QStringLiteral("Browser");
-  r.answers = [p, answers](const QString& s) { return p && answers(s) && Commands::find(s); };
-  r.validate = [p](QAction* a) { return p && p->validateMenuItem(a); };
-  r.perform = [p](QAction* a) {
-    if (!p) return;
-    if (const auto id = Commands::find(a->objectName())) Commands::run(*p, *id, a);
-  };
-  return r;
-}
-
 Router::Responder applicationResponder() {
   Router::Responder r;
   r.name = QStringLiteral("application");
@@ -377,7 +363,7 @@ void AppDelegate::menus() {
                          else if (s == QLatin1String("closePane:")) g->closePane();
                        }});
       if (Browser* pane = group->active())
-        chain.push_back(paneResponder(pane, [g](const QString& s) { return g && g->supplementalTarget(s); }));
+        chain.push_back(Router::pane(pane, [g](const QString& s) { return g && g->supplementalTarget(s); }));
     }
     if (key) chain.push_back(windowResponder(key));
     chain.push_back(applicationResponder());
@@ -539,7 +525,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
       for (const auto& [id, pane] : group->browsers())
         if (pane->view() == w || pane->view()->isAncestorOf(w)) {
           group->activate(pane);
-          const Router::Responder r = paneResponder(pane, Commands::paneAnswers);
+          const Router::Responder r = Router::pane(pane, Commands::paneAnswers);
           if (r.validate(item)) r.perform(item);
         }
       return true;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "browser/Browser.h"
 #include "browser/Commands.h"
 
 namespace {
@@ -99,7 +100,8 @@ QWidget* Router::keyWindow() const {
 std::optional<Router::Responder> Router::target(const QAction* action) const {
   for (const auto& [item, own] : targets_)
     if (item == action && own) {
-      Responder r = object(own);
+      auto* shown = qobject_cast<Browser*>(own.data());
+      Responder r = shown ? pane(shown) : object(own);
       if (r.answers(action->objectName())) return r;
       return std::nullopt;
     }
@@ -273,6 +275,19 @@ bool Router::invoke(QObject* target, const QString& selector, QObject* sender) {
   i = meta->indexOfMethod(name + "()");
   if (i >= 0) return meta->method(i).invoke(target, Qt::DirectConnection);
   return false;
+}
+
+Router::Responder Router::pane(Browser* pane, std::function<bool(const QString&)> answers) {
+  Responder r;
+  QPointer<Browser> p(pane);
+  r.name = QStringLiteral("Browser");
+  r.answers = [p, answers](const QString& s) { return p && Commands::find(s) && (!answers || answers(s)); };
+  r.validate = [p](QAction* a) { return p && p->validateMenuItem(a); };
+  r.perform = [p](QAction* a) {
+    if (!p) return;
+    if (const auto id = Commands::find(a->objectName())) Commands::run(*p, *id, a);
+  };
+  return r;
 }
 
 Router::Responder Router::object(QObject* target, std::function<bool(const QString&)> answers) {

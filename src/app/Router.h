@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class Browser;
 class QAction;
 class QKeyEvent;
 class QMenu;
@@ -76,6 +77,9 @@ public:
   // name(QObject* sender) or name(), and validates with an invokable bool validateMenuItem(QAction*) when it has one.
   // `answers` narrows what it answers (all of its matching methods when absent).
   static Responder object(QObject* target, std::function<bool(const QString&)> answers = {});
+  // A pane: it answers the commands of the pane's command table (those `answers` lets through,
+  // all of them when absent), validates them itself and runs them through the table.
+  static Responder pane(Browser* pane, std::function<bool(const QString&)> answers = {});
   // Calls the method of the selector on the object; false when it has none.
   static bool invoke(QObject* target, const QString& selector, QObject* sender);
   static bool invokable(const QObject* target, const QString& selector);

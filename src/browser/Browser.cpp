@@ -53,7 +53,9 @@ void Browser::PaneView::resizeEvent(QResizeEvent* event) {
   laidOut();
 }
 
-Browser::Browser(const Place& shown, std::optional<bool> info)
+Browser::Browser(const Place& shown, std::optional<bool> info) : Browser(shown, info, Services()) {}
+
+Browser::Browser(const Place& shown, std::optional<bool> info, Services services)
     : side(new ListScroll),
       files(new ListScroll),
       bar(new BarView),
@@ -65,7 +67,8 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
       split(new SplitView),
       place(Place::folder(QUrl::fromLocalFile(QDir::homePath()))),
       sideHide(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"),
-                              std::nullopt, {})) {
+                              std::nullopt, {})),
+      loader_(std::make_unique<Loader>(std::move(services.lister))) {
   started.start();
   // The root view, 1720 by 1080 until the window group places it.
   view_ = new PaneView;
@@ -173,10 +176,11 @@ Browser::Browser(const Place& shown, std::optional<bool> info)
   wireFiles();
   wireGallery();
   wirePanel();
+  wireLoader();
 
   Preview::Pane looked;
   looked.selection = [self] { return self ? self->selection() : std::vector<Item>(); };
-  looked.chosenInGallery = [self] { return self && self->chosenInGallery; };
+  looked.chosenInGallery = [self] { return self && self->chosen_.inGallery(); };
   looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
   looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
   preview_ = std::make_unique<Preview>(*gallery, std::move(looked));
@@ -257,19 +261,20 @@ Browser::State Browser::state() const {
   s.inside = inside;
   s.filter = filter;
   s.only = only;
-  s.turn = turn;
-  s.arrived = arrived;
+  s.turn = loader_->turn();
+  s.arrived = loader_->arrived();
   s.arrivals = arrivals;
   s.busy = busy;
   s.status = status;
-  s.watched = watched;
-  s.watcher = watcher.get();
-  s.lateReload = lateReload;
+  s.watched = loader_->watched();
+  s.watcher = loader_->watcher();
+  s.lateReload = loader_->lateReloadPending();
+  s.selection = chosen_;
   return s;
 }
 
 bool Browser::idle() const {
-  return listedTurn_ == turn && column_->idle() && busy == 0;
+  return loader_->listed() && column_->idle() && busy == 0;
 }
 
 void Browser::ended() {
@@ -284,9 +289,7 @@ void Browser::ended() {
 }
 
 void Browser::closed() {
-  watcher.reset();
-  watched.clear();
-  stop_.stop();
+  loader_->stop();
   auto& list = live();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
@@ -336,11 +339,11 @@ void Browser::wireGallery() {
   gallery->browser = this;
   QPointer<Browser> self(this);
   Gallery::Pane& p = gallery->pane;
-  p.picked = [self](bool inGallery) {
-    if (self) self->picked(inGallery);
+  p.selectionChanged = [self] {
+    if (self) self->selectionChanged();
   };
-  p.chose = [self] {
-    if (self) self->chose();
+  p.choosing = [self] {
+    if (self) self->forgetAfterLoad();
   };
   p.open = [self](const std::vector<Item>& items) {
     if (self) self->open(items);

@@ -31,6 +31,7 @@
 #include "actions/History.h"
 #include "actions/Outcome.h"
 #include "browser/Host.h"
+#include "browser/Loader.h"
 #include "browser/Navigation.h"
 #include "browser/FolderColumn.h"
 #include "browser/SplitView.h"
@@ -39,7 +40,6 @@
 #include "files/Listing.h"
 #include "files/Place.h"
 #include "files/SortBy.h"
-#include "files/Spotlight.h"
 #include "kit/BarView.h"
 #include "kit/IconButton.h"
 #include "kit/Panel.h"
@@ -55,6 +55,7 @@
 #include "views/ListRow.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
+#include "views/Selection.h"
 
 struct DragInfo;
 class QAction;
@@ -90,17 +91,24 @@ public:
     std::optional<QString> only;   // the chosen type tab
     int turn = 0;                  // generation of the listing
     bool arrived = true;           // the listing of the current turn has arrived
-    int arrivals = 0;              // listings applied so far
+      int arrivals = 0;              // listings applied so far
     int busy = 0;                  // file actions running
     std::optional<QString> status; // the text the status toast shows now
     QString watched;               // the path the folder watcher watches; empty when none
     const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
     bool lateReload = false;       // a delayed newest-media reload is pending
+    Selection selection;           // the gallery's or the file list's choice, and what follows a load
+  };
+
+  // What the pane is given to work with; the defaults are the real ones.
+  struct Services {
+    Loader::Lister lister = &Loader::list;  // lists and searches places, on a worker
   };
 
   // info: none follows the setting "info"; true or false shows or hides the info panel
   // without changing the setting.
   explicit Browser(const Place& place, std::optional<bool> info = std::nullopt);
+  Browser(const Place& place, std::optional<bool> info, Services services);
   ~Browser() override;
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -122,15 +130,6 @@ public:
   bool inside = false;           // newest-media mode
   int filter = 0;                // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;   // the chosen type tab
-  int turn = 0;                  // generation of the listing
-  std::unique_ptr<FolderWatcher> watcher;
-  QString watched;               // the path `watcher` watches
-  bool lateReload = false;       // a delayed newest-media reload is pending
-  QSet<QString> fileChoice;      // paths chosen in the file list
-  bool chosenInGallery = true;   // the selection lives in the gallery, else in the file list
-  QSet<QString> afterLoad;       // paths to select once the next listing has arrived
-  std::optional<QString> editAfterLoad;  // folder row to rename once the next listing is in
-  bool arrived = true;           // the listing of the current turn has arrived
   QElapsedTimer started;         // since the last navigation or search began
   std::optional<QString> status; // the text the status toast shows now
   int busy = 0;                  // file actions running
@@ -154,6 +153,8 @@ public:
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
   // counts are in, and no file action of the pane runs.
   bool idle() const;
+  // The listing of the current turn has arrived (benchmarks time their loads by it).
+  bool arrived() const { return loader_->arrived(); }
 
   // ---- state and construction (Browser.cpp) ----
   void closed();
@@ -163,7 +164,8 @@ public:
 
   // ---- navigation (BrowserGo.cpp) ----
   const Navigation::History<Place>& visits() const { return visits_; }
-  void go(const Place& place, bool record = true, const QSet<QString>& choose = {});
+  // chooseAfter: the paths the new place's first listing chooses.
+  void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
   Q_INVOKABLE void goUp(QObject* sender = nullptr);
@@ -172,18 +174,14 @@ public:
 
   // ---- loading and watching (BrowserLoad.cpp) ----
   void load(bool keep);
-  static Listing::Result divided(const std::vector<Item>& items);
   void timing(const QString& text);
-  // The folder a watcher on `folder` watches: its parent, or the folder itself when the
-  // parent is "/", the home folder or a volumes folder.
-  static QString watchPath(const QString& folder, const QString& home);
   void changed(const QStringList& paths);
-  // Runs on the worker before each listing (tests slow listings down with it).
-  inline static std::function<void(const Place&, const QString& search)> beforeList;
 
   // ---- gallery contents (BrowserDraw.cpp) ----
   Q_INVOKABLE QMenu* sortMenu();
-  void picked(bool inGallery);
+  // The gallery's selection changed: it takes the pane's selection when it chose something
+  // or already held it, and the info panel and Quick Look follow.
+  void selectionChanged();
   std::optional<Draw::Ground> groundOf(const Item& item) const;
 
   // ---- pane layout (BrowserLayout.cpp) ----
@@ -191,8 +189,8 @@ public:
   void showSide(bool show, bool save);
   void showRail(bool show, bool save);
   void showInfo(bool show, bool save);
-  Q_INVOKABLE void toggleSide(QObject* sender = nullptr);
-  Q_INVOKABLE void toggleRail(QObject* sender = nullptr);
+  void toggleSide(QObject* sender = nullptr);
+  void toggleRail(QObject* sender = nullptr);
   void hideInfo();
   QSizeF least() const;
   bool sideHidden() const;
@@ -204,14 +202,14 @@ public:
   static QString diskName();
 
   // ---- view commands and search (BrowserView.cpp) ----
-  Q_INVOKABLE void toggleInfo(QObject* sender = nullptr);
-  Q_INVOKABLE void toggleHidden(QObject* sender = nullptr);
-  Q_INVOKABLE void showAll(QObject* sender = nullptr);
-  Q_INVOKABLE void showPictures(QObject* sender = nullptr);
-  Q_INVOKABLE void showVideos(QObject* sender = nullptr);
-  Q_INVOKABLE void larger(QObject* sender = nullptr);
-  Q_INVOKABLE void smaller(QObject* sender = nullptr);
-  Q_INVOKABLE void find(QObject* sender = nullptr);
+  void toggleInfo(QObject* sender = nullptr);
+  void toggleHidden(QObject* sender = nullptr);
+  void showAll(QObject* sender = nullptr);
+  void showPictures(QObject* sender = nullptr);
+  void showVideos(QObject* sender = nullptr);
+  void larger(QObject* sender = nullptr);
+  void smaller(QObject* sender = nullptr);
+  void find(QObject* sender = nullptr);
   void slid();
   void searched();
   void textChanged(const QString& text);  // the search field's text changed
@@ -229,7 +227,7 @@ public:
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
   void drawSide();
-  Q_INVOKABLE void sideChanged();
+  void sideChanged();
   void sideClick(const ListRow& row);
   QMenu* sideMenu(const std::optional<ListRow>& row);
   bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
@@ -238,50 +236,54 @@ public:
   void drawFiles();
   void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   bool fileKey(QKeyEvent* event);
+  // The file list takes the selection with these paths (the gallery lets go of its tiles).
+  void chooseFiles(const QSet<QString>& paths);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
-  void chose();
+  // The user chose in the gallery: a choice pending for the next listing no longer applies.
+  void forgetAfterLoad();
 
   // ---- action road (BrowserRoad.cpp, commands) ----
   std::vector<Item> subject() const;
-  void choose(const std::vector<QUrl>& urls);
+  // The next listing chooses these items (when they lie in the shown folder).
+  void chooseAfterLoad(const std::vector<QUrl>& urls);
   void moved(const std::vector<Moved>& moves);
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
-  Q_INVOKABLE void binSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void duplicateSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void moveSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void compressSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void pdfSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void convertSelection(QObject* sender = nullptr);
+  void binSelection(QObject* sender = nullptr);
+  void duplicateSelection(QObject* sender = nullptr);
+  void moveSelection(QObject* sender = nullptr);
+  void compressSelection(QObject* sender = nullptr);
+  void pdfSelection(QObject* sender = nullptr);
+  void convertSelection(QObject* sender = nullptr);
   void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
                std::optional<int> maxH);
   void makeFolder(const QUrl& in);
   bool canGroup() const;
-  Q_INVOKABLE void groupSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void downloadSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void openSelection(QObject* sender = nullptr);
-  Q_INVOKABLE void showInFinder(QObject* sender = nullptr);
-  Q_INVOKABLE void showFolderOf(QObject* sender = nullptr);
-  Q_INVOKABLE void showInNewPane(QObject* sender = nullptr);
+  void groupSelection(QObject* sender = nullptr);
+  void downloadSelection(QObject* sender = nullptr);
+  void openSelection(QObject* sender = nullptr);
+  void showInFinder(QObject* sender = nullptr);
+  void showFolderOf(QObject* sender = nullptr);
+  void showInNewPane(QObject* sender = nullptr);
 
   // ---- undo and redo (BrowserUndo.cpp, commands) ----
-  Q_INVOKABLE void undoStep(QObject* sender = nullptr);
-  Q_INVOKABLE void redoStep(QObject* sender = nullptr);
+  void undoStep(QObject* sender = nullptr);
+  void redoStep(QObject* sender = nullptr);
 
   // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
-  Q_INVOKABLE void copy(QObject* sender = nullptr);
-  Q_INVOKABLE void copyPath(QObject* sender = nullptr);
-  Q_INVOKABLE void paste(QObject* sender = nullptr);
-  Q_INVOKABLE void pasteMove(QObject* sender = nullptr);
+  void copy(QObject* sender = nullptr);
+  void copyPath(QObject* sender = nullptr);
+  void paste(QObject* sender = nullptr);
+  void pasteMove(QObject* sender = nullptr);
   std::vector<QUrl> pasteURLs() const;
   void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
   bool take(const DragInfo& info, const QUrl& folder);
   bool takePromises(const DragInfo& info, const QUrl& folder);
 
   // ---- renaming (BrowserRename.cpp, commands) ----
-  Q_INVOKABLE void renameSelection(QObject* sender = nullptr);
+  void renameSelection(QObject* sender = nullptr);
   void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
@@ -294,7 +296,7 @@ public:
   void setColour(std::optional<int> colour, const QUrl& folder);
   void applyTint();
   void coloursChanged();
-  Q_INVOKABLE void toggleTint(QObject* sender = nullptr);
+  void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
   QMenu* contextMenu();
@@ -303,7 +305,7 @@ public:
   QMenu* openWithMenu(const std::vector<Item>& items);
 
   // ---- Quick Look (Preview) ----
-  Q_INVOKABLE void toggleQuickLook(QObject* sender = nullptr);
+  void toggleQuickLook(QObject* sender = nullptr);
   Preview& preview() const { return *preview_; }
 
 signals:
@@ -324,10 +326,10 @@ private:
   // navigation
   void back(const Place& to);
   // loading
-  void got(const Listing::Result& result, bool inside, bool keep);
+  void wireLoader();
+  // Shows a listing that has arrived: `keep` for a reload in place.
+  void showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted, bool keep);
   void settle();
-  void watch();
-  void looking(int turn);
   void clearShown();  // empties the gallery, file list and info panel of the place left
   // gallery contents
   void draw(bool keep);
@@ -348,16 +350,14 @@ private:
   void ended();
 
   QPointer<PaneView> view_;
+  Selection chosen_;
   std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;
-  Spotlight::Stop stop_;  // abandons the search of an overtaken load
+  std::unique_ptr<Loader> loader_;
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
   std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival
-  std::optional<std::pair<SortBy, std::vector<Item>>> presorted_;
   QMetaObject::Connection focusWatch_;
-  int listedTurn_ = 0;    // the turn whose listing arrived last
   bool endedQueued_ = false;
-  bool reloadAfterFresh_ = false;  // a reload in place was asked for while a fresh load ran
 };

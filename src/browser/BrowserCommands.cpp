@@ -81,10 +81,10 @@ void Browser::bin(const std::vector<Item>& items) {
         history().did(QStringLiteral("Move of %1 to the Bin").arg(name), Step::binned(o.moved));
         if (!self) return;
         self->say(QStringLiteral("%1 is in the Bin").arg(name), 4);
-        if (self->chosenInGallery && last) {
+        if (self->chosen_.inGallery() && last) {
           const auto& shown = self->gallery->items;
           if (auto next = Road::nextAfter({*last}, int(shown.size())))
-            self->afterLoad = {shown[size_t(*next)].path()};
+            self->chosen_.chooseAfterLoad({shown[size_t(*next)].path()});
         }
         RoadSteps::leaveSearch(*self, o.moved);
       });
@@ -102,7 +102,7 @@ void Browser::duplicateSelection(QObject*) {
       [self](const Outcome& o) {
         if (o.created.isEmpty()) return;
         history().did(QStringLiteral("Duplicate"), Step::created(o.created));
-        if (self) self->choose(listed(o.created));
+        if (self) self->chooseAfterLoad(listed(o.created));
       });
 }
 
@@ -185,7 +185,7 @@ void Browser::convert(const std::vector<Item>& items, Convert::Format format, do
         if (o.created.isEmpty()) return;
         history().did(QStringLiteral("Convert to %1").arg(title), Step::created(o.created));
         if (!self) return;
-        self->choose(listed(o.created));
+        self->chooseAfterLoad(listed(o.created));
         self->say(Road::madeText(o.created), 5);
       });
 }
@@ -209,7 +209,7 @@ void Browser::makeFolder(const QUrl& in) {
         history().did(QStringLiteral("New folder"), Step::created(o.created));
         if (!self) return;
         self->column_->expand(pathOf(in));
-        self->editAfterLoad = pathOf(o.created.front());
+        self->chosen_.renameAfterLoad(pathOf(o.created.front()));
       });
 }
 
@@ -247,7 +247,7 @@ void Browser::groupSelection(QObject*) {
                       Step::grouped(o.created.front(), o.moved));
         if (!self) return;
         self->column_->expand(parent);
-        self->editAfterLoad = pathOf(o.created.front());
+        self->chosen_.renameAfterLoad(pathOf(o.created.front()));
       });
 }
 

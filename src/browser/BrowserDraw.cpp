@@ -73,11 +73,10 @@ void Browser::setFilter(int f, std::optional<QString> type) {
   for (const Item& i : selection()) kept.insert(i.path());
   filter = f;
   only = std::move(type);
-  fileChoice.clear();
-  chosenInGallery = true;
+  chosen_.toGallery();
   // Chosen again once the new contents are published: a fill may wait for its probes, and
   // until then the gallery still shows the old items.
-  if (!kept.isEmpty()) afterLoad = kept;
+  if (!kept.isEmpty()) chosen_.chooseAfterLoad(kept);
   draw(true);
   drawFiles();
 }
@@ -116,14 +115,9 @@ void Browser::showChoice() {
   preview_->selectionChanged();
 }
 
-void Browser::picked(bool inGallery) {
-  if ((inGallery && !gallery->selectedItems().empty()) || chosenInGallery) {
-    chosenInGallery = true;
-    if (!fileChoice.isEmpty()) {
-      fileChoice.clear();
-      drawFiles();
-    }
-  }
+void Browser::selectionChanged() {
+  if (!gallery->selected().empty() || chosen_.inGallery())
+    if (!chosen_.toGallery().isEmpty()) drawFiles();
   showChoice();
 }
 

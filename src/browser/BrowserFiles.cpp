@@ -27,12 +27,12 @@ void Browser::wireFiles() {
   };
   l->menuFor = [self](std::optional<ListRow> row) -> QMenu* {
     if (!self || !row) return nullptr;
-    if (!self->fileChoice.contains(row->id) || self->chosenInGallery) self->fileClick(*row, std::nullopt);
+    if (!self->chosen_.rows().contains(row->id) || self->chosen_.inGallery()) self->fileClick(*row, std::nullopt);
     return self->contextMenu();
   };
   l->dragURLs = [self](ListRow row) -> QList<QUrl> {
     if (!self) return {};
-    if (!self->fileChoice.contains(row.id) || self->chosenInGallery) self->fileClick(row, std::nullopt);
+    if (!self->chosen_.rows().contains(row.id) || self->chosen_.inGallery()) self->fileClick(row, std::nullopt);
     QList<QUrl> urls;
     for (const Item& i : self->selection()) urls << i.url;
     return urls;
@@ -48,17 +48,25 @@ void Browser::drawFiles() {
   const QFont headFont = Theme::font(13, Theme::Weight::medium);
   const QString title =
       Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()), column_->view()->width() - 40, headFont);
-  files->list->setRows(FileList::rows(shown, fileChoice, ruled, title, Listing::showHidden.load()));
+  files->list->setRows(FileList::rows(shown, chosen_.rows(), ruled, title, Listing::showHidden.load()));
   column_->layOut();
 }
 
 void Browser::fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers) {
-  afterLoad.clear();
-  fileChoice = FileList::clicked(FileList::shown(listing.files, filter, only), fileChoice, row.id, modifiers);
-  chosenInGallery = false;
+  chosen_.forgetAfterLoad();
+  chooseFiles(FileList::clicked(FileList::shown(listing.files, filter, only), chosen_.rows(), row.id, modifiers));
+}
+
+void Browser::chooseFiles(const QSet<QString>& paths) {
+  const QSet<QString> before = chosen_.rows();
+  chosen_.chooseRows(paths);
   // The gallery lets go of its tiles quietly: the selection now lives here.
   if (!gallery->selected().empty()) gallery->view->setSelection({});
-  drawFiles();
+  // Only the rows whose look changed are drawn again; a row not in the list redraws it all.
+  std::vector<std::pair<QString, ListRow::Style>> styles;
+  for (const QString& path : Selection::changed(before, paths))
+    styles.emplace_back(path, paths.contains(path) ? ListRow::Style::accent : ListRow::Style::plain);
+  if (!files->list->restyle(styles)) drawFiles();
   showChoice();
 }
 
@@ -69,7 +77,7 @@ bool Browser::fileKey(QKeyEvent* event) {
                        key == Qt::Key_Tab;
   if (!special && event->text().isEmpty()) return false;
   const std::vector<Item> shown = FileList::shown(listing.files, filter, only);
-  const int at = FileList::at(shown, fileChoice).value_or(0);
+  const int at = FileList::at(shown, chosen_.rows()).value_or(0);
   auto pick = [&](int i) {
     if (i < 0 || i >= int(shown.size())) return;
     const QString path = shown[size_t(i)].path();
@@ -104,10 +112,10 @@ bool Browser::fileKey(QKeyEvent* event) {
 }
 
 std::vector<Item> Browser::selection() const {
-  if (chosenInGallery) return gallery->selectedItems();
+  if (chosen_.inGallery()) return gallery->selectedItems();
   std::vector<Item> out;
   for (const Item& f : listing.files)
-    if (fileChoice.contains(f.path())) out.push_back(f);
+    if (chosen_.rows().contains(f.path())) out.push_back(f);
   return out;
 }
 
@@ -142,4 +150,4 @@ void Browser::open(const std::vector<Item>& items) {
   box->open();
 }
 
-void Browser::chose() { afterLoad.clear(); }
+void Browser::forgetAfterLoad() { chosen_.forgetAfterLoad(); }

@@ -8,7 +8,7 @@
 #include "files/Prefs.h"
 #include "platform/Paths.h"
 
-void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
+void Browser::go(const Place& to, bool record, const QSet<QString>& chooseAfter) {
   Place next = to;
   if (to.isFolder()) {
     QString path = to.url().toLocalFile();
@@ -25,10 +25,10 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& choose) {
     bar->search->clear();
   }
   place = next;
-  afterLoad = choose;
+  chosen_.chooseAfterLoad(chooseAfter);
   filter = 0;
   only.reset();
-  fileChoice.clear();
+  chosen_.clearRows();
   if (place.isFolder()) {
     const QString path = place.url().toLocalFile();
     column_->expand(path);

@@ -108,7 +108,7 @@ void Browser::put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy) 
           RoadSteps::followMoves(o.moved);
         }
         if (!self) return;
-        self->choose(std::vector<QUrl>(landed.begin(), landed.end()));
+        self->chooseAfterLoad(std::vector<QUrl>(landed.begin(), landed.end()));
         self->say(Road::putText(copy, landed, folder), 4);
         if (!copy) RoadSteps::leaveSearch(*self, o.moved);
       });
@@ -164,7 +164,7 @@ bool Browser::takePromises(const DragInfo& info, const QUrl& folder) {
           if (o.created.isEmpty()) return;
           const QUrl it = o.created.front();
           history().did(QStringLiteral("Add %1").arg(Road::lastName(it)), Step::created({it}));
-          if (self) self->choose({it});
+          if (self) self->chooseAfterLoad({it});
         });
   }
   return true;

@@ -31,7 +31,7 @@ void Browser::makeColumn() {
   });
   connect(c, &FolderColumn::read, this, [this] {
     // A folder made just now is renamed once its row is there.
-    if (editAfterLoad) settle();
+    if (chosen_.renameAfterLoad()) settle();
     ended();
   });
   connect(c, &FolderColumn::counted, this, &Browser::ended);

@@ -25,7 +25,7 @@ void Browser::renameSelection(QObject*) {
   if (items.size() != 1) return;
   const Item item = items.front();
   QPointer<Browser> self(this);
-  if (chosenInGallery) {
+  if (chosen_.inGallery()) {
     int index = -1;
     for (int i = 0; i < int(gallery->items.size()); ++i)
       if (gallery->items[size_t(i)].path() == item.path()) index = i;
@@ -91,7 +91,7 @@ void Browser::rename(const Item& item, const QString& name) {
               self->go(Place::folder(QUrl::fromLocalFile(*now)), false, {});
               return;
             }
-          self->afterLoad = {pathOf(m.to)};
+          self->chosen_.chooseAfterLoad({pathOf(m.to)});
         });
   };
   const auto question = Road::ending(item.name, name, item.kind == Kind::folder);

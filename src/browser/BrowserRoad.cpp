@@ -81,11 +81,11 @@ std::vector<Item> Browser::subject() const {
   return {};
 }
 
-void Browser::choose(const std::vector<QUrl>& urls) {
+void Browser::chooseAfterLoad(const std::vector<QUrl>& urls) {
   const auto shown = folder();
   if (!shown) return;
   const auto paths = Road::chosen(QList<QUrl>(urls.begin(), urls.end()), pathOf(*shown), &Browser::real);
-  if (paths) afterLoad = *paths;
+  if (paths) chosen_.chooseAfterLoad(*paths);
 }
 
 void Browser::moved(const std::vector<Moved>& moves) { RoadSteps::followMoves(moves); }
@@ -107,7 +107,7 @@ void Browser::made(const QString& statusText, const QString& title, std::functio
         if (o.created.isEmpty()) return;
         history().did(title, Step::created(o.created));
         if (!self) return;
-        self->choose(std::vector<QUrl>(o.created.begin(), o.created.end()));
+        self->chooseAfterLoad(std::vector<QUrl>(o.created.begin(), o.created.end()));
         self->say(Road::madeText(o.created), 5);
       });
 }

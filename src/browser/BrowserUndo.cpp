@@ -75,9 +75,9 @@ void Browser::turnBack(bool undo) {
         if (auto m = step.as<Step::Moves>()) {
           std::vector<QUrl> to;
           for (const Moved& x : m->moved) to.push_back(x.to);
-          self->choose(to);
+          self->chooseAfterLoad(to);
         } else if (auto c = step.as<Step::Created>()) {
-          self->choose(std::vector<QUrl>(c->urls.begin(), c->urls.end()));
+          self->chooseAfterLoad(std::vector<QUrl>(c->urls.begin(), c->urls.end()));
         }
       });
 }

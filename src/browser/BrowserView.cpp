@@ -138,7 +138,7 @@ void Browser::look(const QString& text) {
     return;
   }
   search = t;
-  fileChoice.clear();
+  chosen_.clearRows();
   started.restart();
   drawBar();
   load(false);

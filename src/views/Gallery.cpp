@@ -472,7 +472,7 @@ std::vector<Item> Gallery::selectedItems() const {
 void Gallery::select(const std::vector<int>& indexes, bool show) {
   view->setSelection(indexes);
   if (show && !indexes.empty()) reveal(indexes.front());
-  if (paneAlive() && pane.picked) pane.picked(true);
+  if (paneAlive() && pane.selectionChanged) pane.selectionChanged();
 }
 
 bool Gallery::select(const QSet<QString>& paths) {
@@ -521,7 +521,7 @@ bool Gallery::key(QKeyEvent* event) {
   if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) return false;
   const auto scalar = scalarOf(event);
   if (!scalar) return false;
-  if (paneAlive() && pane.chose) pane.chose();
+  if (paneAlive() && pane.choosing) pane.choosing();
   const char32_t k = *scalar;
   const QDateTime now = QDateTime::currentDateTimeUtc();
   switch (k) {

@@ -47,8 +47,8 @@ public:
   QPointer<QObject> browser;
   // What the gallery asks of its pane. Each is set by the pane; unset ones are skipped.
   struct Pane {
-    std::function<void(bool gallery)> picked;        // the user changed the selection
-    std::function<void()> chose;                     // the user chose in the gallery
+    std::function<void()> selectionChanged;          // the tiles chosen changed
+    std::function<void()> choosing;                  // a key or a press: the user chooses here
     std::function<void(const std::vector<Item>&)> open;
     // The menus: new menus that the gallery pops up and deletes once they close.
     std::function<QMenu*(MoreButton* button)> tileMenu;

@@ -384,7 +384,7 @@ void GalleryCollection::selectAll() {
 void GalleryCollection::userSelect(const std::vector<int>& indexes) {
   if (indexes == selection()) return;
   setSelection(indexes);
-  if (gallery && gallery->paneAlive() && gallery->pane.picked) gallery->pane.picked(true);
+  if (gallery && gallery->paneAlive() && gallery->pane.selectionChanged) gallery->pane.selectionChanged();
 }
 
 // --- keys and pointer ---
@@ -399,7 +399,7 @@ void GalleryCollection::keyPressEvent(QKeyEvent* event) {
 
 void GalleryCollection::mousePressEvent(QMouseEvent* event) {
   setFocus(Qt::MouseFocusReason);
-  if (gallery && gallery->paneAlive() && gallery->pane.chose) gallery->pane.chose();
+  if (gallery && gallery->paneAlive() && gallery->pane.choosing) gallery->pane.choosing();
   if (event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
   const auto i = itemAt(at);
@@ -492,7 +492,7 @@ void GalleryCollection::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && gallery) {
     if (auto i = itemAt(event->position().toPoint())) {
       setFocus(Qt::MouseFocusReason);
-      if (gallery->paneAlive() && gallery->pane.chose) gallery->pane.chose();
+      if (gallery->paneAlive() && gallery->pane.choosing) gallery->pane.choosing();
       gallery->open(*i);
       return;
     }

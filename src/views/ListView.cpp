@@ -8,6 +8,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -58,6 +59,37 @@ ListView::~ListView() {
 void ListView::setRows(std::vector<ListRow> rows) {
   rows_ = std::move(rows);
   place();
+}
+
+bool ListView::restyle(const std::vector<std::pair<QString, ListRow::Style>>& styles) {
+  std::vector<int> at;
+  at.reserve(styles.size());
+  if (styles.size() <= 4) {
+    for (const auto& [id, style] : styles) {
+      const auto i = indexOf(id);
+      if (!i) return false;
+      at.push_back(*i);
+    }
+  } else {
+    // Many at once (a Shift-click over a long list): one pass over the rows.
+    QHash<QString, int> wanted;
+    for (int k = 0; k < int(styles.size()); ++k) wanted.insert(styles[size_t(k)].first, k);
+    at.assign(styles.size(), -1);
+    for (int i = 0; i < int(rows_.size()); ++i)
+      if (auto it = wanted.constFind(rows_[size_t(i)].id); it != wanted.constEnd() && at[size_t(*it)] < 0)
+        at[size_t(*it)] = i;
+    if (std::find(at.begin(), at.end(), -1) != at.end()) return false;
+  }
+  for (size_t k = 0; k < at.size(); ++k) {
+    const int i = at[k];
+    if (rows_[size_t(i)].style == styles[k].second) continue;
+    rows_[size_t(i)].style = styles[k].second;
+    // The ring of a chosen row reaches past its rectangle by a point or two.
+    update(rect(i).adjusted(-2, -2, 2, 2).toAlignedRect());
+  }
+  // Selected states are read from the rows when accessibility asks again.
+  forgetAccess();
+  return true;
 }
 
 void ListView::setBottomRoom(double room) {

@@ -34,6 +34,9 @@ public:
   // The rows; assigning them places them again.
   const std::vector<ListRow>& rows() const { return rows_; }
   void setRows(std::vector<ListRow> rows);
+  // Gives the rows with these ids another style and repaints only them; nothing is placed
+  // again. False, with nothing changed, when any id has no row.
+  bool restyle(const std::vector<std::pair<QString, ListRow::Style>>& styles);
 
   double inset = 10;      // left and right inset of every row rectangle
   double top = 0;         // room above the first row

@@ -40,7 +40,6 @@ protected:
     for (const char* key : {"info", "sideWidth", "railWidth", "sideHidden", "railHidden", "height", "sort", "last",
                             "hidden"})
       Prefs::store().remove(QString::fromLatin1(key));
-    Browser::beforeList = nullptr;
     Listing::showHidden = false;
   }
 
@@ -49,7 +48,6 @@ protected:
     // Listings and searches still running (a walk of the home folder for Recents, a tag)
     // stop soon after their pane goes; the next test starts without them.
     Queues::userInitiated()->waitForDone(20000);
-    Browser::beforeList = nullptr;
     QApplication::processEvents();
   }
 
@@ -68,8 +66,9 @@ protected:
   }
 
   // A pane on the place, its first listing arrived.
-  Browser* pane(const Place& place, std::optional<bool> info = std::nullopt) {
-    panes.push_back(std::make_unique<Browser>(place, info));
+  Browser* pane(const Place& place, std::optional<bool> info = std::nullopt,
+                Browser::Services services = Browser::Services()) {
+    panes.push_back(std::make_unique<Browser>(place, info, std::move(services)));
     Browser* b = panes.back().get();
     // Shown, so that resizing lays it out at once as in a window.
     b->view()->show();

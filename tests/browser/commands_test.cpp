@@ -125,7 +125,7 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
   rig.settle();
   EXPECT_TRUE(pane.column().expanded().contains(rig.work()));
   const QString made = rig.at("New folder");
-  EXPECT_TRUE(pane.column().folders()->list->editRow() == made || pane.editAfterLoad == made);
+  EXPECT_TRUE(pane.column().folders()->list->editRow() == made || pane.state().selection.renameAfterLoad() == made);
 }
 
 TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
@@ -292,7 +292,7 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
   // Tiles 2 and 4 of 6: the fifth is selected after the reload.
   const QStringList order = shown();
   pane.gallery->select(std::vector<int>{1, 3}, false);
-  ASSERT_TRUE(pane.chosenInGallery);
+  ASSERT_TRUE(pane.state().selection.inGallery());
   pane.binSelection();
   rig.settle();
   EXPECT_EQ(shown().size(), 4);
@@ -381,8 +381,7 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
   };
   ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); })) << railIds().join(' ').toStdString();
   EXPECT_EQ(railIds(), QStringList({rig.bin() + "/old"})) << "no head row, nor the Trash's files and info";
-  pane.fileChoice = {rig.bin() + "/a.txt", rig.bin() + "/b.txt"};
-  pane.chosenInGallery = false;
+  pane.chooseFiles({rig.bin() + "/a.txt", rig.bin() + "/b.txt"});
   struct Case {
     const char* action;
     bool enabled;
@@ -443,7 +442,7 @@ TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
 
   // A PDF of a folder and two pictures holds the two pictures.
   pane.gallery->select(QSet<QString>{rig.at("one.png"), rig.at("two.png")});
-  ASSERT_TRUE(pane.chosenInGallery);
+  ASSERT_TRUE(pane.state().selection.inGallery());
   const auto pictures = pane.selection();
   ASSERT_EQ(pictures.size(), 2u);
   pane.pdfSelection();
@@ -535,7 +534,7 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     ASSERT_NE(host.added, nullptr);
     Browser& beside = *host.added;
     EXPECT_EQ(beside.state().place.url(), QUrl::fromLocalFile(rig.at("inner")));
-    ASSERT_TRUE(road::waitFor([&] { return beside.state().arrived && beside.afterLoad.isEmpty(); }));
+    ASSERT_TRUE(road::waitFor([&] { return beside.state().arrived && beside.state().selection.afterLoad().isEmpty(); }));
     EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(beside.visits().past().empty());  // no history recorded for it
     host.added.reset();

@@ -31,7 +31,7 @@ TEST(Files, ChoosingRows) {
   auto row = [&](int i) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/%1.txt").arg(i))))]; };
 
   list->click(row(2), Qt::NoModifier);
-  EXPECT_FALSE(b->chosenInGallery);
+  EXPECT_FALSE(b->state().selection.inGallery());
   list->click(row(6), Qt::ControlModifier);
   EXPECT_EQ(chosen(*b), (QStringList{"2.txt", "6.txt"}));
   // The range runs from the first chosen row, not the last.

@@ -4,8 +4,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 #include "PaneFixture.h"
+#include "browser/Loader.h"
 #include "views/InfoPanel.h"
 #include "platform/Pace.h"
 #include "platform/Queues.h"
@@ -23,24 +26,42 @@ void pictures(const QString& folder, int n) {
   }
 }
 
+// A lister that waits, while it is held, before it lists a place it holds. Shared with the
+// workers, which may outlive the test's frame.
+struct Hold {
+  std::atomic<bool> held{false};
+  std::atomic<int> waiting{0};  // listings waiting now
+  std::function<bool(const Place&)> holds = [](const Place&) { return true; };
+
+  static Browser::Services services(const std::shared_ptr<Hold>& hold) {
+    Browser::Services s;
+    s.lister = [hold](const Place& p, const QString& search, const Spotlight::Stop& stop, bool fresh) {
+      if (hold->holds(p)) {
+        ++hold->waiting;
+        while (hold->held.load()) QThread::msleep(5);
+        --hold->waiting;
+      }
+      return Loader::list(p, search, stop, fresh);
+    };
+    return s;
+  }
+};
+
 }  // namespace
 
 TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
   dirs({"slow", "fast"});
   pictures(path("slow"), 3);
-  Browser* b = pane(folder(""));
-  std::atomic<bool> slowed{false};
-  Browser::beforeList = [&](const Place& p, const QString&) {
-    if (p.url().toLocalFile().endsWith("/slow")) {
-      slowed = true;
-      QThread::msleep(400);
-    }
-  };
+  auto hold = std::make_shared<Hold>();
+  hold->holds = [](const Place& p) { return p.url().toLocalFile().endsWith("/slow"); };
+  Browser* b = pane(folder(""), std::nullopt, Hold::services(hold));
+  hold->held = true;
   b->go(folder("slow"));
-  ASSERT_TRUE(Wait::until([&] { return slowed.load(); }));
+  ASSERT_TRUE(Wait::until([&] { return hold->waiting.load() == 1; }));
   b->go(folder("fast"));
   arrive(b);
   // The slow listing comes back afterwards and is dropped.
+  hold->held = false;
   Queues::userInitiated()->waitForDone();
   QApplication::processEvents();
   EXPECT_EQ(b->state().place.url().toLocalFile(), path("fast"));
@@ -51,7 +72,8 @@ TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
 TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
   dirs({"a"});
   pictures(path("a"), 2);
-  Browser* b = pane(folder(""));
+  auto hold = std::make_shared<Hold>();
+  Browser* b = pane(folder(""), std::nullopt, Hold::services(hold));
   // A held listing goes on only once the test lets it: a fresh load shows "Looking…" while it
   // waits, a reload in place never does.
   struct Case {
@@ -60,10 +82,7 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
     bool looking;
   };
   for (const Case& c : std::vector<Case>{{false, false, false}, {true, false, true}, {true, true, false}}) {
-    std::atomic<bool> hold{c.held};
-    Browser::beforeList = [&hold](const Place&, const QString&) {
-      while (hold.load()) QThread::msleep(5);
-    };
+    hold->held = c.held;
     const int arrivals = b->state().arrivals;
     bool seen = false;
     auto look = [&] {
@@ -80,14 +99,13 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
       } else {
         Wait::until(look, 900);  // longer than the pause before "Looking…"
       }
-      hold = false;
+      hold->held = false;
     }
     ASSERT_TRUE(Wait::until([&] {
       look();
       return b->state().arrivals > arrivals;
     }));
     arrive(b);
-    Browser::beforeList = nullptr;
     EXPECT_EQ(seen, c.looking) << c.held << c.keep;
     EXPECT_EQ(b->state().media.size(), 2u);
     EXPECT_NE(said(b), "Looking…");
@@ -98,14 +116,12 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   dirs({"old", "new"});
   pictures(path("old"), 3);
   pictures(path("new"), 2);
-  Browser* b = pane(folder("old"));
+  auto hold = std::make_shared<Hold>();
+  Browser* b = pane(folder("old"), std::nullopt, Hold::services(hold));
   ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 3; }));
   b->gallery->select(std::vector<int>{0}, false);
   ASSERT_EQ(b->selection().size(), 1u);
-  std::atomic<bool> hold{true};
-  Browser::beforeList = [&hold](const Place&, const QString&) {
-    while (hold.load()) QThread::msleep(5);
-  };
+  hold->held = true;
   b->go(folder("new"));
   // Before anything of the new folder is known, nothing of the old one is shown or chosen.
   EXPECT_TRUE(b->gallery->items.empty());
@@ -125,10 +141,9 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   }
   EXPECT_TRUE(looking);
   const int arrivals = b->state().arrivals;
-  hold = false;
+  hold->held = false;
   // The fresh listing arrives, then the reload asked for meanwhile.
   ASSERT_TRUE(Wait::until([&] { return b->state().arrivals >= arrivals + 2 && b->idle(); }));
-  Browser::beforeList = nullptr;
   EXPECT_EQ(b->state().media.size(), 2u);
   EXPECT_EQ(b->gallery->items.size(), 2u);
   EXPECT_NE(said(b), "Looking…");
@@ -184,7 +199,7 @@ TEST_F(PaneTest, TheWatcherWatchesTheParentExceptBelowTheTopFolders) {
       {"/", "/"},
   };
   if (!user.isEmpty()) cases.push_back({"/media/" + user + "/Card", "/media/" + user + "/Card"});
-  for (const Case& c : cases) EXPECT_EQ(Browser::watchPath(c.folder, home).toStdString(), c.watched.toStdString());
+  for (const Case& c : cases) EXPECT_EQ(Loader::watchPath(c.folder, home).toStdString(), c.watched.toStdString());
 }
 
 TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn) {
@@ -250,7 +265,7 @@ TEST_F(PaneTest, SplittingFoundItemsKeepsTheirOrderWithinEachPart) {
     i.kind = kind;
     return i;
   };
-  const Listing::Result r = Browser::divided({item("/f1", Kind::folder), item("/a.jpg", Kind::picture),
+  const Listing::Result r = Loader::divided({item("/f1", Kind::folder), item("/a.jpg", Kind::picture),
                                               item("/t.txt", Kind::other), item("/f2", Kind::folder),
                                               item("/v.mov", Kind::video), item("/d.psd", Kind::design)});
   auto paths = [](const std::vector<Item>& items) {

@@ -136,7 +136,7 @@ TEST_F(PaneTest, UpGoesToTheParentAndChoosesTheFolderLeft) {
   Browser* b = pane(folder("a/b"));
   b->goUp();
   EXPECT_EQ(shown(b->state().place), path("a"));
-  EXPECT_EQ(b->afterLoad, QSet<QString>({path("a/b")}));
+  EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a/b")}));
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a/b")}));
   arrive(b);
   for (const Place& p : {Place::folder(QUrl::fromLocalFile("/")), Place::recents(), Place::tag("Red")}) {

@@ -83,7 +83,7 @@ void pick(Rig& rig, const QStringList& names) {
   QSet<QString> paths;
   for (const QString& n : names) paths.insert(rig.at(n));
   ASSERT_TRUE(road::waitFor([&] { return rig.pane().gallery->select(paths); }, 5000));
-  ASSERT_TRUE(rig.pane().chosenInGallery);
+  ASSERT_TRUE(rig.pane().state().selection.inGallery());
 }
 }  // namespace
 

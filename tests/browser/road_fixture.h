@@ -88,9 +88,9 @@ public:
 
   // Chooses files of the file list (non-media files of the shown folder) by name.
   void chooseFiles(const QStringList& names) {
-    pane_->chosenInGallery = false;
-    pane_->fileChoice.clear();
-    for (const QString& n : names) pane_->fileChoice.insert(at(n));
+    QSet<QString> paths;
+    for (const QString& n : names) paths.insert(at(n));
+    pane_->chooseFiles(paths);
   }
 
   // Every entry below work, folders with a trailing "/", sorted.

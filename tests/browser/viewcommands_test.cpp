@@ -163,12 +163,12 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   EXPECT_EQ(b->gallery->tools->seg->on(), 2);
   ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 1; }, 3000));
   EXPECT_TRUE(b->selection().empty());
-  EXPECT_EQ(b->afterLoad, QSet<QString>({path("a.jpg")}));
+  EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a.jpg")}));
   // All again, before any other listing: the picture is chosen again.
   b->showAll();
   ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }, 3000));
   EXPECT_EQ(b->selection().front().path(), path("a.jpg"));
-  EXPECT_TRUE(b->afterLoad.isEmpty());
+  EXPECT_TRUE(b->state().selection.afterLoad().isEmpty());
   // A type tab: picking it chooses it, picking it again drops it.
   b->gallery->tools->types->pick("Text");
   EXPECT_EQ(b->state().only, "Text");

@@ -33,7 +33,7 @@ struct Shown {
 
   Shown() {
     g.browser = &pane;
-    g.pane.picked = [this](bool) { ++picked; };
+    g.pane.selectionChanged = [this] { ++picked; };
     g.pane.open = [this](const std::vector<Item>& items) { opened.push_back(items[0].name); };
     g.pane.contextMenu = [this] {
       ++menus;

@@ -34,8 +34,8 @@ struct Shown {
 
   Shown() {
     g.browser = &pane;
-    g.pane.picked = [this](bool) { ++picked; };
-    g.pane.chose = [this] { ++chose; };
+    g.pane.selectionChanged = [this] { ++picked; };
+    g.pane.choosing = [this] { ++chose; };
     g.pane.open = [this](const std::vector<Item>& items) { opened.push_back(items); };
     g.resize(1040, 800);
     g.show();
