@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -435,10 +434,8 @@ void AppDelegate::menuNeedsUpdate(QMenu* menu) {
   if (!menu || menu->title() != QLatin1String("Sort")) return;
   Browser* pane = Group::current();
   if (!pane) return;
-  QMenu* made = nullptr;
-  const QMetaObject* meta = pane->metaObject();
-  const int i = meta->indexOfMethod("sortMenu()");
-  if (i < 0 || !meta->method(i).invoke(pane, Qt::DirectConnection, Q_RETURN_ARG(QMenu*, made)) || !made) return;
+  QMenu* made = pane->sortMenu();
+  if (!made) return;
   menu->clear();
   // The pane's items answer for themselves, so they move over whole.
   while (!made->actions().isEmpty()) {

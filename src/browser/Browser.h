@@ -178,7 +178,7 @@ public:
   void changed(const QStringList& paths);
 
   // ---- gallery contents (BrowserDraw.cpp) ----
-  Q_INVOKABLE QMenu* sortMenu();
+  QMenu* sortMenu();
   // The gallery's selection changed: it takes the pane's selection when it chose something
   // or already held it, and the info panel and Quick Look follow.
   void selectionChanged();
@@ -287,7 +287,7 @@ public:
   void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
-  Q_INVOKABLE bool validateMenuItem(QAction* item);
+  bool validateMenuItem(QAction* item);
 
   // ---- tags, folder colours and tint (BrowserTags.cpp, commands) ----
   void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);

@@ -8,8 +8,8 @@ void Browser::makeColumn() {
   FolderColumn::Pane p;
   p.folder = [self]() -> std::optional<QUrl> { return self ? self->folder() : std::nullopt; };
   p.found = [self] {
-    if (!self) return std::pair<std::vector<Item>, bool>{};
-    return std::pair{self->listing.folders, !self->search.isEmpty()};
+    if (!self) return FolderColumn::Found{};
+    return FolderColumn::Found{self->listing.folders, !self->search.isEmpty()};
   };
   p.room = [self]() -> std::optional<double> {
     if (!self || self->split->arranged().size() < 2) return std::nullopt;

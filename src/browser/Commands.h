@@ -66,7 +66,7 @@ struct Command {
   const char* quick;      // the info panel's quick action that runs it, or ""
 };
 
-// Every command, in the order their rules are told.
+// Every command, in the order of Id.
 std::span<const Command> table();
 const Command& of(Id id);
 QString selector(Id id);

@@ -135,8 +135,8 @@ void FolderColumn::draw() {
     if (shown != QLatin1String("/")) shownItem = Item::init(*shownUrl);
     all = RailRows::tree(shown, siblings_, shownItem, rows_, pane_.diskName, SideRows::binPath());
   } else {
-    const auto [found, searching] = pane_.found();
-    all = RailRows::found(found, searching, rows_);
+    const Found found = pane_.found();
+    all = RailRows::found(found.folders, found.searching, rows_);
   }
   ListView* list = folders_->list;
   const std::optional<QString> before = firstAccent(list->rows());

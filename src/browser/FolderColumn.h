@@ -38,15 +38,17 @@ public:
     static Reads disk();
   };
 
+  // The folders of the last listing, shown while the pane shows no folder.
+  struct Found {
+    std::vector<Item> folders;
+    bool searching = false;  // found by a search, not a tag or Recents
+  };
+
   // What the column asks of its pane, always on the main thread.
   struct Pane {
     // The shown folder; none for a tag, Recents or while searching.
     std::function<std::optional<QUrl>()> folder = [] { return std::optional<QUrl>(); };
-    // The folders of the last listing, shown while there is no shown folder, and whether they
-    // were found by a search.
-    std::function<std::pair<std::vector<Item>, bool>()> found = [] {
-      return std::pair<std::vector<Item>, bool>{};
-    };
+    std::function<Found()> found = [] { return Found{}; };
     // The width of the split the column sits in; none while it is not arranged yet.
     std::function<std::optional<double>()> room = [] { return std::optional<double>(); };
     std::function<QMenu*(const Item& folder, bool head)> folderMenu = [](const Item&, bool) -> QMenu* {

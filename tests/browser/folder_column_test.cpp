@@ -19,9 +19,18 @@ using namespace PaneFixture;
 
 namespace {
 
-// A door the worker waits at until the test opens it.
+// A door the worker waits at until the test opens it. It opens when it goes, and waits for
+// the workers, so a test that stops early leaves none waiting at it.
 class Gate {
 public:
+  Gate() = default;
+  Gate(const Gate&) = delete;
+  Gate& operator=(const Gate&) = delete;
+  ~Gate() {
+    open();
+    Queues::userInitiated()->waitForDone();
+    Queues::utility()->waitForDone();
+  }
   void wait() {
     std::unique_lock<std::mutex> hold(lock_);
     waiting_ = true;
@@ -84,11 +93,11 @@ void delivered() {
 
 TEST(FolderColumn, AnOvertakenReadIsDropped) {
   Tree t({"p/a/", "p/b/", "p/old/"});
-  Gate gate;
   std::atomic<int> reads{0};
+  Gate gate;  // after what the workers use, so it goes first and waits for them
   FolderColumn::Reads r = FolderColumn::Reads::disk();
   const QString base = t.at("p");
-  r.subfolders = [&, disk = r.subfolders](const QUrl& url) {
+  r.subfolders = [&reads, &gate, base, disk = r.subfolders](const QUrl& url) {
     std::vector<Item> all = disk(url);
     if (url.toLocalFile() != base) return all;
     if (++reads == 1) {
@@ -114,8 +123,8 @@ TEST(FolderColumn, AnOvertakenReadIsDropped) {
 
 TEST(FolderColumn, CountsMadeBeforeTheyWereForgottenAreCountedAgain) {
   Tree t({"p/a/", "p/b/"});
-  Gate gate;
   Calls calls;
+  Gate gate;  // after what the workers use, so it goes first and waits for them
   FolderColumn::Reads r = FolderColumn::Reads::disk();
   r.count = [&](const QString& path) -> std::optional<int> {
     // The first count of each folder is held and answers 1; later ones answer 2.

@@ -201,12 +201,6 @@ TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
                 .arg(rw).arg(rw + 1).arg(1400 - rw - 1).toStdString());
 }
 
-TEST_F(PaneTest, TheApplicationFindsThePanesValidationAndSortMenuByName) {
-  Browser* b = pane(folder(""));
-  EXPECT_GE(b->metaObject()->indexOfMethod("validateMenuItem(QAction*)"), 0);
-  EXPECT_GE(b->metaObject()->indexOfMethod("sortMenu()"), 0);
-}
-
 TEST_F(PaneTest, ShowingTheInfoPanelGrowsATooSmallWindowWithinTheScreen) {
   Browser* b = pane(folder(""));
   QWidget window;
