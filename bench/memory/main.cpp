@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QPointer<Browser> pane;
-  AppDelegate::runChecks = [&pane](Browser* shown, const QString&) { pane = shown; };
-  AppDelegate delegate({program, "--test", "--quiet", "--open", folder, "--tests", "memory"});
+  AppDelegate delegate({program, "--test", "--quiet", "--open", folder, "--tests", "memory"},
+                       [&pane](Browser* shown, const QString&) { pane = shown; });
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
   if (!waitFor([&] { return pane && int(pane->gallery->items.size()) == count; }, 60000))

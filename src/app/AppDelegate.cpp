@@ -120,14 +120,11 @@ Router::Responder applicationResponder() {
 
 }  // namespace
 
-AppDelegate::AppDelegate(const QStringList& arguments, QObject* parent)
-    : QObject(parent), arguments_(arguments) {
+AppDelegate::AppDelegate(const QStringList& arguments, Checks checks, Updater::Services updates, QObject* parent)
+    : QObject(parent), arguments_(arguments), checks_(std::move(checks)), updates_(std::move(updates)) {
   instance_ = this;
-  // The update button of every top bar follows the waiting copy and hands presses over.
-  BarView::updateWaiting = [] { return Updater::waiting().has_value(); };
-  BarView::updatePressed = [] { Updater::pressed(); };
   // An update waits while any pane still runs file actions.
-  Updater::busy = [] {
+  updates_.busy = [] {
     const auto& panes = Browser::all();
     return std::any_of(panes.begin(), panes.end(), [](const Browser* pane) { return pane->busy != 0; });
   };
@@ -185,7 +182,7 @@ Group* AppDelegate::groupOf(const QWidget* window) {
 void AppDelegate::applicationDidFinishLaunching() {
   if (launched_) return;
   launched_ = true;
-  if (Updater::install()) {
+  if (Updater::install(updates_)) {
     opened_ = true;
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return;
@@ -205,7 +202,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     firstPaint(Group::opened().front()->window(), arguments_.contains(QStringLiteral("--timing")));
   else
     Media::painted();
-  Updater::start();
+  Updater::start(updates_);
   if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty())
     activate(Group::opened().front());
 }
@@ -227,8 +224,8 @@ void AppDelegate::start() {
     group = Group::restored(place);
     if (!group) group = Group::open(place, true);
   }
-  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active() && runChecks)
-    runChecks(group->active(), *script);
+  if (const auto script = value(QStringLiteral("--tests")); script && group && group->active() && checks_)
+    checks_(group->active(), *script);
 }
 
 void AppDelegate::open(const QList<QUrl>& urls) {
@@ -399,7 +396,9 @@ void AppDelegate::listWindows() {
   }
 }
 
-void AppDelegate::lookForUpdate() { Updater::look(true); }
+void AppDelegate::lookForUpdate() { Updater::look(true, updates_); }
+
+void AppDelegate::updatePressed() { Updater::pressed(updates_); }
 
 void AppDelegate::newWindow() {
   QUrl folder = QUrl::fromLocalFile(QDir::homePath());

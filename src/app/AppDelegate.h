@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "update/Updater.h"
+
 class BarView;
 class Browser;
 class Group;
@@ -23,18 +25,21 @@ class Router;
 class AppDelegate : public QObject {
   Q_OBJECT
 public:
-  explicit AppDelegate(const QStringList& arguments, QObject* parent = nullptr);
+  // Runs the self-check script ("--tests") on the first window's pane; the program's entry
+  // point hands it in, as the harness stands above the shell. None runs no script.
+  using Checks = std::function<void(Browser*, const QString& script)>;
+  // updates: what the updater is handed; its busy check is the delegate's own (any pane running
+  // file actions).
+  explicit AppDelegate(const QStringList& arguments, Checks checks = {}, Updater::Services updates = {},
+                       QObject* parent = nullptr);
   ~AppDelegate() override;
 
-  // The argument that follows the first argument equal to the flag; none when the flag is
-  // absent or last.
-  // Runs the self-check script on a pane; set by the program's entry point, which links the
-  // harness (the harness stands above the shell).
-  inline static std::function<void(Browser*, const QString&)> runChecks;
   // The delegate of this process while it lives (the harness fires menu commands through its
   // router); none before and after.
   static AppDelegate* instance() { return instance_; }
 
+  // The argument that follows the first argument equal to the flag; none when the flag is
+  // absent or last.
   static std::optional<QString> value(const QStringList& arguments, const QString& flag);
   std::optional<QString> value(const QString& flag) const { return value(arguments_, flag); }
   // The files and folders named on the command line (neither flags nor flag values), made
@@ -52,6 +57,10 @@ public:
   void open(const QList<QUrl>& urls);
   // Reopening the application: brings a window back, or opens the first window again.
   bool reopen();
+
+  // What the updater is handed on every call, and what the update button of a top bar does.
+  const Updater::Services& updates() const { return updates_; }
+  void updatePressed();
 
   // True once a first window was opened, files were handed over, or launch decided to quit.
   bool opened() const { return opened_; }
@@ -93,6 +102,8 @@ private:
 
   inline static AppDelegate* instance_ = nullptr;
   QStringList arguments_;
+  Checks checks_;
+  Updater::Services updates_;
   bool opened_ = false;
   bool launched_ = false;
   MainMenu* menu_ = nullptr;

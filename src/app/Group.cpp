@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/AppDelegate.h"
 #include "app/Board.h"
 #include "app/Chrome.h"
 #include "app/GroupWindow.h"
@@ -20,6 +21,7 @@
 #include "kit/BarView.h"
 #include "platform/Hub.h"
 #include "platform/Session.h"
+#include "update/Updater.h"
 
 namespace {
 
@@ -30,30 +32,6 @@ std::vector<Group*>& openGroups() {
 
 const QString frameKey = QStringLiteral("frame main");
 
-// The swap handles of every bar report to the group of their window.
-void routeSwapHandles() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  auto find = [](SwapHandle* handle) -> std::pair<Group*, Browser*> {
-    for (Group* g : Group::opened()) {
-      if (g->window() != handle->window()) continue;
-      for (const auto& [id, b] : g->browsers())
-        if (b->view()->isAncestorOf(handle)) return {g, b};
-      return {g, nullptr};
-    }
-    return {nullptr, nullptr};
-  };
-  SwapHandle::dragged = [find](SwapHandle* handle, const QPointF& global) {
-    auto [g, b] = find(handle);
-    if (g && b) g->swapHover(b, g->board()->mapFromGlobal(global));
-  };
-  SwapHandle::dropped = [find](SwapHandle* handle, const QPointF& global) {
-    auto [g, b] = find(handle);
-    if (g && b) g->swapDrop(b, g->board()->mapFromGlobal(global));
-  };
-}
-
 }  // namespace
 
 bool Group::testMode() {
@@ -62,8 +40,6 @@ bool Group::testMode() {
 
 Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)
     : panes_(std::move(panes)), keeps_(keeps) {
-  routeSwapHandles();
-  Host::openWindow = [](const Place& place) { Group::open(place, false); };
 
   // The window: frameless, with our own 56-point title strip on the board.
   window_ = new GroupWindow(this);
@@ -222,7 +198,20 @@ void Group::attach(qint64 id, Browser* browser) {
   // Pane views lie under the grips, rings, plus buttons and close dots.
   browser->view()->lower();
   browser->view()->show();
+  // The swap handle reports to this group; the update button follows the updater.
+  BarView* bar = browser->bar;
+  connect(bar->swap, &SwapHandle::dragged, this,
+          [this, browser](const QPointF& global) { swapHover(browser, board_->mapFromGlobal(global)); });
+  connect(bar->swap, &SwapHandle::dropped, this,
+          [this, browser](const QPointF& global) { swapDrop(browser, board_->mapFromGlobal(global)); });
+  bar->showUpdate(Updater::waiting().has_value());
+  connect(&Hub::shared(), &Hub::updateChanged, bar, [bar] { bar->showUpdate(Updater::waiting().has_value()); });
+  connect(bar, &BarView::updatePressed, this, [] {
+    if (AppDelegate* app = AppDelegate::instance()) app->updatePressed();
+  });
 }
+
+void Group::openWindow(const Place& place) { Group::open(place, false); }
 
 void Group::activate(Browser* browser) {
   if (!browser) return;

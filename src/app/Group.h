@@ -104,6 +104,7 @@ public:
   // --- changing panes ---
   void add(const Place& place, qint64 beside, bool across);
   void addBeside(const Browser* beside, const Place& place, bool across) override;
+  void openWindow(const Place& place) override;
   void close(qint64 id);
   void swap(qint64 a, qint64 b);
   void swapHover(Browser* browser, std::optional<QPointF> point);

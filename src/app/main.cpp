@@ -56,9 +56,15 @@ int main(int argc, char** argv) {
 
   // The media libraries load after the first paint, not before it.
   Media::holdUntilPainted();
-  AppDelegate::runChecks = &Checks::run;
-  AppDelegate delegate(arguments);
   Handover handover;
+  // A copy that opens another (the installed one) lets it take the socket first.
+  Updater::Services updates;
+  updates.handover = [&handover, name](bool listen) {
+    if (listen) handover.listen(name);
+    else handover.close();
+  };
+  updates.socketOf = [](const QStringList& args) { return Handover::name(QStringList{QString()} + args); };
+  AppDelegate delegate(arguments, &Checks::run, updates);
   handover.received = [&delegate](const QStringList& handed) {
     if (handed.isEmpty()) {
       delegate.reopen();
@@ -69,12 +75,6 @@ int main(int argc, char** argv) {
     delegate.open(urls);
   };
   handover.listen(name);
-  // A copy that opens another (the installed one) lets it take the socket first.
-  Updater::handover = [&handover, name](bool listen) {
-    if (listen) handover.listen(name);
-    else handover.close();
-  };
-  Updater::socketOf = [](const QStringList& args) { return Handover::name(QStringList{QString()} + args); };
 
   QTimer::singleShot(0, &delegate, [&delegate, paths] {
     // Files named at launch arrive before launching has finished, so they replace the first

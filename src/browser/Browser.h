@@ -169,7 +169,7 @@ public:
   Q_INVOKABLE void goBack(QObject* sender = nullptr);
   Q_INVOKABLE void goForward(QObject* sender = nullptr);
   Q_INVOKABLE void goUp(QObject* sender = nullptr);
-  static void newWindow(const Place& place);  // `Browser.new`
+  void newWindow(const Place& place);  // `Browser.new`: through the window that holds the pane
   Q_INVOKABLE void newFolder(QObject* sender = nullptr);
 
   // ---- loading and watching (BrowserLoad.cpp) ----

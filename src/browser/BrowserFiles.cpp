@@ -125,10 +125,11 @@ void Browser::open(const std::vector<Item>& items) {
     go(Place::folder(items.front().target), true, {});
     return;
   }
-  auto openAll = [items] {
+  QPointer<Browser> self(this);
+  auto openAll = [self, items] {
     for (const Item& item : items) {
-      if (item.kind == Kind::folder) newWindow(Place::folder(item.target));
-      else QDesktopServices::openUrl(item.url);
+      if (item.kind != Kind::folder) QDesktopServices::openUrl(item.url);
+      else if (self) self->newWindow(Place::folder(item.target));
     }
   };
   if (items.size() <= 14) {

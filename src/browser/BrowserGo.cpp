@@ -73,7 +73,7 @@ void Browser::goUp(QObject*) {
 }
 
 void Browser::newWindow(const Place& to) {
-  if (Host::openWindow) Host::openWindow(to);
+  if (group) group->openWindow(to);
 }
 
 void Browser::newFolder(QObject*) {

@@ -289,7 +289,7 @@ QMenu* Browser::folderMenu(const Item& item, bool fixed) {
     } else if (id == QLatin1String("open")) {
       pane.go(Place::folder(targetURL), true, {});
     } else if (id == QLatin1String("window")) {
-      if (Host::openWindow) Host::openWindow(Place::folder(targetURL));
+      pane.newWindow(Place::folder(targetURL));
     } else if (id == QLatin1String("reveal")) {
       Apps::reveal({item.path()});
     } else if (id == QLatin1String("favourite")) {

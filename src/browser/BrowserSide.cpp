@@ -153,7 +153,9 @@ QMenu* Browser::sideMenu(const std::optional<ListRow>& row) {
     if (self) self->say(QStringLiteral("Path copied"), 3);
   });
   menu->addSeparator();
-  add(QStringLiteral("Open in a new window"), [url] { newWindow(Place::folder(url)); });
+  add(QStringLiteral("Open in a new window"), [self, url] {
+    if (self) self->newWindow(Place::folder(url));
+  });
   add(Words::local(QStringLiteral("Show in Finder")), [path] { reveal(path); });
   const bool favourite = id.startsWith(QLatin1String("fav:"));
   if (favourite && Disk::isFolder(path)) {

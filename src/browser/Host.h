@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QSizeF>
 
-#include <functional>
-
 #include "files/Place.h"
 
 class Browser;
@@ -29,7 +27,6 @@ public:
   // Adds a pane on the place beside `beside`, to its right (across) or below; tells the user
   // when there is no room.
   virtual void addBeside(const Browser* beside, const Place& place, bool across) = 0;
-
-  // Opens a new window with one pane on the place; set by the window code.
-  inline static std::function<void(const Place&)> openWindow;
+  // Opens a new window with one pane on the place.
+  virtual void openWindow(const Place& place) = 0;
 };

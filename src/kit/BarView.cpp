@@ -5,7 +5,6 @@
 #include "kit/BarLayout.h"
 #include "kit/CrumbView.h"
 #include "kit/Theme.h"
-#include "platform/Hub.h"
 
 // --- SwapHandle ---
 
@@ -23,7 +22,7 @@ void SwapHandle::mousePressEvent(QMouseEvent* e) {
 }
 
 void SwapHandle::mouseMoveEvent(QMouseEvent* e) {
-  if (dragging_ && dragged) dragged(this, e->globalPosition());
+  if (dragging_) emit dragged(e->globalPosition());
 }
 
 void SwapHandle::mouseReleaseEvent(QMouseEvent* e) {
@@ -31,7 +30,7 @@ void SwapHandle::mouseReleaseEvent(QMouseEvent* e) {
   dragging_ = false;
   setOn(false);
   setCursor(Qt::OpenHandCursor);
-  if (dropped) dropped(this, e->globalPosition());
+  emit dropped(e->globalPosition());
 }
 
 // --- BarView ---
@@ -45,9 +44,7 @@ BarView::BarView() : Panel(Theme::rail()) {
   swap = new SwapHandle(this);
   update = new IconButton(QStringLiteral("arrow.triangle.2.circlepath"),
                           QStringLiteral("Check for a new version"), std::nullopt,
-                          [] {
-                            if (updatePressed) updatePressed();
-                          },
+                          [this] { emit updatePressed(); },
                           this);
   info = new IconButton(QStringLiteral("sidebar.right"), QStringLiteral("Show or hide the info panel"),
                         std::nullopt, [] {}, this);
@@ -63,8 +60,7 @@ BarView::BarView() : Panel(Theme::rail()) {
   search->setAccessibleName(QStringLiteral("Search"));
 
   swap->hide();
-  connect(&Hub::shared(), &Hub::updateChanged, this, [this] { showUpdate(); });
-  showUpdate();
+  showUpdate(false);
 }
 
 BarView::~BarView() = default;
@@ -82,8 +78,8 @@ bool BarView::showSwap(bool shown) {
   return true;
 }
 
-void BarView::showUpdate() {
-  const bool waiting = updateWaiting && updateWaiting();
+void BarView::showUpdate(bool waiting) {
+  updateWaiting_ = waiting;
   update->setOn(waiting);
   if (waiting) {
     update->setText(QStringLiteral("Update"));

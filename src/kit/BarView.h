@@ -5,7 +5,6 @@
 // hides the swap handle; the pane wires the rest.
 #include <QLineEdit>
 
-#include <functional>
 #include <optional>
 
 #include "kit/IconButton.h"
@@ -14,16 +13,18 @@
 class CrumbView;
 
 // The hand in every pane's top bar that the user drags onto another pane to swap the two.
-// It reports the drag to whoever the window's code installs in `dragged` and `dropped`
-// (points in global coordinates), so the kit need not know the window group.
+// It reports the drag as signals (points in global coordinates), so the kit need not know the
+// window group.
 class SwapHandle : public IconButton {
+  Q_OBJECT
 public:
   explicit SwapHandle(QWidget* parent = nullptr);
 
   bool dragging() const { return dragging_; }
 
-  inline static std::function<void(SwapHandle*, const QPointF&)> dragged;
-  inline static std::function<void(SwapHandle*, const QPointF&)> dropped;
+signals:
+  void dragged(const QPointF& global);
+  void dropped(const QPointF& global);
 
 protected:
   void mousePressEvent(QMouseEvent*) override;
@@ -35,6 +36,7 @@ private:
 };
 
 class BarView : public Panel {
+  Q_OBJECT
 public:
   BarView();
   ~BarView() override;
@@ -54,12 +56,13 @@ public:
   bool showSwap(bool shown);
   int layouts() const { return layouts_; }  // how often the bar has been laid out
 
-  // What the updater offers the bar: whether a copy waits to be swapped in, and what the
-  // update button does. Set by the updater; until then nothing waits and a press does nothing.
-  inline static std::function<bool()> updateWaiting;
-  inline static std::function<void()> updatePressed;
+  // Whether a copy waits to be swapped in, as the updater says; until told, nothing waits.
+  bool updateWaiting() const { return updateWaiting_; }
+  void showUpdate(bool waiting);
 
-  void showUpdate();
+signals:
+  // The update button was pressed.
+  void updatePressed();
 
 protected:
   void resizeEvent(QResizeEvent*) override;
@@ -69,4 +72,5 @@ private:
 
   double lead_ = 0;
   int layouts_ = 0;
+  bool updateWaiting_ = false;
 };

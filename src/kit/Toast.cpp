@@ -72,7 +72,7 @@ void Toast::show(const std::optional<QString>& text, bool busy) {
     setAccessibleName(text_);
     QAccessibleEvent announce(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&announce);
-    if (announced) announced(text_);
+    emit announced(text_);
   }
 }
 

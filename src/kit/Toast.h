@@ -4,12 +4,12 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QTimer;
 
 class Toast : public QWidget {
+  Q_OBJECT
 public:
   // The small spinner: turns while running, hidden while stopped.
   class Spinner : public QWidget {
@@ -40,8 +40,9 @@ public:
   // wide and lead, asks the owner to lay out again and announces the text.
   void show(const std::optional<QString>& text, bool busy = false);
 
-  // Called with every announced text besides the accessibility event (for logs and tests).
-  static inline std::function<void(const QString&)> announced;
+signals:
+  // Every announced text, besides the accessibility event (for logs and tests).
+  void announced(const QString& text);
 
 protected:
   void paintEvent(QPaintEvent* event) override;

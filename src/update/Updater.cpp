@@ -74,8 +74,8 @@ int chosen(QMessageBox* b, const QList<QAbstractButton*>& made) {
 
 }  // namespace
 
-int alert(const Alert& a) {
-  if (shown) return shown(a);
+int alert(const Alert& a, const Services& services) {
+  if (services.shown) return services.shown(a);
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
   QList<QAbstractButton*> made;
   std::unique_ptr<QMessageBox> b(box(a, made));
@@ -86,9 +86,9 @@ int alert(const Alert& a) {
   return chosen(b.get(), made);
 }
 
-void ask(const Alert& a, std::function<void(int)> then) {
-  if (shown) {
-    const int answer = shown(a);
+void ask(const Alert& a, const Services& services, std::function<void(int)> then) {
+  if (services.shown) {
+    const int answer = services.shown(a);
     if (then) then(answer);
     return;
   }

@@ -2,6 +2,7 @@
 // Self-install and update: what the shell calls at launch, from the main menu and from the
 // update button of the top bars, and the facts about application copies both use.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -13,6 +14,9 @@
 
 namespace Updater {
 
+struct Alert;
+struct Services;
+
 inline constexpr const char* changed = Hub::update;
 inline constexpr const char* bundleName = "Zaruruz!.app";
 inline constexpr const char* identifier = "com.rediza.zaruruz";
@@ -22,7 +26,7 @@ inline constexpr const char* releaseMark = "/02 Apps/";
 // ---- Self-install ----
 
 // Called once at launch before anything else; true when this process must quit at once.
-bool install();
+bool install(const Services& services);
 
 // The running application's bundle: the folder three levels above an executable that sits in
 // "Contents/MacOS", else the executable's own folder.
@@ -48,10 +52,10 @@ QString entryText(const QString& executable);
 // ---- The update check and the swap ----
 
 // Starts the periodic checks for a new version (nothing in test mode without "--released").
-void start();
+void start(const Services& services);
 // Starts a check for a newer release copy and returns at once; with byHand the user also
 // hears when there is nothing new, and a version already offered is offered again.
-void look(bool byHand);
+void look(bool byHand, const Services& services);
 // The release copy that is ready to be swapped in, if any. Main thread only.
 const std::optional<QUrl>& waiting();
 // Sets it; a different value posts `changed`.
@@ -59,9 +63,9 @@ void setWaiting(const std::optional<QUrl>& copy);
 // The version last offered.
 qint64 asked();
 // The update button: looks by hand while nothing waits, else swaps the waiting copy in.
-void pressed();
+void pressed(const Services& services);
 // Starts the swap of the waiting copy and quits.
-void update();
+void update(const Services& services);
 // The release copy's place, if there is a release folder.
 std::optional<QUrl> released();
 // A release copy newer than this one, whole and signed by the trusted key.
@@ -105,31 +109,34 @@ int stageCommand(const QStringList& arguments);
 // errno.
 int putInPlace(const QString& stage, const QString& target, const QString& aside);
 
-// ---- What the application fills in ----
-
-// Gives up (false) or takes back (true) the single-copy socket, so that the copy this one
-// opens can take it.
-inline std::function<void(bool listen)> handover;
-// The socket a copy started with these arguments listens on: answering is its sign of life.
-inline std::function<QString(const QStringList& arguments)> socketOf;
-// Whether any pane is running file actions.
-inline std::function<bool()> busy;
-
 // A modal alert: the message, the informative text and the buttons (the first is the default;
 // none means one "OK"). `alert` waits for the answer (at launch, before anything else runs) and
 // gives the index of the button chosen; `ask` shows it and returns at once, and `then` gets the
-// answer. Tests set `shown`, which answers in place of the user.
+// answer.
 struct Alert {
   QString message;
   QString informative;
   QStringList buttons;
 };
-int alert(const Alert& a);
-void ask(const Alert& a, std::function<void(int)> then = {});
-inline std::function<int(const Alert&)> shown;
 
-// Ends the process after the swap script has started (the application quits).
-inline std::function<void()> quit;
+// What the updater needs of the application, handed to every call that may use it. A value made
+// with {} has nothing to hand over, is never busy, shows real alerts and quits the application.
+struct Services {
+  // Gives up (false) or takes back (true) the single-copy socket, so that the copy this one
+  // opens can take it.
+  std::function<void(bool listen)> handover = [](bool) {};
+  // The socket a copy started with these arguments listens on: answering is its sign of life.
+  std::function<QString(const QStringList& arguments)> socketOf = [](const QStringList&) { return QString(); };
+  // Whether any pane is running file actions.
+  std::function<bool()> busy = [] { return false; };
+  // Shows an alert and gives the answer; none shows the real box (tests answer in its place).
+  std::function<int(const Alert&)> shown;
+  // Ends the process after the swap script has started.
+  std::function<void()> quit = [] { QCoreApplication::quit(); };
+};
+
+int alert(const Alert& a, const Services& services);
+void ask(const Alert& a, const Services& services, std::function<void(int)> then = {});
 
 // For tests: stands in for the process's arguments and its bundle.
 inline std::optional<QStringList> givenArguments;

@@ -28,7 +28,7 @@ QTimer*& timer() {
 
 bool exists(const QString& path) { return Fs::lstat(path, false).has_value(); }
 
-void tellFailure() {
+void tellFailure(const Services& services) {
   // What the last swap script left when it could not swap: one sentence.
   QFile note(notePath(own().toLocalFile()));
   if (!note.open(QIODevice::ReadOnly)) return;
@@ -37,17 +37,19 @@ void tellFailure() {
   note.remove();
   ask({QStringLiteral("Zaruruz! could not update itself"),
        why + QStringLiteral("\n\nThis is still the previous version. The Update button offers the new one again."),
-       {}});
+       {}},
+      services);
 }
 
-void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) {
+void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand, const Services& services) {
   setWaiting(found);
   if (!found) {
     if (byHand)
       ask({QStringLiteral("Zaruruz! is up to date"),
            QStringLiteral("Your version was made on ") + made() +
                QStringLiteral(". It also checks by itself when it opens and every 15 minutes."),
-           {}});
+           {}},
+          services);
     return;
   }
   if (!byHand) {
@@ -60,7 +62,7 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) 
   if (args.contains(QStringLiteral("--test"))) {
     std::printf("UPDATE offered\n");
     std::fflush(stdout);
-    if (!args.contains(QStringLiteral("--leave"))) update();
+    if (!args.contains(QStringLiteral("--leave"))) update(services);
     return;
   }
   // With "No" the copy stays waiting, so the bars keep their Update button.
@@ -68,8 +70,8 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand) 
        QStringLiteral("Update now? It takes a few seconds and opens again by itself. If you "
                       "choose No, the Update button stays at the top right."),
        {QStringLiteral("Yes"), QStringLiteral("No")}},
-      [](int answer) {
-        if (answer == 0) update();
+      services, [services](int answer) {
+        if (answer == 0) update(services);
       });
 }
 
@@ -116,28 +118,27 @@ QString made() {
   return madeFrom(v > 0 ? v : built());
 }
 
-void look(bool byHand) {
-  Queues::async(Queues::utility(), [byHand] {
+void look(bool byHand, const Services& services) {
+  Queues::async(Queues::utility(), [byHand, services] {
     const auto found = newer();
     const qint64 v = found ? version(*found) : 0;
-    Queues::onMain(nullptr, [found, v, byHand] { settle(found, v, byHand); });
+    Queues::onMain(nullptr, [found, v, byHand, services] { settle(found, v, byHand, services); });
   });
 }
 
-void start() {
+void start(const Services& services) {
   if (arguments().contains(QStringLiteral("--test")) && !test(QStringLiteral("--released"))) return;
-  tellFailure();
-  look(false);
-  if (!timer()) {
-    timer() = new QTimer(QCoreApplication::instance());
-    QObject::connect(timer(), &QTimer::timeout, [] { look(false); });
-  }
+  tellFailure(services);
+  look(false, services);
+  if (!timer()) timer() = new QTimer(QCoreApplication::instance());
+  timer()->disconnect();
+  QObject::connect(timer(), &QTimer::timeout, [services] { look(false, services); });
   timer()->start(900 * 1000);
 }
 
-void pressed() {
-  if (!waiting()) look(true);
-  else update();
+void pressed(const Services& services) {
+  if (!waiting()) look(true, services);
+  else update(services);
 }
 
 }  // namespace Updater

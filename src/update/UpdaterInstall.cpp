@@ -117,19 +117,19 @@ std::optional<QString> awaitLife(pid_t pid, const QString& socket) {
 }
 
 // Opens the installed copy as a new process; none when it runs, else why not.
-std::optional<QString> open(const QString& target) {
+std::optional<QString> open(const QString& target, const Services& services) {
   QStringList args;
   if (arguments().contains(QStringLiteral("--test")))
     args << QStringLiteral("--test") << QStringLiteral("--tests") << test(QStringLiteral("--then")).value_or(QStringLiteral("wait 1; quit"));
   QList<QByteArray> raw;
   for (const QString& a : args) raw << a.toUtf8();
   // The copy that opens must be able to take the single-copy socket.
-  if (handover) handover(false);
+  services.handover(false);
   const Spawn::Started s = Spawn::start(Fs::encodeName(target + QStringLiteral("/Contents/MacOS/Zaruruz")), raw);
   std::optional<QString> problem;
   if (s.error) problem = sentence(s.error);
-  else problem = awaitLife(s.pid, socketOf ? socketOf(args) : QString());
-  if (problem && handover) handover(true);
+  else problem = awaitLife(s.pid, services.socketOf(args));
+  if (problem) services.handover(true);
   return problem;
 }
 
@@ -152,13 +152,14 @@ QString entryText(const QString& executable) {
       .arg(execArgument(executable));
 }
 
-bool install() {
+bool install(const Services& services) {
   const QString self = own().toLocalFile();
   if (!self.contains(QLatin1String(releaseMark))) return false;
   if (!whole(own())) {
     alert({QStringLiteral("Dropbox is still downloading Zaruruz!"),
            QStringLiteral("Wait until Dropbox shows it is up to date, then open this app again."),
-           {}});
+           {}},
+          services);
     return true;
   }
   QString apps = test(QStringLiteral("--into")).value_or(appsFolder());
@@ -175,7 +176,8 @@ bool install() {
     if (const auto problem = copyIn(self, apps, target)) {
       alert({QStringLiteral("Zaruruz! could not install itself into Applications"),
              *problem + QStringLiteral("\n\nIt runs from Dropbox for now. Send this message to Tobrin."),
-             {}});
+             {}},
+            services);
       return false;
     }
   }
@@ -183,10 +185,11 @@ bool install() {
   if (const auto problem = writeEntry(target + QStringLiteral("/Contents/MacOS/Zaruruz")))
     std::fprintf(stderr, "Zaruruz!: no desktop entry: %s\n", qPrintable(*problem));
 
-  if (const auto problem = open(target)) {
+  if (const auto problem = open(target, services)) {
     alert({Words::local(QStringLiteral("Zaruruz! is in Applications, but macOS would not open it")),
            *problem + QStringLiteral("\n\nOpen it from Applications, or send this message to Tobrin."),
-           {}});
+           {}},
+          services);
     return false;
   }
   return true;

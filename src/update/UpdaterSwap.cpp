@@ -68,10 +68,11 @@ QStringList swapArguments(const QString& ownPath, const QString& fresh, bool tes
           testMode ? QStringLiteral("done") : QStringLiteral("open"), notePath(ownPath)};
 }
 
-void update() {
+void update(const Services& services) {
   if (!waiting()) return;
-  if (busy && busy()) {
-    ask({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}});
+  if (services.busy()) {
+    ask({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}},
+        services);
     return;
   }
   const QString self = own().toLocalFile();
@@ -90,11 +91,11 @@ void update() {
       ::close(lockFd);
       lockFd = -1;
     }
-    ask({QStringLiteral("The update did not start"), FileActions::plain(FileActions::PosixError(s.error)), {}});
+    ask({QStringLiteral("The update did not start"), FileActions::plain(FileActions::PosixError(s.error)), {}},
+        services);
     return;
   }
-  if (quit) quit();
-  else QCoreApplication::quit();
+  services.quit();
 }
 
 }  // namespace Updater

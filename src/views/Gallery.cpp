@@ -90,12 +90,14 @@ struct Gallery::Fill {
   bool handing = false;             // under lock: a merge is on its way to the main thread
 };
 
-Gallery::Gallery(QWidget* parent)
-    : QWidget(parent), live_(std::make_shared<std::atomic<int>>(0)) {
+Gallery::Gallery(QWidget* parent) : Gallery(parent, Services()) {}
+
+Gallery::Gallery(QWidget* parent, Services services)
+    : QWidget(parent), probe_(std::move(services.probe)), live_(std::make_shared<std::atomic<int>>(0)) {
   // Painted in the gallery's own appearance; the pane tints it with the shown folder's colour.
   ground = new Panel(Theme::bg(), this);
   ground->setAttribute(Qt::WA_TransparentForMouseEvents);
-  view = new GalleryCollection(this);
+  view = new GalleryCollection(this, std::move(services.scrubbers));
   view->gallery = this;
   view->setAccessibleName(QStringLiteral("Pictures and videos"));
   scroll = view;
@@ -182,7 +184,7 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   }
   probing_ = f;
   QPointer<Gallery> self(this);
-  auto read = probe ? probe : [](const Item& item) { return Probe::info(item); };
+  auto read = probe_;
   Queues::async(Queues::userInitiated(), [self, f, live = live_, read, first = std::move(first),
                                           second = std::move(second)] {
     auto stale = [&] { return live->load() != f->generation; };

@@ -25,6 +25,7 @@
 #include "thumbs/Thumbs.h"
 #include "views/DragInfo.h"
 #include "views/RowsLayout.h"
+#include "views/TileView.h"
 
 class GalleryCollection;
 class MoreButton;
@@ -34,13 +35,18 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
-class TileView;
 class Toast;
 class ToolsView;
 
 class Gallery : public QWidget {
 public:
+  // What the gallery reads through, the real readers unless tests give their own.
+  struct Services {
+    std::function<MediaInfo(const Item&)> probe = Probe::info;  // media facts, on worker threads
+    TileView::Scrubbers scrubbers = TileView::videoFrames;
+  };
   explicit Gallery(QWidget* parent = nullptr);
+  Gallery(QWidget* parent, Services services);
   ~Gallery() override;
 
   // The owning pane, held weakly: once it is gone, nothing in `pane` is called.
@@ -91,8 +97,6 @@ public:
   QString typed;
   QDateTime typedAt = Item::distantPast();
 
-  // How media facts are read (Probe::info unless set, for tests). Called on worker threads.
-  static inline std::function<MediaInfo(const Item&)> probe;
   // How often a long probe hands what it found to the rows.
   static constexpr int mergeEveryMs = 250;
   static constexpr int reshapeAfterMs = 120;
@@ -165,6 +169,7 @@ private:
   double visibleTop() const;
   double visibleHeight() const;
 
+  std::function<MediaInfo(const Item&)> probe_;
   double target_ = 262;
   std::function<void()> emptyAction_;
   QWidget* border_;

@@ -61,7 +61,8 @@ private:
 
 }  // namespace
 
-GalleryCollection::GalleryCollection(QWidget* parent) : QAbstractScrollArea(parent) {
+GalleryCollection::GalleryCollection(QWidget* parent, TileView::Scrubbers scrubbers)
+    : QAbstractScrollArea(parent), scrubbers_(std::move(scrubbers)) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   // The scroller floats over the tiles, so the rows never change width when it appears.
@@ -153,7 +154,7 @@ void GalleryCollection::layoutTiles() {
     }
     TileView* t;
     if (spare_.empty()) {
-      t = new TileView(viewport());
+      t = new TileView(viewport(), scrubbers_);
       t->repaint = [this](const QRect& r) { dirty(r); };
     } else {
       t = spare_.back();

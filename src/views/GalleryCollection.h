@@ -16,17 +16,17 @@
 
 #include "thumbs/Thumbs.h"
 #include "views/DragInfo.h"
+#include "views/TileView.h"
 
 class Gallery;
 class QRubberBand;
 class QScrollBar;
-class TileView;
 
 class GalleryCollection : public QAbstractScrollArea {
   Q_OBJECT  // assistive technology finds the gallery by its class name
 
 public:
-  explicit GalleryCollection(QWidget* parent = nullptr);
+  explicit GalleryCollection(QWidget* parent = nullptr, TileView::Scrubbers scrubbers = TileView::videoFrames);
   ~GalleryCollection() override;
 
   QPointer<Gallery> gallery;
@@ -86,6 +86,7 @@ protected:
   bool event(QEvent* event) override;
 
 private:
+  TileView::Scrubbers scrubbers_;  // handed to every tile made
   void userSelect(const std::vector<int>& indexes);
   void setFlag(int i, bool on);
   void startDrag();

@@ -285,7 +285,11 @@ void TileView::NameView::paint(QPainter& p, const QWidget* host) const {
 
 // --- the tile ---
 
-TileView::TileView(QWidget* host) : QObject(host), host_(host) {
+std::unique_ptr<Scrubber> TileView::videoFrames(const Item& item, double length, double longest) {
+  return std::make_unique<Scrubber>(item.path(), length, longest);
+}
+
+TileView::TileView(QWidget* host, Scrubbers scrubbers) : QObject(host), host_(host), scrubbers_(std::move(scrubbers)) {
   cloud_.symbol = QStringLiteral("cloud");
   more_ = new MoreButton(host);
   ring_ = Theme::accent();
@@ -703,8 +707,7 @@ void TileView::scrub(double fraction) {
   const double length = *info_->duration;
   if (!scrub_) {
     const double longest = std::min(2 * std::max<double>(frame_.width(), frame_.height()), 1200.0);
-    scrub_ = scrubbers ? scrubbers(*item_, length, longest)
-                       : std::make_unique<Scrubber>(item_->path(), length, longest);
+    scrub_ = scrubbers_(*item_, length, longest);
     if (!scrub_) return;
   }
   // A fraction that is not a number counts as the start.

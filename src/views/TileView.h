@@ -79,17 +79,17 @@ public:
     } laid_;
   };
 
+  // Makes the frame source of a scrubbed video; the real one reads the video file.
+  using Scrubbers = std::function<std::unique_ptr<Scrubber>(const Item&, double length, double longest)>;
+  static std::unique_ptr<Scrubber> videoFrames(const Item& item, double length, double longest);
+
   // host: the widget that paints the tile and holds its live widgets.
-  explicit TileView(QWidget* host);
+  explicit TileView(QWidget* host, Scrubbers scrubbers = videoFrames);
   ~TileView() override;
 
   // The thumbnail engine tiles read from (Thumbs::shared() unless set, for tests).
   static inline Thumbs* engine = nullptr;
   static Thumbs& thumbs() { return engine ? *engine : Thumbs::shared(); }
-  // Makes the frame source of a scrubbed video (the video file unless set, for tests).
-  static inline std::function<std::unique_ptr<Scrubber>(const Item&, double length,
-                                                        double longest)>
-      scrubbers;
 
   QWidget* host() const { return host_; }
   // Makes, ahead of need, the thumbnail and the finished picture a tile of this frame showing
@@ -206,6 +206,7 @@ private:
   Thumbs::Op job_;
   int step_ = 0;
   bool failed_ = false;
+  Scrubbers scrubbers_;
   std::unique_ptr<Scrubber> scrub_;
   bool selected_ = false;
   double alpha_ = 1;

@@ -10,7 +10,6 @@
 #include "kit/SegView.h"
 #include "kit/ToolsView.h"
 #include "kit/TypeTabs.h"
-#include "platform/Hub.h"
 
 namespace {
 
@@ -58,20 +57,16 @@ TEST(BarView, LeadAndSwapHandleLayOutOnlyOnChange) {
   EXPECT_EQ(bar.layouts(), before + 2);
 }
 
-TEST(BarView, UpdateButtonFollowsTheUpdater) {
-  bool waiting = false;
+TEST(BarView, UpdateButtonShowsAWaitingCopyAndReportsPresses) {
   int pressed = 0;
-  BarView::updateWaiting = [&] { return waiting; };
-  BarView::updatePressed = [&] { ++pressed; };
   BarView bar;
+  QObject::connect(&bar, &BarView::updatePressed, [&] { ++pressed; });
   bar.resize(1000, 56);
   bar.show();
   EXPECT_EQ(bar.update->width(), 32);
   EXPECT_EQ(bar.update->toolTip(), "Check for a new version");
   const int searchX = bar.search->x();
-  waiting = true;
-  Hub::post(Hub::update);
-  QCoreApplication::processEvents();
+  bar.showUpdate(true);
   EXPECT_TRUE(bar.update->on());
   EXPECT_EQ(bar.update->text(), QString("Update"));
   EXPECT_EQ(bar.update->symbol(), "arrow.down.circle");
@@ -81,8 +76,9 @@ TEST(BarView, UpdateButtonFollowsTheUpdater) {
   EXPECT_EQ(bar.search->x(), searchX - (grown - 32));
   bar.update->press();
   EXPECT_EQ(pressed, 1);
-  BarView::updateWaiting = nullptr;
-  BarView::updatePressed = nullptr;
+  bar.showUpdate(false);
+  EXPECT_FALSE(bar.update->on());
+  EXPECT_EQ(bar.update->width(), 32);
 }
 
 TEST(CrumbView, ClicksGoToFoldersAndPassThroughElsewhere) {

@@ -24,6 +24,7 @@ public:
   QSizeF least{760, 480};
   Browser* activePane = nullptr;
   std::vector<std::pair<Place, bool>> added;
+  std::vector<Place> windows;
 
   void fitMin() override { ++fits; }
   void place() override { ++places; }
@@ -31,6 +32,7 @@ public:
   QSizeF minSize() const override { return least; }
   Browser* active() const override { return activePane; }
   void addBeside(const Browser*, const Place& p, bool across) override { added.push_back({p, across}); }
+  void openWindow(const Place& p) override { windows.push_back(p); }
 };
 
 class PaneTest : public testing::Test {

@@ -26,12 +26,13 @@ namespace {
 
 QStringList announcedTexts;
 
+// What the pane's status pill announces from now on.
 struct Listen {
-  Listen() {
+  explicit Listen(Browser& pane) {
     announcedTexts.clear();
-    Toast::announced = [](const QString& t) { announcedTexts << t; };
+    QObject::connect(pane.gallery->toast, &Toast::announced, pane.gallery->toast,
+                     [](const QString& t) { announcedTexts << t; });
   }
-  ~Listen() { Toast::announced = nullptr; }
 };
 
 QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
@@ -230,7 +231,7 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   rig.settle();
   ASSERT_EQ(Browser::history().undoTitle(), "Duplicate");
 
-  Listen listen;
+  Listen listen(pane);
   pane.busy = 1;  // an action of this pane in flight
   pane.undoStep();
   EXPECT_EQ(pane.state().busy, 1);
@@ -425,7 +426,7 @@ TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
   road::write(rig.at("broken.jpg"), "not a picture at all");
   QDir().mkpath(rig.at("folder"));
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   std::vector<Item> three{*Item::init(rig.at("one.png")), *Item::init(rig.at("broken.jpg")),
                           *Item::init(rig.at("two.png"))};
   pane.convert(three, Convert::Format::tiff, 0.8, std::nullopt, std::nullopt);
@@ -478,7 +479,7 @@ TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
   road::write(rig.at("local.txt"));
   ASSERT_EQ(::setxattr(QFile::encodeName(rig.at("cloud.txt")).constData(), "user.dataless", "1", 1, 0), 0);
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   rig.chooseFiles({"local.txt"});
   pane.downloadSelection();  // nothing online-only
   EXPECT_EQ(pane.state().busy, 0);
@@ -500,6 +501,7 @@ public:
   void save() override {}
   QSizeF minSize() const override { return {}; }
   Browser* active() const override { return active_; }
+  void openWindow(const Place&) override {}
   void addBeside(const Browser*, const Place& place, bool) override {
     if (!room_) return;
     added = std::make_unique<Browser>(place);
@@ -568,7 +570,7 @@ TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
   fill(rig);
   for (int i = 0; i < 200; ++i) road::write(rig.at(QStringLiteral("many/f%1.txt").arg(i)), QByteArray(4096, 'x'));
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   rig.chooseFiles({"a.txt"});
   pane.duplicateSelection();
   pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer

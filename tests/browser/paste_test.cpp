@@ -16,12 +16,15 @@ using road::Rig;
 
 namespace {
 QStringList said;
+// What the panes' status pills announce from now on.
 struct Listen {
-  Listen() {
+  explicit Listen(Browser& pane) {
     said.clear();
-    Toast::announced = [](const QString& t) { said << t; };
+    to(pane);
   }
-  ~Listen() { Toast::announced = nullptr; }
+  void to(Browser& pane) {
+    QObject::connect(pane.gallery->toast, &Toast::announced, pane.gallery->toast, [](const QString& t) { said << t; });
+  }
 };
 QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }
 }  // namespace
@@ -33,7 +36,7 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
   QDir().mkpath(rig.at("to"));
   Browser& from = rig.open(rig.at("from"));
   rig.chooseFiles({"from/a.txt", "from/b.txt"});
-  Listen listen;
+  Listen listen(from);
   from.copy();
   EXPECT_TRUE(said.contains("2 items copied, ready to paste"));
   // Other programs read the files in both formats.
@@ -43,6 +46,7 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
 
   Browser to(Place::folder(u(rig.at("to"))));
   to.view()->setParent(rig.window());
+  listen.to(to);
   ASSERT_TRUE(road::waitFor([&] { return to.state().arrived; }));
   EXPECT_EQ(to.pasteURLs(), (std::vector<QUrl>{u(rig.at("from/a.txt")), u(rig.at("from/b.txt"))}));
   to.paste();
@@ -73,7 +77,7 @@ TEST(PasteBetweenPanes, CopyPathPutsPlainLines) {
   road::write(rig.at("b.txt"));
   road::write(rig.at("c.txt"));
   Browser& pane = rig.open();
-  Listen listen;
+  Listen listen(pane);
   rig.chooseFiles({});
   pane.copyPath();  // nothing chosen: the shown folder
   EXPECT_EQ(QApplication::clipboard()->text(), rig.work());

@@ -242,12 +242,12 @@ TEST(Pick, KeyEquivalents) {
 TEST(Toast, WidthsLeadAndAnnouncements) {
   int announced = 0;
   QString lastAnnouncement;
-  Toast::announced = [&](const QString& text) {
-    ++announced;
-    lastAnnouncement = text;
-  };
   QWidget gallery;
   Toast t(&gallery);
+  QObject::connect(&t, &Toast::announced, [&](const QString& text) {
+    ++announced;
+    lastAnnouncement = text;
+  });
   const QString text = "Hidden files are shown";
   const double w = Theme::width(text, Theme::font(14));
   t.show(text, false);
@@ -274,7 +274,6 @@ TEST(Toast, WidthsLeadAndAnnouncements) {
   EXPECT_FALSE(t.spin->spinning());
   t.show(QString(""), false);
   EXPECT_EQ(announced, 0);
-  Toast::announced = nullptr;
 }
 
 TEST(Toast, ClicksGoThroughAndLooks) {

@@ -1,11 +1,15 @@
-// The top bars and the updater, as the application joins them: the bar's update button follows
-// the waiting copy, and pressing it reaches the updater.
+// The top bars and the updater, as the window joins them: a pane's update button follows the
+// waiting copy, and pressing it reaches the updater.
 #include <QTemporaryDir>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
 #include "UpdateFixture.h"
 #include "app/AppDelegate.h"
+#include "app/Group.h"
+#include "browser/Browser.h"
 #include "common/Wait.h"
 #include "kit/BarView.h"
 #include "platform/Queues.h"
@@ -22,12 +26,14 @@ TEST(Bar, TheUpdateButtonFollowsTheWaitingCopyAndItsPressReachesTheUpdater) {
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"),
                                         root.path() + QStringLiteral("/none/Zaruruz!.app")};
   std::vector<Updater::Alert> alerts;
-  Updater::shown = [&](const Updater::Alert& a) {
+  Updater::Services services;
+  services.shown = [&](const Updater::Alert& a) {
     alerts.push_back(a);
     return 0;
   };
-  AppDelegate delegate({QStringLiteral("Zaruruz"), QStringLiteral("--test")});
-  BarView bar;
+  AppDelegate delegate({QStringLiteral("Zaruruz"), QStringLiteral("--test")}, {}, services);
+  std::unique_ptr<Group> group(Group::open(Place::folder(QUrl::fromLocalFile(root.path())), false));
+  BarView& bar = *group->active()->bar;
   Updater::setWaiting(std::nullopt);
   EXPECT_FALSE(bar.update->on());
   Updater::setWaiting(QUrl::fromLocalFile(own));
@@ -43,7 +49,6 @@ TEST(Bar, TheUpdateButtonFollowsTheWaitingCopyAndItsPressReachesTheUpdater) {
   ASSERT_TRUE(Wait::until([&] { return !alerts.empty(); }));
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! is up to date"));
 
-  Updater::shown = nullptr;
   Updater::givenOwn.reset();
   Updater::givenArguments.reset();
 }

@@ -66,7 +66,7 @@ protected:
     fresh = bundle(root.path() + QStringLiteral("/drop/02 Apps"), v2, exe);
     Updater::givenOwn = QUrl::fromLocalFile(own);
     use({QStringLiteral("--leave")});
-    Updater::shown = [this](const Updater::Alert& a) {
+    services.shown = [this](const Updater::Alert& a) {
       alerts.push_back(a);
       return 1;
     };
@@ -75,8 +75,6 @@ protected:
   void TearDown() override {
     Updater::givenOwn.reset();
     Updater::givenArguments.reset();
-    Updater::shown = nullptr;
-    Updater::busy = nullptr;
     Updater::setWaiting(std::nullopt);
   }
   void use(const QStringList& more) {
@@ -84,7 +82,7 @@ protected:
   }
   // Runs one check and waits for its answer on the main thread.
   void check(bool byHand) {
-    Updater::look(byHand);
+    Updater::look(byHand, services);
     // The work runs on the utility pool, then its answer arrives as a queued call.
     Queues::utility()->waitForDone(10000);
     Wait::spin(50);
@@ -95,6 +93,7 @@ public:
   QString exe, own, fresh;
   qint64 v1 = 0, v2 = 0;
   std::vector<Updater::Alert> alerts;
+  Updater::Services services;  // alerts are recorded and answered No
 };
 
 TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
@@ -187,18 +186,17 @@ TEST_F(CheckTest, ACheckByHandThatFindsNothingNewerSaysSo) {
 
 TEST_F(CheckTest, TheSwapWaitsWhileFilesAreBusyAndNeedsAWaitingCopy) {
   int quits = 0;
-  Updater::quit = [&] { ++quits; };
-  Updater::busy = [] { return true; };
-  Updater::update();  // nothing waiting: nothing at all
+  services.quit = [&] { ++quits; };
+  services.busy = [] { return true; };
+  Updater::update(services);  // nothing waiting: nothing at all
   EXPECT_TRUE(alerts.empty());
   Updater::setWaiting(QUrl::fromLocalFile(fresh));
-  Updater::update();
+  Updater::update(services);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! is still busy with files"));
   EXPECT_EQ(alerts[0].informative, QStringLiteral("Click Update again when it is finished."));
   EXPECT_EQ(quits, 0);
   EXPECT_EQ(Updater::waiting(), QUrl::fromLocalFile(fresh));
-  Updater::quit = nullptr;
 }
 
 TEST_F(CheckTest, OutsideTestModeTheReleaseFolderIsInDropboxAndTheOfferIsAsked) {
@@ -248,14 +246,14 @@ TEST_F(CheckTest, StartChecksOnlyWithAReleaseFolderInTestModeAndTellsOfAFailedSw
   write(Updater::notePath(own), "The new version did not pass the signature check.\n");
   Stdout out;
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--leave")};
-  Updater::start();
+  Updater::start(services);
   Wait::spin(300);
   EXPECT_EQ(timers(), 0);
   EXPECT_TRUE(alerts.empty());
   EXPECT_TRUE(QFile::exists(Updater::notePath(own)));
 
   use({QStringLiteral("--leave")});
-  Updater::start();
+  Updater::start(services);
   EXPECT_EQ(timers(), 1);
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! could not update itself"));

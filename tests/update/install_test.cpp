@@ -36,16 +36,14 @@ protected:
     QDir().mkpath(release);
     QDir().mkpath(apps);
     target = apps + QStringLiteral("/Zaruruz!.app");
-    Updater::shown = [this](const Updater::Alert& a) {
+    services.shown = [this](const Updater::Alert& a) {
       alerts.push_back(a);
       return 0;
     };
-    Updater::handover = [this](bool listen) { socketCalls << (listen ? "listen" : "let go"); };
+    services.handover = [this](bool listen) { socketCalls << (listen ? "listen" : "let go"); };
     Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--into"), apps};
   }
   void TearDown() override {
-    Updater::shown = nullptr;
-    Updater::handover = nullptr;
     Updater::givenArguments.reset();
     Updater::givenOwn.reset();
     qputenv("HOME", oldHome);
@@ -65,12 +63,13 @@ protected:
   QString release, apps, target;
   std::vector<Updater::Alert> alerts;
   QStringList socketCalls;
+  Updater::Services services;  // alerts recorded and answered, socket calls recorded
 };
 
 TEST_F(InstallTest, ACopyOutsideAReleaseFolderLaunchesNormally) {
   const QString elsewhere = bundle(root.path() + QStringLiteral("/Apps"), 5, script(root.path()));
   Updater::givenOwn = QUrl::fromLocalFile(elsewhere);
-  EXPECT_FALSE(Updater::install());
+  EXPECT_FALSE(Updater::install(services));
   EXPECT_TRUE(alerts.empty());
   EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -78,7 +77,7 @@ TEST_F(InstallTest, ACopyOutsideAReleaseFolderLaunchesNormally) {
 TEST_F(InstallTest, ACopyStillDownloadingSaysSoAndQuits) {
   const QString app = releaseCopy(5);
   write(app + QStringLiteral("/Contents/Info.plist"), "");  // not there yet
-  EXPECT_TRUE(Updater::install());
+  EXPECT_TRUE(Updater::install(services));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, QStringLiteral("Dropbox is still downloading Zaruruz!"));
   EXPECT_EQ(alerts[0].informative, QStringLiteral("Wait until Dropbox shows it is up to date, then open this app again."));
@@ -90,7 +89,7 @@ TEST_F(InstallTest, ACopyThatFailsTheSignatureCheckIsNotInstalledAndTheAppGoesOn
   const QString app = releaseCopy(7);
   write(app + QStringLiteral("/Contents/MacOS/Zaruruz"), "#!/bin/sh\necho changed\n", true);
   const QString older = bundle(apps, 3, script(root.path()));
-  EXPECT_FALSE(Updater::install());
+  EXPECT_FALSE(Updater::install(services));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! could not install itself into Applications"));
   EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("signature check"))) << alerts[0].informative.toStdString();
@@ -117,7 +116,7 @@ TEST_F(InstallTest, AnOlderInstalledCopyIsReplacedAndAnEqualOrNewerOneIsOpenedUn
     alerts.clear();
     socketCalls.clear();
     // Both copies end at once: the open fails, and says how.
-    EXPECT_FALSE(Updater::install());
+    EXPECT_FALSE(Updater::install(services));
     EXPECT_EQ(Updater::version(QUrl::fromLocalFile(target)), c.after) << c.installed;
     EXPECT_EQ(QFile::exists(target + QStringLiteral("/Contents/mark")), c.installed >= c.released) << c.installed;
     ASSERT_EQ(alerts.size(), 1u);
@@ -133,7 +132,7 @@ TEST_F(InstallTest, AnOlderInstalledCopyIsReplacedAndAnEqualOrNewerOneIsOpenedUn
 TEST_F(InstallTest, WithoutTestModeTheInstallFolderSwitchIsIgnored) {
   releaseCopy(5, "exit 3\n");
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--into"), apps};
-  EXPECT_FALSE(Updater::install());  // the copy it opens ends at once
+  EXPECT_FALSE(Updater::install(services));  // the copy it opens ends at once
   EXPECT_TRUE(leftovers().isEmpty());
   EXPECT_EQ(Updater::version(QUrl::fromLocalFile(root.path() + QStringLiteral("/home/Applications/Zaruruz!.app"))), 5);
   EXPECT_TRUE(QFile::exists(root.path() + QStringLiteral("/data/applications/com.rediza.zaruruz.desktop")));

@@ -31,7 +31,7 @@ struct Shown {
   int menus = 0;
   std::vector<QString> opened;
 
-  Shown() {
+  explicit Shown(TileView::Scrubbers scrubbers = TileView::videoFrames) : g(nullptr, facts.services(std::move(scrubbers))) {
     g.browser = &pane;
     g.pane.selectionChanged = [this] { ++picked; };
     g.pane.open = [this](const std::vector<Item>& items) { opened.push_back(items[0].name); };
@@ -238,7 +238,15 @@ namespace {
 struct Hovered : Shown {
   int tileMenus = 0;
   QPointF global{500, 500};
-  Hovered() {
+  // Videos scrub through grey frames.
+  Hovered()
+      : Shown([](const Item&, double length, double) {
+          return std::make_unique<Scrubber>(length, [](double) -> std::optional<QImage> {
+            QImage image(64, 36, QImage::Format_RGB32);
+            image.fill(Qt::darkGray);
+            return image;
+          });
+        }) {
     g.pane.tileMenu = [this](MoreButton*) -> QMenu* {
       ++tileMenus;
       return nullptr;
@@ -250,15 +258,7 @@ struct Hovered : Shown {
     bool done = false;
     g.fill(all, std::nullopt, false, nullptr, false, [&] { done = true; });
     waitFor([&] { return done && g.info(all[0]).has_value(); });
-    TileView::scrubbers = [](const Item&, double length, double) {
-      return std::make_unique<Scrubber>(length, [](double) -> std::optional<QImage> {
-        QImage image(64, 36, QImage::Format_RGB32);
-        image.fill(Qt::darkGray);
-        return image;
-      });
-    };
   }
-  ~Hovered() { TileView::scrubbers = nullptr; }
   // The pointer moves to a point of a tile's frame.
   void moveTo(int item, QPointF at) {
     global += QPointF(3, 0);

@@ -102,19 +102,20 @@ struct Facts {
   std::counting_semaphore<1 << 20> go{0};
   std::atomic<int> asked{0};
 
-  Facts() {
-    Gallery::probe = [this](const Item& item) {
-      ++asked;
-      if (hold) go.acquire();
-      std::lock_guard g(mutex);
-      return byName.value(item.name, MediaInfo());
-    };
+  // The gallery's services, reading facts from here.
+  Gallery::Services services(TileView::Scrubbers scrubbers = TileView::videoFrames) {
+    return {[this](const Item& item) {
+              ++asked;
+              if (hold) go.acquire();
+              std::lock_guard g(mutex);
+              return byName.value(item.name, MediaInfo());
+            },
+            std::move(scrubbers)};
   }
   ~Facts() {
     release();
     // A probe still reading would read through this object after it is gone.
     Queues::userInitiated()->waitForDone();
-    Gallery::probe = nullptr;
   }
   // Lets every held read and every later one through.
   void release() {

@@ -38,10 +38,11 @@ struct Tiles {
   Engine engine;
   Folder folder;
   Host host;
+  TileView::Scrubbers scrubbers = TileView::videoFrames;  // what tiles made from now on scrub through
   Tiles() { host.show(); }
   // A tile with a 300 x 200 picture area at (x, 20).
   TileView* tile(int x = 20, int w = 300, int h = 200) {
-    auto* t = new TileView(&host);
+    auto* t = new TileView(&host, scrubbers);
     t->setFrame(QRect(x, 20, w, h + TileView::caption));
     t->setVisible(true);
     return t;
@@ -231,7 +232,7 @@ TEST(Tile, AFailedPictureShowsTheTypeIconUntilAThumbnailComes) {
 
 TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
   Tiles s;
-  TileView::scrubbers = greys;
+  s.scrubbers = greys;
   TileView* t = s.tile();
   t->show(s.folder.item("clip.mp4"), s.facts(1920, 1080, 80.0), std::nullopt);
   ASSERT_TRUE(waitFor([&] { return t->image().has_value(); }));
@@ -261,12 +262,11 @@ TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
   EXPECT_FALSE(t->bar()->visible);
   EXPECT_TRUE(t->badge()->visible);
   EXPECT_EQ(t->contents(), thumb);
-  TileView::scrubbers = nullptr;
 }
 
 TEST(Tile, SomeVideosNeverScrub) {
   Tiles s;
-  TileView::scrubbers = greys;
+  s.scrubbers = greys;
   Item far = s.folder.item("far.mp4");
   far.online = true;
   const struct {
@@ -286,12 +286,11 @@ TEST(Tile, SomeVideosNeverScrub) {
     EXPECT_FALSE(t->bar()->visible);
     delete t;
   }
-  TileView::scrubbers = nullptr;
 }
 
 TEST(Tile, ThePointerScrubsButNotNearTheMoreButton) {
   Tiles s;
-  TileView::scrubbers = greys;
+  s.scrubbers = greys;
   TileView* t = s.tile();
   t->show(s.folder.item("clip.mp4"), s.facts(1920, 1080, 80.0), std::nullopt);
   t->move(QPointF(150, 100));
@@ -306,7 +305,6 @@ TEST(Tile, ThePointerScrubsButNotNearTheMoreButton) {
   t->move(QPointF(150, 210));  // the name line, outside the picture
   EXPECT_FALSE(t->scrubbing());
   EXPECT_FALSE(t->more()->isVisible());
-  TileView::scrubbers = nullptr;
 }
 
 TEST(Tile, RenamingInPlace) {
