@@ -166,11 +166,11 @@ public:
   const Navigation::History<Place>& visits() const { return visits_; }
   // chooseAfter: the paths the new place's first listing chooses.
   void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
-  Q_INVOKABLE void goBack(QObject* sender = nullptr);
-  Q_INVOKABLE void goForward(QObject* sender = nullptr);
-  Q_INVOKABLE void goUp(QObject* sender = nullptr);
+  void goBack(QObject* sender = nullptr);
+  void goForward(QObject* sender = nullptr);
+  void goUp(QObject* sender = nullptr);
   void newWindow(const Place& place);  // `Browser.new`: through the window that holds the pane
-  Q_INVOKABLE void newFolder(QObject* sender = nullptr);
+  void newFolder(QObject* sender = nullptr);
 
   // ---- loading and watching (BrowserLoad.cpp) ----
   void load(bool keep);

@@ -101,7 +101,7 @@ void Browser::settle() {
     gallery->select(std::vector<int>{}, false);
     drawFiles();
   }
-  if (chosen_.renameAfterLoad() && column_->folders()->list->rect(*chosen_.renameAfterLoad()))
+  if (chosen_.renameAfterLoad() && column_->shows(*chosen_.renameAfterLoad()))
     renameFolder(*chosen_.takeRename());
   showChoice();
   status.reset();

@@ -49,15 +49,10 @@ void Browser::renameSelection(QObject*) {
 
 void Browser::renameFolder(const QString& path) {
   const auto item = Item::init(path);
-  if (!item) return;
-  bool row = false;
-  ListView* tree = column_->folders()->list;
-  for (const ListRow& r : tree->rows())
-    if (r.id == path) row = true;
-  if (!row) return;
+  if (!item || !column_->shows(path)) return;
   QPointer<Browser> self(this);
   const Item it = *item;
-  tree->edit(path, it.kind == Kind::folder, [self, it](std::optional<QString> name) {
+  column_->edit(path, it.kind == Kind::folder, [self, it](std::optional<QString> name) {
     if (self && name) self->rename(it, *name);
   });
 }

@@ -252,6 +252,12 @@ void FolderColumn::focus() {
   if (folders_) folders_->list->setFocus(Qt::OtherFocusReason);
 }
 
+bool FolderColumn::shows(const QString& path) const { return folders_ && folders_->list->indexOf(path).has_value(); }
+
+void FolderColumn::edit(const QString& path, bool isFolder, std::function<void(std::optional<QString>)> done) {
+  if (shows(path)) folders_->list->edit(path, isFolder, std::move(done));
+}
+
 bool FolderColumn::idle() const { return readTurn_ == turn_ && counting_.isEmpty(); }
 
 bool FolderColumn::key(QKeyEvent* event) {

@@ -90,6 +90,10 @@ public:
   void layOut();
   // Makes the folder list the focus of the window it is in.
   void focus();
+  // Whether a folder row has this path.
+  bool shows(const QString& path) const;
+  // Starts renaming the folder row of this path in place; done gets the typed name, or none.
+  void edit(const QString& path, bool isFolder, std::function<void(std::optional<QString>)> done);
   // The keys of both lists; true when handled.
   bool key(QKeyEvent* event);
 
