@@ -124,12 +124,18 @@ void Browser::selectionChanged() {
 void Browser::say(const std::optional<QString>& text, double seconds) {
   status = text;
   gallery->toast->show(text, busy > 0);
-  QPointer<Browser> self(this);
-  QTimer::singleShot(Pace::ms(int(seconds * 1000)), this, [self, text] {
-    if (!self || self->status != text) return;
-    self->status.reset();
-    self->gallery->toast->show(std::nullopt, self->busy > 0);
+  // Each text's time runs on a timer of its own, a child of the pane until it has run out.
+  auto* timer = new QTimer(this);
+  timer->setObjectName(QStringLiteral("status time"));
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);  // texts said one after another run out in that order
+  connect(timer, &QTimer::timeout, this, [this, timer, text] {
+    timer->deleteLater();
+    if (status != text) return;
+    status.reset();
+    gallery->toast->show(std::nullopt, busy > 0);
   });
+  timer->start(Pace::ms(int(seconds * 1000)));
 }
 
 std::optional<Draw::Ground> Browser::groundOf(const Item& item) const {

@@ -64,7 +64,14 @@ QString Loader::watchPath(const QString& folderPath, const QString& home) {
   return parent;
 }
 
-Loader::Loader(Lister lister, QObject* parent) : QObject(parent), lister_(std::move(lister)) {}
+Loader::Loader(Lister lister, QObject* parent) : QObject(parent), lister_(std::move(lister)) {
+  // Not scaled by the pace: how soon "Looking…" shows is what the user sees.
+  lookingPause_.setSingleShot(true);
+  lookingPause_.setInterval(600);
+  connect(&lookingPause_, &QTimer::timeout, this, [this] {
+    if (!arrived_) emit slow();
+  });
+}
 
 Loader::~Loader() { stop(); }
 
@@ -84,10 +91,7 @@ bool Loader::load(const Place& place, const QString& search, const std::optional
   QPointer<Loader> self(this);
   if (!keep) {
     arrived_ = false;
-    // Not scaled by the pace: how soon "Looking…" shows is what the user sees.
-    QTimer::singleShot(600, this, [this, t] {
-      if (turn_ == t && !arrived_) emit slow();
-    });
+    lookingPause_.start();
   }
   // The order is the one the gallery would use for what is found; whether the media are the
   // newest inside is known only then.
@@ -117,6 +121,7 @@ bool Loader::load(const Place& place, const QString& search, const std::optional
 void Loader::arrive(int t, std::shared_ptr<Arrival> a) {
   if (t != turn_) return;  // overtaken
   arrived_ = true;
+  lookingPause_.stop();
   listedTurn_ = t;
   QPointer<Loader> self(this);
   emit arrivedListing(t, a);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -70,6 +71,8 @@ public:
   const QString& watched() const { return watched_; }  // empty when nothing is watched
   const FolderWatcher* watcher() const { return watcher_.get(); }
   bool lateReloadPending() const { return lateReload_; }
+  // Runs from the start of a fresh load until it arrives; "Looking…" is due when it ends first.
+  const QTimer& lookingPause() const { return lookingPause_; }
 
 signals:
   // The listing of turn `turn` arrived; the receiver may take what `arrival` holds.
@@ -86,6 +89,7 @@ private:
   void arrive(int turn, std::shared_ptr<Arrival> arrival);
 
   Lister lister_;
+  QTimer lookingPause_;
   int turn_ = 0;
   int listedTurn_ = 0;
   bool arrived_ = true;

@@ -25,11 +25,13 @@ void run(Browser* pane, const QString& script) {
   steps->schedule(0.2);
 }
 
+int delayMs(double seconds) {
+  const double ms = std::isnan(seconds) ? 0 : std::clamp(seconds * 1000.0, 0.0, double(INT_MAX));
+  return int(std::lround(ms));
+}
+
 void later(double seconds, std::function<void()> body) {
-  // A delay that is no number, or below zero, fires at once; one beyond what a timer holds
-  // waits as long as it can.
-  double ms = std::isnan(seconds) ? 0 : std::clamp(seconds * 1000.0, 0.0, double(INT_MAX));
-  QTimer::singleShot(int(std::lround(ms)), Qt::PreciseTimer, qApp, std::move(body));
+  QTimer::singleShot(delayMs(seconds), Qt::PreciseTimer, qApp, std::move(body));
 }
 
 QPointer<QMenu>& openMenu() {

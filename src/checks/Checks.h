@@ -20,6 +20,9 @@ void run(Browser* pane, const QString& script);
 // Calls the body once, after the delay in seconds. Qt timers also fire inside the nested
 // loops of menus, dialogs and drags, so a script goes on while one of them runs.
 void later(double seconds, std::function<void()> body);
+// The timer interval `later` uses for a delay: to the millisecond, at once for one that is no
+// number or below zero, and as long as a timer holds for one beyond that.
+int delayMs(double seconds);
 
 // Captures the window by itself to a PNG file and prints "shot <path> <w>x<h>" (pixels), or
 // "capture failed".

@@ -112,6 +112,30 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
   }
 }
 
+TEST_F(PaneTest, AFreshListingOfHalfASecondNeverSaysLooking) {
+  dirs({"a"});
+  pictures(path("a"), 2);
+  Pace::Scaled quick(0.01);  // tests' pace leaves the pause before "Looking…" as the user sees it
+  auto hold = std::make_shared<Hold>();
+  Loader loader(Hold::services(hold).lister);
+  int slow = 0, arrived = 0;
+  QObject::connect(&loader, &Loader::slow, [&] { ++slow; });
+  QObject::connect(&loader, &Loader::arrivedListing, [&] { ++arrived; });
+  hold->held = true;
+  ASSERT_TRUE(loader.load(folder("a"), {}, std::nullopt, std::nullopt));
+  ASSERT_TRUE(Wait::until([&] { return hold->waiting.load() == 1; }));
+  // While the listing is held, the pause runs, and it is longer than half a second.
+  EXPECT_GT(loader.lookingPause().interval(), 500);
+  const int before = slow;
+  hold->held = false;
+  ASSERT_TRUE(Wait::until([&] { return arrived == 1; }));
+  // Once the listing is in, the pause no longer runs: nothing can say "Looking…" later.
+  EXPECT_FALSE(loader.lookingPause().isActive());
+  Queues::userInitiated()->waitForDone();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(slow, before);
+}
+
 TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   dirs({"old", "new"});
   pictures(path("old"), 3);

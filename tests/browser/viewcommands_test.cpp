@@ -179,15 +179,18 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
 }
 
 TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
+  Pace::Scaled quick(0.2);
   Browser* b = pane(folder(""));
-  b->toggleHidden();  // "Hidden files are shown" for 3 s
-  ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are shown"; }, 2000));
-  Wait::spin(1000);
-  b->toggleHidden();  // "Hidden files are hidden", its own 3 s
-  ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }, 2000));
-  Wait::spin(2300);   // the first text's time is up
+  b->toggleHidden();  // "Hidden files are shown" for its time
+  ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are shown"; }));
+  const auto timers = b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly);
+  ASSERT_FALSE(timers.isEmpty());
+  QPointer<QTimer> first = timers.back();  // the newest: this text's
+  b->toggleHidden();  // "Hidden files are hidden", its own time
+  ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }));
+  ASSERT_TRUE(Wait::until([&] { return !first; }));  // the first text's time is up
   EXPECT_EQ(b->state().status, "Hidden files are hidden");
   EXPECT_EQ(b->gallery->toast->text(), "Hidden files are hidden");
-  ASSERT_TRUE(Wait::until([&] { return !b->state().status; }, 1500));
+  ASSERT_TRUE(Wait::until([&] { return !b->state().status; }));
   EXPECT_TRUE(b->gallery->toast->text().isEmpty() || b->gallery->toast->isHidden());
 }

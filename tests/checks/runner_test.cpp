@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <memory>
+
 #include "Launch.h"
+#include "checks/Checks.h"
+#include "checks/Run.h"
 
 namespace {
 
@@ -51,4 +57,24 @@ TEST(Runner, WithoutQuitTheApplicationStaysOpenAfterTheLastStep) {
   EXPECT_FALSE(run.ended);
   ASSERT_EQ(run.lines.size(), 2);
   EXPECT_EQ(run.lines[1], QStringLiteral("WHERE 1: fx swap hidden"));
+}
+
+TEST(Runner, AWaitWaitsItsSecondsToTheMillisecond) {
+  // The step sets the delay the runner then schedules; neither rounds to whole seconds.
+  const struct {
+    const char* step;
+    double seconds;
+    int ms;
+  } cases[] = {
+      {"wait 0.3", 0.3, 300},  {"wait 1.25", 1.25, 1250}, {"wait 0.0004", 0.0004, 0},
+      {"wait", 1.0, 1000},     {"wait x", 1.0, 1000},     {"wait -2", -2.0, 0},
+      {"wait 1e300", 1e300, std::numeric_limits<int>::max()},
+  };
+  for (const auto& c : cases) {
+    auto run = std::make_shared<::Run>(nullptr, QStringList{QString::fromLatin1(c.step)});
+    run->next();
+    EXPECT_DOUBLE_EQ(run->delay, c.seconds) << c.step;
+    EXPECT_EQ(Checks::delayMs(run->delay), c.ms) << c.step;
+  }
+  EXPECT_EQ(Checks::delayMs(std::nan("")), 0);
 }

@@ -61,6 +61,7 @@ struct Engine {
   std::atomic<bool> hold{false};
   std::counting_semaphore<1000> go{0};
   std::atomic<int> renders{0};
+  QStringList rendered;  // the names rendered, under mutex
   std::unique_ptr<Thumbs> thumbs;
 
   Engine() {
@@ -69,6 +70,10 @@ struct Engine {
     o.pruneDelayMs = 1 << 30;
     o.diskAfter = 1e9;
     o.render = [this](const Item& item, int) -> std::optional<Thumb> {
+      {
+        std::lock_guard g(mutex);
+        rendered << item.name;
+      }
       ++renders;
       if (hold) go.acquire();
       QSize size(450, 300);

@@ -5,6 +5,7 @@
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <cmath>
 #include <limits>
@@ -202,6 +203,28 @@ TEST(Tile, TheSameFileKeepsItsPictureAndAChangedFileStartsAgain) {
   EXPECT_FALSE(t->image().has_value()) << "a changed file resets the picture";
   s.engine.hold = false;
   s.engine.go.release(10);
+}
+
+TEST(Tile, AReusedTileCancelsItsQueuedRequestSoThatPictureIsNeverRendered) {
+  Tiles s;
+  const Item queued = s.folder.item("queued.jpg");
+  QThreadPool* queue = s.engine.thumbs->queue(Thumbs::route(queued));
+  const int workers = queue->maxThreadCount();
+  // Every worker of the queue renders a held picture, so what is asked next waits its turn.
+  s.engine.hold = true;
+  for (int i = 0; i < workers; ++i)
+    s.tile(20, 300, 200)->show(s.folder.item(QStringLiteral("busy%1.jpg").arg(i)), s.facts(450, 300), std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return s.engine.renders.load() == workers; }));
+  TileView* t = s.tile(340, 300, 200);
+  t->show(queued, s.facts(450, 300), std::nullopt);
+  t->show(s.folder.item("shown.jpg"), s.facts(450, 300), std::nullopt);  // reused while it waits
+  s.engine.hold = false;
+  s.engine.go.release(1000);
+  ASSERT_TRUE(waitFor([&] { return t->image().has_value(); }));
+  queue->waitForDone();
+  std::lock_guard g(s.engine.mutex);
+  EXPECT_TRUE(s.engine.rendered.contains("shown.jpg"));
+  EXPECT_FALSE(s.engine.rendered.contains("queued.jpg"));
 }
 
 TEST(Tile, ANarrowTileAsksForNothingUntilWidened) {
