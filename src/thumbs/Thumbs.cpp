@@ -390,6 +390,7 @@ Thumbs::Op Thumbs::load(const Item& item, int want, Finish finish,
     }
     QImage picture;
     if (thumb && finish && !self.isCancelled()) picture = engine->finished(finish, *thumb);
+    if (!done) return;  // made ahead: kept in memory only
     engine->deliver([job = self.shared_from_this(), thumb, picture, done] {
       if (!job->isCancelled() && done) done(thumb, picture);
     });

@@ -98,7 +98,7 @@ public:
   std::optional<std::pair<Thumb, bool>> ready(const Item& item, int want) const;
   // Makes the thumbnail on its queue; `done` runs at most once, on the main thread. A sharp
   // thumbnail already in memory is not made again. With a finish, `done` also gets the
-  // finished picture (none without a thumbnail).
+  // finished picture (none without a thumbnail). Without `done` the results are only kept.
   Op load(const Item& item, int want, std::function<void(std::optional<Thumb>)> done);
   Op load(const Item& item, int want, Finish finish,
           std::function<void(std::optional<Thumb>, QImage picture)> done);

@@ -432,6 +432,15 @@ bool Gallery::lit() const { return border_->isVisible(); }
 
 // --- tiles ---
 
+Thumbs::Op Gallery::prefetch(int i, const QRect& frame) const {
+  if (i < 0 || i >= int(items.size())) return nullptr;
+  const Item& item = items[size_t(i)];
+  // Only pictures of a known shape: quick to make, and their frames stay as laid out.
+  const std::optional<MediaInfo> facts = info(item);
+  if (!facts || !facts->ratio() || Thumbs::route(item) != Thumbs::Queue::fast) return nullptr;
+  return TileView::prefetch(view->viewport(), frame, item, facts, labelled ? folderOf(item) : std::nullopt);
+}
+
 void Gallery::dress(TileView* tile, int i) {
   QPointer<Gallery> self(this);
   tile->gotShape = [self](const Item& item, double ratio) {

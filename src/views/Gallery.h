@@ -22,6 +22,7 @@
 
 #include "files/Item.h"
 #include "thumbs/Probe.h"
+#include "thumbs/Thumbs.h"
 #include "views/DragInfo.h"
 #include "views/RowsLayout.h"
 #include "views/Selection.h"
@@ -146,6 +147,9 @@ public:
 
   // Used by the collection view.
   void dress(TileView* tile, int i);
+  // Makes the pictures of an item not yet on screen, for a tile of that frame; none when it
+  // is not worth it ahead of time.
+  Thumbs::Op prefetch(int i, const QRect& frame) const;
   bool paneAlive() const { return !browser.isNull(); }
   // The border shown while a drop is possible.
   void setLit(bool lit);

@@ -167,14 +167,47 @@ void GalleryCollection::layoutTiles() {
     gallery->dress(t, i);
     t->setVisible(true);
   }
+  readyAhead(band, vy, count);
   if (QLabel* head = gallery->headline) head->setGeometry(18, 4 - vy, 700, 20);
   rubber_->raise();
   laying_ = false;
   viewport()->update();
 }
 
+void GalleryCollection::readyAhead(const QRectF& band, int top, int count) {
+  // The screen the scrolling goes to next gets its pictures made meanwhile, so its tiles show
+  // them at their first paint instead of painting twice.
+  const bool up = top < lastTop_;
+  lastTop_ = top;
+  std::unordered_map<int, Thumbs::Op> ahead;
+  if (gallery && viewport()->isVisible() && band.height() > 0) {
+    const double h = band.height();
+    const QRectF next = up ? QRectF(band.x(), band.top() - aheadScreens * h, band.width(), aheadScreens * h)
+                           : QRectF(band.x(), band.bottom(), band.width(), aheadScreens * h);
+    RowLayout::Range range = gallery->grid.elements(next);
+    range.to = std::min(range.to, count);
+    for (int i = range.from; i < range.to; ++i) {
+      if (shown_.count(i)) continue;
+      if (auto it = ahead_.find(i); it != ahead_.end()) {
+        ahead.insert(ahead_.extract(it));
+        continue;
+      }
+      if (const auto frame = gallery->grid.attr(i))
+        if (Thumbs::Op op = gallery->prefetch(i, *frame)) ahead.emplace(i, std::move(op));
+    }
+  }
+  dropAhead();
+  ahead_ = std::move(ahead);
+}
+
+void GalleryCollection::dropAhead() {
+  for (auto& [i, op] : ahead_) op->cancel();
+  ahead_.clear();
+}
+
 void GalleryCollection::reloadData() {
   endHover();
+  dropAhead();
   for (auto& [i, t] : shown_) {
     t->prepareForReuse();
     t->setVisible(false);
@@ -189,6 +222,7 @@ void GalleryCollection::reloadData() {
 void GalleryCollection::invalidateLayout() {
   const size_t n = gallery ? gallery->items.size() : 0;
   if (Selection* s = chosen()) s->resizeTiles(n);
+  dropAhead();  // made for frames that may have changed
   updateRange();
   layoutTiles();
 }

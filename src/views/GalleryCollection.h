@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "thumbs/Thumbs.h"
 #include "views/DragInfo.h"
 #include "views/TileView.h"
 
@@ -97,6 +98,10 @@ private:
   // Paints the tiles on screen over a part of the viewport, selected ones last so their rings
   // lie above their neighbours.
   void paintTiles(const QRect& area);
+  // Has the pictures of the next screen made (in the direction the band last moved), for
+  // items not on screen; cancels those asked for before that are no longer ahead.
+  void readyAhead(const QRectF& band, int top, int count);
+  void dropAhead();
   // A part of the viewport to paint again; the parts asked for before the next paint are
   // painted as the one rectangle around them all.
   void dirty(const QRect& r);
@@ -112,6 +117,9 @@ private:
   TileView* hovered_ = nullptr;
   bool laying_ = false;  // tiles are being laid out; the whole viewport repaints after
   QRect dirty_;          // asked to be painted since the last paint
+  std::unordered_map<int, Thumbs::Op> ahead_;  // pictures being made for the next screen
+  int lastTop_ = 0;
+  static constexpr int aheadScreens = 2;
   // Where the pointer last moved on the screen: a move event without motion changes nothing.
   std::optional<QPointF> pointer_;
   QRubberBand* rubber_;

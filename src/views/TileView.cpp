@@ -27,6 +27,12 @@ namespace {
 
 bool isVideo(const std::optional<Item>& item) { return item && item->kind == Kind::video; }
 
+// Pixels per point of the screen the host is on (2 before it has one).
+double scaleOf(const QWidget* host) {
+  if (const QWidget* w = host->window(); w && w->windowHandle()) return w->windowHandle()->devicePixelRatio();
+  return 2;
+}
+
 // A picture made smaller: halved with a box filter while it is at least twice too large, then
 // filtered once more to the size, so large thumbnails shrink smoothly and quickly.
 QImage shrink(QImage image, const QSize& size) {
@@ -309,10 +315,7 @@ void TileView::dropPicture() {
   wantedKey_.clear();
 }
 
-double TileView::scale() const {
-  if (const QWidget* w = host_->window(); w && w->windowHandle()) return w->windowHandle()->devicePixelRatio();
-  return 2;
-}
+double TileView::scale() const { return scaleOf(host_); }
 
 double TileView::pictureHeight() const {
   return std::max(double(frame_.height() - (folder_ ? captionWithFolder : caption)), 1.0);
@@ -427,14 +430,12 @@ void TileView::placeWidgets() {
     editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
 }
 
-Thumbs::Finish TileView::finishing() const {
-  const double W = frame_.width();
-  const double H = pictureHeight();
-  const Grounds grounds{Theme::box().in(host_), Theme::lightGround(), Theme::darkGround()};
-  const std::optional<Item> item = item_;
-  const std::optional<MediaInfo> info = info_;
-  const bool failed = failed_;
-  const double dpr = scale();
+namespace {
+
+// How the picture of a box W x H is finished on a worker (any thread once made).
+Thumbs::Finish finishFor(const QWidget* host, double W, double H, const std::optional<Item>& item,
+                         const std::optional<MediaInfo>& info, bool failed, double dpr) {
+  const Grounds grounds{Theme::box().in(host), Theme::lightGround(), Theme::darkGround()};
   auto face = [=](const Thumb& thumb) {
     return faceOf(W, H, item, info, failed ? nullptr : &thumb, failed, grounds);
   };
@@ -456,6 +457,25 @@ Thumbs::Finish TileView::finishing() const {
   };
   f.make = [=](const Thumb& thumb) { return boxPicture(thumb.image, QSizeF(W, H), face(thumb), dpr); };
   return f;
+}
+
+}  // namespace
+
+Thumbs::Finish TileView::finishing() const {
+  return finishFor(host_, frame_.width(), pictureHeight(), item_, info_, failed_, scale());
+}
+
+int TileView::stepFor(const QSize& frame, double dpr) {
+  return Thumbs::step(std::max(frame.width(), frame.height()) * dpr);
+}
+
+Thumbs::Op TileView::prefetch(const QWidget* host, const QRect& frame, const Item& item,
+                              const std::optional<MediaInfo>& info, const std::optional<QString>& folder) {
+  if (frame.width() <= 4) return nullptr;
+  const double dpr = scaleOf(host);
+  const double H = std::max(double(frame.height() - (folder ? captionWithFolder : caption)), 1.0);
+  return thumbs().load(item, stepFor(frame.size(), dpr), finishFor(host, frame.width(), H, item, info, false, dpr),
+                       nullptr);
 }
 
 void TileView::request() {
@@ -489,8 +509,7 @@ void TileView::request() {
 
 void TileView::fetch() {
   if (!item_ || frame_.width() <= 4) return;
-  const double side = std::max(frame_.width(), frame_.height()) * scale();
-  const int want = Thumbs::step(side);
+  const int want = stepFor(frame_.size(), scale());
   if (!(step_ < want || (!thumb_ && !failed_ && !job_))) return;
   step_ = want;
   if (auto ready = thumbs().ready(*item_, want)) {

@@ -92,6 +92,10 @@ public:
   static Thumbs& thumbs() { return engine ? *engine : Thumbs::shared(); }
 
   QWidget* host() const { return host_; }
+  // Makes, ahead of need, the thumbnail and the finished picture a tile of this frame showing
+  // the item would ask for, so it has them at once when it comes on screen.
+  static Thumbs::Op prefetch(const QWidget* host, const QRect& frame, const Item& item,
+                             const std::optional<MediaInfo>& info, const std::optional<QString>& folder);
   // Sets the tile frame (in the host's coordinates); a new size places and fetches again.
   void setFrame(const QRect& frame);
   QRect frame() const { return frame_; }
@@ -184,6 +188,8 @@ private:
   // Cancels the picture work and forgets the finished picture.
   void dropPicture();
   double scale() const;
+  // The thumbnail bucket a tile of a frame asks for.
+  static int stepFor(const QSize& frame, double dpr);
   double pictureHeight() const;
   // How the picture of the box is finished for the tile as it is now (on a worker).
   Thumbs::Finish finishing() const;

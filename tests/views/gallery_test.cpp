@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 using namespace gallery_fixture;
 
@@ -426,6 +427,45 @@ TEST(Gallery, SelectByPathsAndOpen) {
   s.g.open(400);
   ASSERT_EQ(s.opened.size(), 1u);
   EXPECT_EQ(s.opened[0][0].path(), items[7].path());
+}
+
+TEST(Gallery, TheScreensScrolledToHaveTheirPicturesMadeBeforeTheyShow) {
+  Shown s;
+  // Every fifth item has no facts yet: it is made only once shown, so its tile reports the
+  // shape its thumbnail has.
+  const QStringList names = s.names(240);
+  std::vector<Item> items;
+  for (int i = 0; i < names.size(); ++i)
+    items.push_back(i % 5 == 4 ? s.folder.item(names[i]) : s.known({names[i]}).front());
+  s.g.fill(items, std::nullopt, false, nullptr, false);
+  const int page = s.g.view->viewport()->height();
+  struct Case {
+    const char* name;
+    int from;  // where the scrolling starts; it moves one point towards `to` first
+    int to;
+  } cases[] = {{"down", 0, 2 * page}, {"up", 8 * page, 6 * page}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.g.view->scrollTo(c.from);
+    s.g.view->scrollTo(c.from + (c.to > c.from ? 1 : -1));
+    s.engine.thumbs->queue(Thumbs::Queue::fast)->waitForDone();
+    std::set<int> before;
+    for (const auto& [i, t] : s.g.view->visible()) before.insert(i);
+    s.g.view->scrollTo(c.to);
+    // No event has run since the scroll: what shows finished was made ahead.
+    std::vector<int> fresh;
+    for (const auto& [i, t] : s.g.view->visible()) {
+      if (before.count(i)) continue;
+      fresh.push_back(i);
+      EXPECT_EQ(t->finished(), i % 5 != 4) << i;
+    }
+    EXPECT_GT(fresh.size(), 6u);
+    EXPECT_TRUE(waitFor([&] {
+      for (int i : fresh)
+        if (i % 5 == 4 && !s.g.shapes.contains(s.g.items[size_t(i)].path())) return false;
+      return true;
+    }));
+  }
 }
 
 TEST(Gallery, OnlyVisibleTilesHaveWidgetsAndTheyAreReused) {
