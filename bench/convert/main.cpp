@@ -125,7 +125,8 @@ int main(int argc, char** argv) {
   QDir().mkpath(folder);
 
   std::vector<QString> files;
-  for (int i = 0; i < count; ++i) files.push_back(QDir(folder).filePath(QString("photo%1.jpg").arg(i + 1, 2, 10, QChar('0'))));
+  for (int i = 0; i < count; ++i)
+    files.push_back(QDir(folder).filePath(QString("photo%1.jpg").arg(i + 1, 2, 10, QChar('0'))));
   {
     QElapsedTimer made;
     made.start();

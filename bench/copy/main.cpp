@@ -34,14 +34,12 @@ constexpr int runs = 5;
 
 bool makeBig(const QString& path) {
   QFile f(path);
-  if (!f.open(QIODevice::WriteOnly))
-    return false;
+  if (!f.open(QIODevice::WriteOnly)) return false;
   QByteArray block(1 << 20, 0);
   for (qint64 i = 0; i < bigSize / block.size(); ++i) {
     for (int j = 0; j < block.size(); j += 4096)  // no two blocks alike, nothing sparse
       std::snprintf(block.data() + j, 32, "%lld:%d", static_cast<long long>(i), j);
-    if (f.write(block) != block.size())
-      return false;
+    if (f.write(block) != block.size()) return false;
   }
   return f.flush();
 }
@@ -49,11 +47,9 @@ bool makeBig(const QString& path) {
 bool makeTree(const QString& root) {
   for (int i = 0; i < smallFiles; ++i) {
     const QString folder = QStringLiteral("%1/d%2/e%3").arg(root).arg(i / 1000).arg((i / 100) % 10);
-    if (i % 100 == 0 && !QDir().mkpath(folder))
-      return false;
+    if (i % 100 == 0 && !QDir().mkpath(folder)) return false;
     QFile f(QStringLiteral("%1/f%2.jpg").arg(folder).arg(i));
-    if (!f.open(QIODevice::WriteOnly))
-      return false;
+    if (!f.open(QIODevice::WriteOnly)) return false;
     f.write(QByteArray(512 + (i * 37) % 7680, char('a' + i % 26)));
   }
   return true;
@@ -61,11 +57,10 @@ bool makeTree(const QString& root) {
 
 bool cpA(const QString& from, const QString& to) {
   const QByteArray a = QFile::encodeName(from), b = QFile::encodeName(to);
-  char* argv[] = {const_cast<char*>("/bin/cp"), const_cast<char*>("-a"), const_cast<char*>("--"),
+  char* argv[] = {const_cast<char*>("/bin/cp"),     const_cast<char*>("-a"),          const_cast<char*>("--"),
                   const_cast<char*>(a.constData()), const_cast<char*>(b.constData()), nullptr};
   pid_t pid;
-  if (posix_spawn(&pid, "/bin/cp", nullptr, nullptr, argv, environ) != 0)
-    return false;
+  if (posix_spawn(&pid, "/bin/cp", nullptr, nullptr, argv, environ) != 0) return false;
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -82,8 +77,7 @@ double once(const std::function<bool(const QString&, const QString&)>& copy, con
   const bool ok = copy(from, to);
   const double ms = double(t.nsecsElapsed()) / 1e6;
   Copy::removeTree(QFile::encodeName(to));
-  if (!ok)
-    std::fprintf(stderr, "copy of %s failed\n", qPrintable(from));
+  if (!ok) std::fprintf(stderr, "copy of %s failed\n", qPrintable(from));
   return ok ? ms : -1;
 }
 
@@ -109,8 +103,7 @@ int main(int argc, char** argv) {
   // The other file system: a tmpfs of our own when we may mount, else /dev/shm.
   QString other = work.path() + QStringLiteral("/other");
   QDir().mkpath(other);
-  bool mounted = ::geteuid() == 0 &&
-                 ::mount("tmpfs", QFile::encodeName(other).constData(), "tmpfs", 0, "size=3g") == 0;
+  bool mounted = ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(other).constData(), "tmpfs", 0, "size=3g") == 0;
   QTemporaryDir shm(QStringLiteral("/dev/shm/bench-copy-XXXXXX"));
   if (!mounted) {
     if (!shm.isValid()) {
@@ -159,8 +152,7 @@ int main(int argc, char** argv) {
         a = once(cpA, row.from, row.folder);
         b = once(ours, row.from, row.folder);
       }
-      if (a < 0 || b < 0)
-        return 1;
+      if (a < 0 || b < 0) return 1;
       theirs = std::min(theirs, a);
       mine = std::min(mine, b);
     }
@@ -170,7 +162,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("\ngoal: every ratio <= 1.05: %s\n", allWithin ? "met" : "not met");
-  if (mounted)
-    ::umount2(QFile::encodeName(other).constData(), MNT_DETACH);
+  if (mounted) ::umount2(QFile::encodeName(other).constData(), MNT_DETACH);
   return 0;
 }

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   Vips::start();
   vips_concurrency_set(1);
   const QString dir = qEnvironmentVariableIsSet("ZR_FIRSTSCREEN") ? qEnvironmentVariable("ZR_FIRSTSCREEN")
-                                                                   : QStringLiteral("/tmp/zaruruz-firstscreen");
+                                                                  : QStringLiteral("/tmp/zaruruz-firstscreen");
   makePhotos(dir);
 
   // One virtual screen for every launch, so that no launch waits for a server to start.

@@ -78,9 +78,11 @@ std::vector<double> frames(QScrollBar* bar, Scroll&& scroll, Paint&& paint) {
     t.start();
     u.start();
     scroll(std::min(y, bar->maximum()));
-    parts[0] += ms(u); u.restart();
+    parts[0] += ms(u);
+    u.restart();
     paint();
-    parts[1] += ms(u); u.restart();
+    parts[1] += ms(u);
+    u.restart();
 
     QCoreApplication::processEvents();
     parts[2] += ms(u);
@@ -112,8 +114,7 @@ int main(int argc, char** argv) {
     layouts.push_back(ms(t));
     if (rows.frames.size() != shapes.size()) qFatal("layout lost items");
   }
-  std::printf("justified layout of %d items: median %.2f ms (goal <= 5 ms)\n", count,
-              percentile(layouts, 0.5));
+  std::printf("justified layout of %d items: median %.2f ms (goal <= 5 ms)\n", count, percentile(layouts, 0.5));
 
   // The items: empty files (their facts are known; thumbnails come from memory-speed renders of
   // one shared picture, so only the views are measured).
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
   const auto ours = frames(
       bar, [&](int y) { gallery.view->scrollTo(y); }, [&] { gallery.view->viewport()->repaint(); });
   if (scrollOnly) {
-    std::printf("scrolling: 95th percentile %.2f ms, median %.2f ms over %zu frames (scroll %.0f, paint %.0f, events %.0f ms)\n",
+    std::printf("scrolling: 95th percentile %.2f ms, median %.2f ms over %zu frames (scroll %.0f, paint %.0f, events "
+                "%.0f ms)\n",
                 percentile(ours, 0.95), percentile(ours, 0.5), ours.size(), parts[0], parts[1], parts[2]);
     return 0;
   }
@@ -209,8 +211,7 @@ int main(int argc, char** argv) {
     gallery.repaint();
     selects.push_back(ms(t));
   }
-  std::printf("select all %d then repaint: median %.2f ms (goal <= 16 ms)\n", count,
-              percentile(selects, 0.5));
+  std::printf("select all %d then repaint: median %.2f ms (goal <= 16 ms)\n", count, percentile(selects, 0.5));
   gallery.hide();
 
   // 4. The first screen of a folder of 300 photographs, cold: no thumbnail in memory or on disk.

@@ -30,8 +30,8 @@ Script script(const QString& shot) {
     QString step;
     double delay;
   };
-  const std::vector<Kind> kinds = {{"where", 0.15},       {"panes", 0.15}, {"wait 0.05", 0.05},
-                                   {"plusmenu", 0.15},    {"bogus x", 0.15}, {"shot " + shot, 0.15},
+  const std::vector<Kind> kinds = {{"where", 0.15},           {"panes", 0.15},       {"wait 0.05", 0.05},
+                                   {"plusmenu", 0.15},        {"bogus x", 0.15},     {"shot " + shot, 0.15},
                                    {"pointer 100 100", 0.15}, {"grab 5 5 9 9", 0.15}};
   Script s;
   s.delays = 0.2;

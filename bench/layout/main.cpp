@@ -53,8 +53,8 @@ int main() {
   std::sort(us.begin(), us.end());
   const double median = us[us.size() / 2];
   const auto frames = layout.frames(board);
-  std::printf("layout of %d panes on a 3840 x 2104 board: %zu frames, %zu dividers, %zu crossings\n",
-              layout.count(), frames.size(), layout.dividers(board).size(), layout.crossings(board).size());
+  std::printf("layout of %d panes on a 3840 x 2104 board: %zu frames, %zu dividers, %zu crossings\n", layout.count(),
+              frames.size(), layout.dividers(board).size(), layout.crossings(board).size());
   std::printf("%.1f µs per round\n", median);
   std::printf("median of %d rounds; goal < 20 µs; ratio to the goal %.2f\n", rounds, median / 20.0);
   return checksum > 0 ? 0 : 1;

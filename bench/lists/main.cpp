@@ -133,8 +133,9 @@ double findTwoLevels(const QString& dir, qint64* lines) {
   t.start();
   QProcess sh;
   // The folder is a positional parameter, never part of the command text.
-  sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find \"$1\" -mindepth 1 -maxdepth 2 | wc -l"),
-                                       QStringLiteral("sh"), dir});
+  sh.start(
+      QStringLiteral("/bin/sh"),
+      {QStringLiteral("-c"), QStringLiteral("find \"$1\" -mindepth 1 -maxdepth 2 | wc -l"), QStringLiteral("sh"), dir});
   sh.waitForFinished(-1);
   *lines = sh.readAllStandardOutput().trimmed().toLongLong();
   return double(t.nsecsElapsed()) / 1e6;
@@ -178,9 +179,10 @@ int main(int argc, char** argv) {
     peer.push_back(findTwoLevels(top, &lines));
   }
   const double a = median(ours), b = median(peer);
-  std::printf("every count shown for 5000 folders: %.1f ms; find -mindepth 1 -maxdepth 2 | wc -l (%lld lines): %.1f ms; "
-              "ratio %.2f (goal <= 1.5)\n",
-              a, (long long)lines, b, a / b);
+  std::printf(
+      "every count shown for 5000 folders: %.1f ms; find -mindepth 1 -maxdepth 2 | wc -l (%lld lines): %.1f ms; "
+      "ratio %.2f (goal <= 1.5)\n",
+      a, (long long)lines, b, a / b);
 
   repaintAfterClick(5000);  // warm fonts, icons and the allocator
   repaintAfterClick(50);

@@ -34,16 +34,15 @@ constexpr int count = 300;
 constexpr int photoWidth = 4000, photoHeight = 3000;
 constexpr double budgetMB = 300;
 
-QString photoName(const QString& dir, int i) {
-  return dir + QString("/IMG_%1.jpg").arg(i, 4, 10, QChar('0'));
-}
+QString photoName(const QString& dir, int i) { return dir + QString("/IMG_%1.jpg").arg(i, 4, 10, QChar('0')); }
 
 // A photograph-like JPEG: a gradient under noise, so it compresses as photographs do.
 void makePhoto(const QString& path, int seed) {
   VipsImage *xy = nullptr, *scaled = nullptr, *noise = nullptr, *all = nullptr, *rgb = nullptr;
   const double scale[] = {255.0 / photoWidth, 255.0 / photoHeight};
   const double offset[] = {double(seed * 7 % 255), 0};
-  if (vips_xyz(&xy, photoWidth, photoHeight, nullptr) != 0 || vips_linear(xy, &scaled, scale, offset, 2, nullptr) != 0 ||
+  if (vips_xyz(&xy, photoWidth, photoHeight, nullptr) != 0 ||
+      vips_linear(xy, &scaled, scale, offset, 2, nullptr) != 0 ||
       vips_gaussnoise(&noise, photoWidth, photoHeight, "mean", 128.0, "sigma", 20.0, nullptr) != 0)
     qFatal("photo: %s", vips_error_buffer());
   VipsImage* bands[] = {scaled, noise};
@@ -82,7 +81,8 @@ double statusMB(const char* field) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith(QByteArray(field) + ':')) return line.mid(int(strlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    if (line.startsWith(QByteArray(field) + ':'))
+      return line.mid(int(strlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
   return -1;
 }
 
@@ -148,8 +148,8 @@ int main(int argc, char** argv) {
   }
   const double peak = statusMB("VmHWM"), end = statusMB("VmRSS");
   const double thumbs = double(Thumbs::shared().memoryUsed()) / 1048576.0;
-  std::printf("opened %d photographs of 12 megapixels and scrolled through them twice (%d screens, %.1f s%s)\n",
-              count, screens, double(clock.elapsed()) / 1000.0,
+  std::printf("opened %d photographs of 12 megapixels and scrolled through them twice (%d screens, %.1f s%s)\n", count,
+              screens, double(clock.elapsed()) / 1000.0,
               late ? qPrintable(QString(", %1 not shown within 30 s").arg(late)) : "");
   std::printf("resident memory: %.0f MB after the first screen, %.0f MB at the end, of which the thumbnail memory "
               "(thumbnails and finished tile pictures) %.0f MB (limit %.0f MB)\n",

@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
   {
     QFile f(screens);
     if (!f.open(QIODevice::WriteOnly)) qFatal("screens");
-    f.write(R"({"screens": [{"name": "one", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpi": 96, "dpr": 1}]})");
+    f.write(
+        R"({"screens": [{"name": "one", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpi": 96, "dpr": 1}]})");
   }
   qputenv("QT_QPA_PLATFORM", QFile::encodeName("offscreen:configfile=" + screens));
   qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath("cache")));

@@ -138,7 +138,8 @@ int main(int argc, char** argv) {
     gio.start(QStringLiteral("/usr/bin/gio"), gioArgs);
     const bool ran = gio.waitForFinished(120000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
     if (!ran) {
-      std::printf("gio trash: did not run (%s)\n", qPrintable(QString::fromLocal8Bit(gio.readAllStandardError()).trimmed()));
+      std::printf("gio trash: did not run (%s)\n",
+                  qPrintable(QString::fromLocal8Bit(gio.readAllStandardError()).trimmed()));
       return 1;
     }
     bestGio = std::min(bestGio, double(g.nsecsElapsed()) / 1e6);

@@ -148,8 +148,7 @@ int main(int argc, char** argv) {
   int count = int(args.size());
   QApplication app(count, args.data());
   const QStringList given = QApplication::arguments();
-  if (given.size() >= 5 && given[1] == QLatin1String("--child"))
-    return child(given[2], given[3], given[4].toInt());
+  if (given.size() >= 5 && given[1] == QLatin1String("--child")) return child(given[2], given[3], given[4].toInt());
 
   QTemporaryDir scratch;
   if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
@@ -168,8 +167,8 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("folders of JPEG files (hard links to one 400 x 300 JPEG), offscreen pane 1720 x 1080\n");
-  std::printf("%8s %12s %10s %7s %12s %12s %12s %7s\n", "entries", "rows painted", "find", "ratio",
-              "KB per entry", "listing KB", "peak MB", "ratio");
+  std::printf("%8s %12s %10s %7s %12s %12s %12s %7s\n", "entries", "rows painted", "find", "ratio", "KB per entry",
+              "listing KB", "peak MB", "ratio");
   bool met = true;
   for (int n : {1000, 10000, 50000, 200000}) {
     const QString dir = scratch.path() + QStringLiteral("/n%1").arg(n);
@@ -192,8 +191,8 @@ int main(int argc, char** argv) {
     const double bareEntry = double(bare->peakKb - bare->beforeKb) / n;
     const double ratio = full->shownMs / found;
     met = met && ratio <= 1.5 && perEntry <= 0.8;
-    std::printf("%8d %9.1f ms %7.1f ms %7.2f %12.2f %12.2f %12.1f %7.2f\n", n, full->shownMs, found, ratio,
-                perEntry, bareEntry, full->peakKb / 1024.0, bareEntry > 0 ? perEntry / bareEntry : 0.0);
+    std::printf("%8d %9.1f ms %7.1f ms %7.2f %12.2f %12.2f %12.1f %7.2f\n", n, full->shownMs, found, ratio, perEntry,
+                bareEntry, full->peakKb / 1024.0, bareEntry > 0 ? perEntry / bareEntry : 0.0);
     std::fflush(stdout);
     QDir(dir).removeRecursively();
   }

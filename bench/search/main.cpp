@@ -81,9 +81,8 @@ int main(int argc, char** argv) {
       5, [&] { named = Spotlight::named("summer holiday", root).size(); }, [] { Spotlight::forgetScans(); });
   const QString namedQuery = timings.isEmpty() ? QString() : timings.last();
   int foundNamed = 0;
-  const double theirs = Timing::medianMs(5, [&] {
-    foundNamed = shell("find \"$1\" -iname '*summer*' -iname '*holiday*'", root);
-  });
+  const double theirs =
+      Timing::medianMs(5, [&] { foundNamed = shell("find \"$1\" -iname '*summer*' -iname '*holiday*'", root); });
 
   // --- the newest 150 media ---
   std::vector<qint64> media;

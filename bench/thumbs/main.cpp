@@ -25,15 +25,13 @@ QString makePhoto(const QString& path, int seed) {
   VipsImage *xy = nullptr, *scaled = nullptr, *noise = nullptr, *all = nullptr, *rgb = nullptr;
   const double scale[] = {255.0 / 4000, 255.0 / 3000};
   const double offset[] = {double(seed), 0};
-  if (vips_xyz(&xy, 4000, 3000, nullptr) != 0 ||
-      vips_linear(xy, &scaled, scale, offset, 2, nullptr) != 0 ||
+  if (vips_xyz(&xy, 4000, 3000, nullptr) != 0 || vips_linear(xy, &scaled, scale, offset, 2, nullptr) != 0 ||
       vips_gaussnoise(&noise, 4000, 3000, "mean", 128.0, "sigma", 12.0, nullptr) != 0)
     qFatal("photo: %s", vips_error_buffer());
   VipsImage* bands[] = {scaled, noise};
   if (vips_bandjoin(bands, &all, 2, nullptr) != 0 || vips_cast_uchar(all, &rgb, nullptr) != 0)
     qFatal("photo: %s", vips_error_buffer());
-  if (vips_jpegsave(rgb, path.toUtf8().constData(), "Q", 90, nullptr) != 0)
-    qFatal("save: %s", vips_error_buffer());
+  if (vips_jpegsave(rgb, path.toUtf8().constData(), "Q", 90, nullptr) != 0) qFatal("save: %s", vips_error_buffer());
   for (VipsImage* i : {xy, scaled, noise, all, rgb}) g_object_unref(i);
   return path;
 }
@@ -48,8 +46,7 @@ int main(int argc, char** argv) {
 
   const int files = 12;
   std::vector<QString> photos;
-  for (int i = 0; i < files; ++i)
-    photos.push_back(makePhoto(dir.filePath(QString("p%1.jpg").arg(i)), i));
+  for (int i = 0; i < files; ++i) photos.push_back(makePhoto(dir.filePath(QString("p%1.jpg").arg(i)), i));
 
   QElapsedTimer t;
   t.start();
@@ -85,8 +82,7 @@ int main(int argc, char** argv) {
     });
   while (done < files) app.processEvents(QEventLoop::AllEvents, 5);
   const double queued = double(t.nsecsElapsed()) / 1e6;
-  std::printf("%d thumbnails through the picture queue (%d at once): %.0f ms, %.1f per second\n",
-              files, engine.queue(Thumbs::Queue::fast)->maxThreadCount(), queued,
-              files / (queued / 1000));
+  std::printf("%d thumbnails through the picture queue (%d at once): %.0f ms, %.1f per second\n", files,
+              engine.queue(Thumbs::Queue::fast)->maxThreadCount(), queued, files / (queued / 1000));
   return 0;
 }

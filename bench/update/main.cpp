@@ -1,5 +1,6 @@
 // Update speed, in one run on one bundle of 50 MB in 300 files (the test-key application and its
-// checking program as the bundle script strips them, and resources of random bytes), made and signed by scripts/bundle with the test-only key:
+// checking program as the bundle script strips them, and resources of random bytes), made and signed by scripts/bundle
+// with the test-only key:
 //   - checking the bundle (seal, every file's hash, nothing added) beside `sha256sum -c` of the
 //     same files' hashes;
 //   - the whole swap script under /bin/sh (copy, check by the installed executable, one
@@ -80,7 +81,8 @@ bool makeResources(const QString& folder, qint64 bytes, int count) {
 qint64 treeBytes(const QString& path, int& count) {
   qint64 total = 0;
   for (const QFileInfo& i : QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
-    if (i.isDir()) total += treeBytes(i.filePath(), count);
+    if (i.isDir())
+      total += treeBytes(i.filePath(), count);
     else {
       total += i.size();
       ++count;
@@ -99,7 +101,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_update: build zaruruz_testkey first (%s)\n", qPrintable(exe));
     return 1;
   }
-  QTemporaryDir work(QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath()).filePath(QStringLiteral("bench-update-XXXXXX")));
+  QTemporaryDir work(QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath())
+                         .filePath(QStringLiteral("bench-update-XXXXXX")));
   const QString w = work.path();
   auto bundle = [&](const QString& out, qint64 version, const QString& resources) {
     return runs_ok(QStringLiteral("/bin/bash"),
@@ -139,7 +142,8 @@ int main(int argc, char** argv) {
   const QString id = QLatin1String(Updater::identifier);
   auto ours = [&] { return !Seal::check(fresh, testKey, id); };
   auto sums = [&] {
-    return runs_ok(QStringLiteral("sha256sum"), {QStringLiteral("-c"), QStringLiteral("--quiet"), w + QStringLiteral("/sums")},
+    return runs_ok(QStringLiteral("sha256sum"),
+                   {QStringLiteral("-c"), QStringLiteral("--quiet"), w + QStringLiteral("/sums")},
                    fresh + QStringLiteral("/Contents"));
   };
   ours();
@@ -163,8 +167,9 @@ int main(int argc, char** argv) {
     return bool(Copy::item(Fs::encodeName(old), Fs::encodeName(own)));
   };
   auto swap = [&] {
-    if (!runs_ok(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
-                                                Updater::swapArguments(own, fresh, true)))
+    if (!runs_ok(QStringLiteral("/bin/sh"),
+                 QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
+                     Updater::swapArguments(own, fresh, true)))
       return false;
     return Updater::version(QUrl::fromLocalFile(own)) == 202612261400 && !QFile::exists(Updater::notePath(own));
   };

@@ -84,8 +84,9 @@ int main(int argc, char** argv) {
   const int burstCalls = calls;
 
   std::printf("watched tree 3 levels deep, %d folders watched\n", watcher.folders());
-  std::printf("new file at the bottom reported after %6.1f ms  (median of %zu; goal <= 500 ms; ratio to the goal %.2f)\n",
-              latency, latencies.size(), latency / 500.0);
+  std::printf(
+      "new file at the bottom reported after %6.1f ms  (median of %zu; goal <= 500 ms; ratio to the goal %.2f)\n",
+      latency, latencies.size(), latency / 500.0);
   std::printf("1000 files created at once: %d reports  (goal <= 5; ratio to the goal %.2f)\n", burstCalls,
               burstCalls / 5.0);
   return latencies.size() == 10 ? 0 : 1;

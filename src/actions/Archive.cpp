@@ -40,8 +40,7 @@ public:
   // Adds the entry at path (a folder with everything inside) under the archive name.
   void add(const QString& path, const QString& name) {
     struct stat st;
-    if (::lstat(raw(path).constData(), &st) != 0)
-      unreadable(path, errno);
+    if (::lstat(raw(path).constData(), &st) != 0) unreadable(path, errno);
     Archiver::Entry e;
     // The entry is named by the name's own bytes, so two names that differ only in bytes
     // that are not UTF-8 stay two entries and extract to the names they had.
@@ -53,20 +52,17 @@ public:
     if (S_ISDIR(st.st_mode)) {
       e.kind = Archiver::Entry::Kind::folder;
       header(e);
-      for (const QString& child : children(path))
-        add(join(path, child), name + QLatin1Char('/') + child);
+      for (const QString& child : children(path)) add(join(path, child), name + QLatin1Char('/') + child);
     } else if (S_ISLNK(st.st_mode)) {
       std::vector<char> target(std::size_t(st.st_size) + 256);
       const ssize_t n = ::readlink(raw(path).constData(), target.data(), target.size() - 1);
-      if (n < 0)
-        unreadable(path, errno);
+      if (n < 0) unreadable(path, errno);
       e.kind = Archiver::Entry::Kind::link;
       e.target = QByteArray(target.data(), n);
       header(e);
     } else if (S_ISREG(st.st_mode)) {
       const int fd = ::open(raw(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-      if (fd < 0)
-        unreadable(path, errno);
+      if (fd < 0) unreadable(path, errno);
       struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -77,15 +73,13 @@ public:
       std::vector<char> buffer(std::size_t(1) << 20);
       std::int64_t left = st.st_size;
       while (left > 0) {
-        const ssize_t n = ::read(fd, buffer.data(), std::size_t(std::min<std::int64_t>(left, std::int64_t(buffer.size()))));
-        if (n < 0 && errno == EINTR)
-          continue;
-        if (n < 0)
-          unreadable(path, errno);
+        const ssize_t n =
+            ::read(fd, buffer.data(), std::size_t(std::min<std::int64_t>(left, std::int64_t(buffer.size()))));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) unreadable(path, errno);
         if (n == 0)  // it shrank while being read
           unreadable(path, EIO);
-        if (!w_->data(buffer.data(), std::size_t(n)))
-          failed();
+        if (!w_->data(buffer.data(), std::size_t(n))) failed();
         left -= n;
       }
     }
@@ -93,33 +87,28 @@ public:
   }
 
   void finish() {
-    if (!w_->finish())
-      failed();
+    if (!w_->finish()) failed();
   }
 
 private:
   std::unique_ptr<Archiver::Writer> w_;
 
   void header(const Archiver::Entry& e) {
-    if (!w_->add(e))
-      failed();
+    if (!w_->add(e)) failed();
   }
 
   static QStringList children(const QString& path) {
     DIR* dir = ::opendir(raw(path).constData());
-    if (!dir)
-      unreadable(path, errno);
+    if (!dir) unreadable(path, errno);
     QStringList names;
     errno = 0;
     while (struct dirent* e = ::readdir(dir)) {
       const char* n = e->d_name;
-      if (std::strcmp(n, ".") && std::strcmp(n, ".."))
-        names << Fs::decodeName(QByteArray(n));
+      if (std::strcmp(n, ".") && std::strcmp(n, "..")) names << Fs::decodeName(QByteArray(n));
     }
     const int code = errno;
     ::closedir(dir);
-    if (code)
-      unreadable(path, code);
+    if (code) unreadable(path, code);
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -138,11 +127,9 @@ private:
 }  // namespace
 
 QUrl compress(const QList<QUrl>& items, const QUrl& folder) {
-  if (items.isEmpty())
-    throw Problem(QStringLiteral("Nothing to compress."));
+  if (items.isEmpty()) throw Problem(QStringLiteral("Nothing to compress."));
   for (const QUrl& item : items)
-    if (!Disk::exists(of(item)))
-      throw Problem(QStringLiteral("It is no longer there."));
+    if (!Disk::exists(of(item))) throw Problem(QStringLiteral("It is no longer there."));
   return withTemp([&](const QUrl& scratch) {
     const QString out = join(of(scratch), QStringLiteral("out.zip"));
     QString name;
@@ -157,8 +144,8 @@ QUrl compress(const QList<QUrl>& items, const QUrl& folder) {
         QSet<QString> used;
         for (const QUrl& item : items) {
           const QString path = of(item);
-          const QString entry = Names::free(lastName(path), Disk::isFolder(path),
-                                            [&](const QString& n) { return used.contains(n); });
+          const QString entry =
+              Names::free(lastName(path), Disk::isFolder(path), [&](const QString& n) { return used.contains(n); });
           used.insert(entry);
           zip.add(path, entry);
         }

@@ -17,13 +17,13 @@ public:
 
   struct Entry {
     enum class Kind { folder, link, file };
-    QByteArray name;  // the name's own bytes
+    QByteArray name;   // the name's own bytes
     bool utf8 = true;  // whether those bytes are UTF-8, as the entry then says
     Kind kind = Kind::file;
     mode_t permissions = 0644;
     std::int64_t seconds = 0, nanoseconds = 0;  // the time it was modified
-    std::int64_t size = 0;  // of a file, whose bytes follow through data()
-    QByteArray target;  // of a link
+    std::int64_t size = 0;                      // of a file, whose bytes follow through data()
+    QByteArray target;                          // of a link
   };
 
   // A zip archive being written. After a false answer, error() and code() say why.

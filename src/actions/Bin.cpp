@@ -32,35 +32,30 @@ namespace {
 
 bool isFolderNotLink(const QString& path, bool ownedByUs) {
   struct stat st;
-  return ::lstat(raw(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         (!ownedByUs || st.st_uid == ::getuid());
+  return ::lstat(raw(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (!ownedByUs || st.st_uid == ::getuid());
 }
 
 // The .trashinfo that belongs to an item directly inside a Trash "files" folder.
 QString infoFileOf(const QString& inBin) {
   const QString files = parent(inBin);
-  if (lastName(files) != QLatin1String("files"))
-    return {};
+  if (lastName(files) != QLatin1String("files")) return {};
   const QString info = join(parent(files), QStringLiteral("info"));
-  if (!isFolderNotLink(info, false))
-    return {};
+  if (!isFolderNotLink(info, false)) return {};
   return join(info, lastName(inBin) + QStringLiteral(".trashinfo"));
 }
 
 QByteArray infoText(const QString& path) {
   // The name's own bytes: a name that is not UTF-8 must come back under the same bytes.
-  return "[Trash Info]\nPath=" + raw(path).toPercentEncoding("/") + "\nDeletionDate=" +
-         QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
+  return "[Trash Info]\nPath=" + raw(path).toPercentEncoding("/") +
+         "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toUtf8() + "\n";
 }
 
 // Records where an item binned by hand came from, so that the desktop's Trash can restore it.
 void writeInfo(const QString& inBin, const QString& from) {
   const QString info = infoFileOf(inBin);
-  if (info.isEmpty())
-    return;
+  if (info.isEmpty()) return;
   const int fd = ::open(raw(info).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return;
+  if (fd < 0) return;
   const QByteArray text = infoText(from);
   [[maybe_unused]] ssize_t w = ::write(fd, text.constData(), size_t(text.size()));
   ::close(fd);
@@ -93,8 +88,7 @@ std::optional<Trash> trashFor(const QString& item, dev_t dev) {
     return Trash{parent(files), {}};
   }
   char buffer[PATH_MAX];
-  if (!::realpath(raw(parent(item)).constData(), buffer))
-    return std::nullopt;
+  if (!::realpath(raw(parent(item)).constData(), buffer)) return std::nullopt;
   QString top = Fs::decodeName(QByteArray(buffer));
   while (top != QLatin1String("/") && ::stat(raw(parent(top)).constData(), &st) == 0 && st.st_dev == dev)
     top = parent(top);
@@ -104,13 +98,11 @@ std::optional<Trash> trashFor(const QString& item, dev_t dev) {
   if (::lstat(raw(shared).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
     const QString own = join(shared, uid);
     ::mkdir(raw(own).constData(), 0700);
-    if (isFolderNotLink(own, true))
-      return Trash{own, top};
+    if (isFolderNotLink(own, true)) return Trash{own, top};
   }
   const QString own = join(top, QStringLiteral(".Trash-") + uid);
   ::mkdir(raw(own).constData(), 0700);
-  if (isFolderNotLink(own, true))
-    return Trash{own, top};
+  if (isFolderNotLink(own, true)) return Trash{own, top};
   return std::nullopt;
 }
 
@@ -120,8 +112,7 @@ std::optional<Trash> trashFor(const QString& item, dev_t dev) {
 // from which it is put back.
 QString storedName(const QString& name, bool isFolder) {
   constexpr qsizetype room = NAME_MAX - qsizetype(sizeof ".trashinfo" - 1) - 6;  // " 99999"
-  if (Fs::encodeName(name).size() <= room)
-    return name;
+  if (Fs::encodeName(name).size() <= room) return name;
   auto [base, ext] = Names::split(name, isFolder);
   if (Fs::encodeName(ext).size() > room / 2) {
     base = name;
@@ -138,14 +129,14 @@ QString storedName(const QString& name, bool isFolder) {
 QString binError(const QString& item, int code) {
   const QString name = Names::shown(lastName(item));
   switch (code) {
-  case ENOENT:
-    return QStringLiteral("%1 could not be moved to the Bin because it is no longer there.").arg(name);
-  case EACCES:
-  case EPERM:
-    return QStringLiteral("%1 could not be moved to the Bin because you do not have permission.").arg(name);
-  default:
-    return QStringLiteral("%1 could not be moved to the Bin (%2).")
-        .arg(name, QString::fromLocal8Bit(std::strerror(code)));
+    case ENOENT:
+      return QStringLiteral("%1 could not be moved to the Bin because it is no longer there.").arg(name);
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("%1 could not be moved to the Bin because you do not have permission.").arg(name);
+    default:
+      return QStringLiteral("%1 could not be moved to the Bin (%2).")
+          .arg(name, QString::fromLocal8Bit(std::strerror(code)));
   }
 }
 
@@ -156,8 +147,7 @@ QUrl handBin() { return url(join(dataHome(), QStringLiteral("Trash/files"))); }
 Moved bin(const QUrl& itemUrl) {
   const QString item = of(itemUrl);
   struct stat own;
-  if (::lstat(raw(item).constData(), &own) != 0)
-    throw SystemError(binError(item, errno), errno);
+  if (::lstat(raw(item).constData(), &own) != 0) throw SystemError(binError(item, errno), errno);
   const auto trash = trashFor(item, own.st_dev);
   if (!trash)
     throw SystemError(QStringLiteral("%1 could not be moved to the Bin because its disk has no Bin.")
@@ -168,7 +158,8 @@ Moved bin(const QUrl& itemUrl) {
   ::mkdir(raw(info).constData(), 0700);
   const bool isFolder = S_ISDIR(own.st_mode);
   const QString name = storedName(lastName(item), isFolder);
-  const QString recorded = trash->top.isEmpty() ? item : item.mid(trash->top.size() + (trash->top == QLatin1String("/") ? 0 : 1));
+  const QString recorded =
+      trash->top.isEmpty() ? item : item.mid(trash->top.size() + (trash->top == QLatin1String("/") ? 0 : 1));
   for (int k = 0; k < 500; ++k) {
     int calls = 0;
     const QString candidate = Names::free(name, isFolder, [&](const QString&) { return calls++ < k; });
@@ -176,8 +167,7 @@ Moved bin(const QUrl& itemUrl) {
     const QString infoPath = join(info, candidate + QStringLiteral(".trashinfo"));
     const int fd = ::open(raw(infoPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-      if (errno == EEXIST)
-        continue;
+      if (errno == EEXIST) continue;
       const int code = errno;
       throw SystemError(binError(item, code), code);
     }
@@ -191,8 +181,7 @@ Moved bin(const QUrl& itemUrl) {
     }
     ::close(fd);
     ::unlink(raw(infoPath).constData());
-    if (e == EEXIST)
-      continue;
+    if (e == EEXIST) continue;
     if (e == EACCES || e == EPERM)
       return binByHand(itemUrl, std::make_exception_ptr(SystemError(binError(item, e), e)), homeBin());
     throw SystemError(binError(item, e), e);
@@ -215,13 +204,11 @@ Outcome bin(const QList<QUrl>& items) {
 Moved binByHand(const QUrl& itemUrl, const std::exception_ptr& refusal, const QUrl& binUrl) {
   const QString item = of(itemUrl), binFolder = of(binUrl);
   struct stat own, binSt;
-  if (::lstat(raw(item).constData(), &own) != 0)
-    throw Problem(QStringLiteral("It is no longer there."));
-  if (::stat(raw(binFolder).constData(), &binSt) != 0 || binSt.st_dev != own.st_dev)
-    std::rethrow_exception(refusal);
+  if (::lstat(raw(item).constData(), &own) != 0) throw Problem(QStringLiteral("It is no longer there."));
+  if (::stat(raw(binFolder).constData(), &binSt) != 0 || binSt.st_dev != own.st_dev) std::rethrow_exception(refusal);
   if (Disk::holdsOnlineOnly(item))
     throw Problem(Words::local(QStringLiteral("It is online only, and macOS does not let this app put it in the "
-                                             "Bin. Right click it, choose Show in Finder and bin it there.")));
+                                              "Bin. Right click it, choose Show in Finder and bin it there.")));
   const bool isFolder = Disk::isFolder(item);
   const QString name = storedName(lastName(item), isFolder);
   for (int k = 0; k < 500; ++k) {
@@ -232,8 +219,7 @@ Moved binByHand(const QUrl& itemUrl, const std::exception_ptr& refusal, const QU
     try {
       exclusiveMove(itemUrl, url(target));
     } catch (const PosixError& e) {
-      if (e.code() == EEXIST)
-        continue;
+      if (e.code() == EEXIST) continue;
       throw;
     }
     writeInfo(target, item);
@@ -249,14 +235,12 @@ Outcome putBack(const std::vector<Moved>& moves) {
     try {
       if (caseFolded(from, to)) {
         // A change of letter case on a disk that ignores case: both names lead to one file.
-        if (std::rename(raw(to).constData(), raw(from).constData()) != 0)
-          throw PosixError(errno);
+        if (std::rename(raw(to).constData(), raw(from).constData()) != 0) throw PosixError(errno);
         out.moved.push_back({m->to, m->from});
       } else {
         out.moved.push_back(place(m->to, url(parent(from)), lastName(from)));
       }
-      if (const QString info = infoFileOf(to); !info.isEmpty())
-        ::unlink(raw(info).constData());
+      if (const QString info = infoFileOf(to); !info.isEmpty()) ::unlink(raw(info).constData());
     } catch (...) {
       out.problems << line(m->from, std::current_exception());
     }
@@ -266,13 +250,11 @@ Outcome putBack(const std::vector<Moved>& moves) {
 
 bool isEmptyFolder(const QUrl& folderUrl) {
   DIR* dir = ::opendir(raw(of(folderUrl)).constData());
-  if (!dir)
-    return false;
+  if (!dir) return false;
   bool empty = true;
   while (struct dirent* e = ::readdir(dir)) {
     const QByteArray n(e->d_name);
-    if (n == "." || n == ".." || n == ".DS_Store")
-      continue;
+    if (n == "." || n == ".." || n == ".DS_Store") continue;
     empty = false;
     break;
   }

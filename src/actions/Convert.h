@@ -45,7 +45,7 @@ std::vector<Format> formats();
 // builds a fresh libvips pipeline (a file is decoded again, lazily and in order), so the same
 // picture can be encoded any number of times without holding the decoded image in memory.
 class Picture {
- public:
+public:
   Picture() = default;
   int width() const { return width_; }
   int height() const { return height_; }
@@ -60,7 +60,7 @@ class Picture {
   static Picture of(std::shared_ptr<const FileRecipe> file);
   const std::shared_ptr<const FileRecipe>& file() const { return file_; }
 
- private:
+private:
   std::shared_ptr<const std::function<VipsImage*()>> make_;
   std::shared_ptr<const FileRecipe> file_;
   int width_ = 0;
@@ -79,8 +79,7 @@ Picture full(const Item& item);
 std::pair<int, int> fitted(int width, int height, std::optional<int> maxW, std::optional<int> maxH);
 // The picture at its target size (only for the resizable formats) and in a colour model the
 // format can hold.
-Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
-                 std::optional<int> maxH);
+Picture prepared(const Picture& picture, Format format, std::optional<int> maxW, std::optional<int> maxH);
 // Writes the picture to the file as the type identifier says, keeping its colour profile and
 // no other metadata.
 void write(const Picture& picture, const QString& type, const QString& path, double quality);
@@ -95,8 +94,7 @@ struct Estimate {
 Estimate estimate(const Picture& picture, Format format, double quality, std::optional<int> maxW,
                   std::optional<int> maxH);
 // Converts the item and delivers the new file beside it under a free name; returns its URL.
-QUrl convert(const Item& item, Format format, double quality, std::optional<int> maxW,
-             std::optional<int> maxH);
+QUrl convert(const Item& item, Format format, double quality, std::optional<int> maxW, std::optional<int> maxH);
 
 // Whether the item may be put into a PDF: convertible, and not itself a PDF.
 bool canPDF(const Item& item);

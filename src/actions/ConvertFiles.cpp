@@ -27,8 +27,7 @@ Converter& converter() {
 }
 
 // Encodes a prepared picture into `out`; WebP goes through cwebp with a PNG in the scratch folder.
-void encode(const Picture& picture, Format format, double quality, const QString& out,
-            const QString& scratch) {
+void encode(const Picture& picture, Format format, double quality, const QString& out, const QString& scratch) {
   if (format != Format::webp) {
     write(picture, type(format), out, quality);
     return;
@@ -63,8 +62,7 @@ bool canPDF(const Item& item) { return canConvert(item) && item.ext() != "pdf"; 
 
 Picture full(const Item& item) { return converter().full(item.path(), item.ext()); }
 
-Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
-                 std::optional<int> maxH) {
+Picture prepared(const Picture& picture, Format format, std::optional<int> maxW, std::optional<int> maxH) {
   return converter().prepared(picture, format, maxW, maxH);
 }
 
@@ -91,8 +89,7 @@ Estimate estimate(const Picture& picture, Format format, double quality, std::op
   });
 }
 
-QUrl convert(const Item& item, Format format, double quality, std::optional<int> maxW,
-             std::optional<int> maxH) {
+QUrl convert(const Item& item, Format format, double quality, std::optional<int> maxW, std::optional<int> maxH) {
   const Picture ready = prepared(full(item), format, maxW, maxH);
   return FileActions::withTemp([&](const QUrl& scratch) {
     const QString dir = scratch.toLocalFile();

@@ -17,12 +17,18 @@ const std::vector<Format>& all() {
 
 QString raw(Format format) {
   switch (format) {
-    case Format::jpeg: return QStringLiteral("JPEG");
-    case Format::png: return QStringLiteral("PNG");
-    case Format::webp: return QStringLiteral("WebP");
-    case Format::avif: return QStringLiteral("AVIF");
-    case Format::heic: return QStringLiteral("HEIC");
-    case Format::tiff: return QStringLiteral("TIFF");
+    case Format::jpeg:
+      return QStringLiteral("JPEG");
+    case Format::png:
+      return QStringLiteral("PNG");
+    case Format::webp:
+      return QStringLiteral("WebP");
+    case Format::avif:
+      return QStringLiteral("AVIF");
+    case Format::heic:
+      return QStringLiteral("HEIC");
+    case Format::tiff:
+      return QStringLiteral("TIFF");
   }
   qFatal("unknown format");
 }
@@ -35,31 +41,42 @@ std::optional<Format> format(const QString& text) {
 
 QString type(Format format) {
   switch (format) {
-    case Format::jpeg: return QStringLiteral("public.jpeg");
-    case Format::png: return QStringLiteral("public.png");
-    case Format::webp: return QStringLiteral("org.webmproject.webp");
-    case Format::avif: return QStringLiteral("public.avif");
-    case Format::heic: return QStringLiteral("public.heic");
-    case Format::tiff: return QStringLiteral("public.tiff");
+    case Format::jpeg:
+      return QStringLiteral("public.jpeg");
+    case Format::png:
+      return QStringLiteral("public.png");
+    case Format::webp:
+      return QStringLiteral("org.webmproject.webp");
+    case Format::avif:
+      return QStringLiteral("public.avif");
+    case Format::heic:
+      return QStringLiteral("public.heic");
+    case Format::tiff:
+      return QStringLiteral("public.tiff");
   }
   qFatal("unknown format");
 }
 
 QString ext(Format format) {
   switch (format) {
-    case Format::jpeg: return QStringLiteral("jpg");
-    case Format::png: return QStringLiteral("png");
-    case Format::webp: return QStringLiteral("webp");
-    case Format::avif: return QStringLiteral("avif");
-    case Format::heic: return QStringLiteral("heic");
-    case Format::tiff: return QStringLiteral("tif");
+    case Format::jpeg:
+      return QStringLiteral("jpg");
+    case Format::png:
+      return QStringLiteral("png");
+    case Format::webp:
+      return QStringLiteral("webp");
+    case Format::avif:
+      return QStringLiteral("avif");
+    case Format::heic:
+      return QStringLiteral("heic");
+    case Format::tiff:
+      return QStringLiteral("tif");
   }
   qFatal("unknown format");
 }
 
 bool hasQuality(Format format) {
-  return format == Format::jpeg || format == Format::webp || format == Format::avif ||
-         format == Format::heic;
+  return format == Format::jpeg || format == Format::webp || format == Format::avif || format == Format::heic;
 }
 
 const std::set<Format>& resizable() {
@@ -68,8 +85,7 @@ const std::set<Format>& resizable() {
 }
 
 std::vector<QString>& cwebpPaths() {
-  static std::vector<QString> paths{QStringLiteral("/opt/homebrew/bin/cwebp"),
-                                    QStringLiteral("/usr/local/bin/cwebp"),
+  static std::vector<QString> paths{QStringLiteral("/opt/homebrew/bin/cwebp"), QStringLiteral("/usr/local/bin/cwebp"),
                                     QStringLiteral("/usr/bin/cwebp")};
   return paths;
 }
@@ -91,19 +107,21 @@ std::vector<Format> formats() {
 }
 
 QStringList cwebpArguments(double quality, const QString& in, const QString& out) {
-  return {QStringLiteral("-quiet"), QStringLiteral("-metadata"), QStringLiteral("icc"),
-          QStringLiteral("-q"),     QString::number(int(quality * 100.0)),
-          in,                       QStringLiteral("-o"),
+  return {QStringLiteral("-quiet"),
+          QStringLiteral("-metadata"),
+          QStringLiteral("icc"),
+          QStringLiteral("-q"),
+          QString::number(int(quality * 100.0)),
+          in,
+          QStringLiteral("-o"),
           out};
 }
 
-std::pair<int, int> fitted(int width, int height, std::optional<int> maxW,
-                           std::optional<int> maxH) {
+std::pair<int, int> fitted(int width, int height, std::optional<int> maxW, std::optional<int> maxH) {
   double sW = 1;
   if (maxW && *maxW > 0 && *maxW < width) sW = double(*maxW) / width;
   double s = sW;
-  if (maxH && *maxH > 0 && *maxH < height && double(*maxH) / height < sW)
-    s = double(*maxH) / height;
+  if (maxH && *maxH > 0 && *maxH < height && double(*maxH) / height < sW) s = double(*maxH) / height;
   if (s >= 1) return {width, height};
   const auto side = [s](int v) { return std::max(1, int(std::lround(v * s))); };
   return {side(width), side(height)};

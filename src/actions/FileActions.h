@@ -119,8 +119,7 @@ inline constexpr std::chrono::milliseconds runTimeout{std::chrono::minutes(2)};
 // Status 0 succeeds; another status throws a Problem with the first non-empty line of the
 // error output, or "It did not work.". A child still running at the time-out is killed
 // (with its process group) and the run fails with "It took too long and was stopped.".
-void run(const QString& program, const QStringList& arguments,
-         const std::optional<QUrl>& input = std::nullopt,
+void run(const QString& program, const QStringList& arguments, const std::optional<QUrl>& input = std::nullopt,
          std::chrono::milliseconds timeout = runTimeout);
 
 // A fresh scratch folder "redave-rodaza-<UUID>" (mode 0700) in the temporary folder.

@@ -25,8 +25,7 @@ void History::did(const QString& title, Step step) {
   undos_.push_back({title, std::move(step), nextId_++});
   redos_.clear();
   ++clears_;
-  if (undos_.size() > limit)
-    undos_.erase(undos_.begin(), undos_.begin() + std::ptrdiff_t(undos_.size() - limit));
+  if (undos_.size() > limit) undos_.erase(undos_.begin(), undos_.begin() + std::ptrdiff_t(undos_.size() - limit));
 }
 
 QStringList History::undo() { return turn(Side::undos, std::nullopt, nullptr); }
@@ -40,27 +39,23 @@ QStringList History::redo(const Ticket& ticket, std::optional<Entry>* done) {
 
 std::optional<History::Ticket> History::nextUndo() const {
   std::lock_guard guard(lock_);
-  if (undos_.empty())
-    return std::nullopt;
+  if (undos_.empty()) return std::nullopt;
   return Ticket{undos_.back().title, undos_.back().id};
 }
 
 std::optional<History::Ticket> History::nextRedo() const {
   std::lock_guard guard(lock_);
-  if (redos_.empty())
-    return std::nullopt;
+  if (redos_.empty()) return std::nullopt;
   return Ticket{redos_.back().title, redos_.back().id};
 }
 
 std::optional<QString> History::undoTitle() const {
-  if (auto t = nextUndo())
-    return t->title;
+  if (auto t = nextUndo()) return t->title;
   return std::nullopt;
 }
 
 std::optional<QString> History::redoTitle() const {
-  if (auto t = nextRedo())
-    return t->title;
+  if (auto t = nextRedo()) return t->title;
   return std::nullopt;
 }
 
@@ -76,8 +71,7 @@ std::vector<History::Entry> History::redos() const {
 
 QStringList History::turn(Side from, std::optional<std::uint64_t> id, std::optional<Entry>* done) {
   std::lock_guard turning(turning_);
-  if (done)
-    done->reset();
+  if (done) done->reset();
   Entry entry;
   std::uint64_t mark, clearsBefore;
   {
@@ -89,8 +83,7 @@ QStringList History::turn(Side from, std::optional<std::uint64_t> id, std::optio
     else if (!list.empty())
       it = list.end() - 1;
     if (it == list.end()) {
-      if (!id)
-        return {};
+      if (!id) return {};
       return {from == Side::undos ? QStringLiteral("That step can no longer be undone.")
                                   : QStringLiteral("That step can no longer be done again.")};
     }
@@ -103,28 +96,23 @@ QStringList History::turn(Side from, std::optional<std::uint64_t> id, std::optio
   // The file work runs without the lock, so recording and reading titles never wait for it.
   std::optional<Step> back;
   const QStringList lines = inverse(entry.step, back);
-  if (!back)
-    return lines;
+  if (!back) return lines;
 
   Entry turned{entry.title, std::move(*back), 0};
-  if (done)
-    *done = turned;
+  if (done) *done = turned;
   std::lock_guard guard(lock_);
   turned.id = nextId_++;
-  if (done)
-    (*done)->id = turned.id;
+  if (done) (*done)->id = turned.id;
   if (from == Side::undos) {
     // A step recorded while this one was being undone empties the redo stack, as it would have
     // had it come a moment later.
-    if (clears_ != clearsBefore)
-      return lines;
+    if (clears_ != clearsBefore) return lines;
     redos_.push_back(std::move(turned));
   } else {
     // Steps recorded while this one was redone stay newer than it.
     auto at = std::find_if(undos_.begin(), undos_.end(), [&](const Entry& e) { return e.id >= mark; });
     undos_.insert(at, std::move(turned));
-    if (undos_.size() > limit)
-      undos_.erase(undos_.begin(), undos_.begin() + std::ptrdiff_t(undos_.size() - limit));
+    if (undos_.size() > limit) undos_.erase(undos_.begin(), undos_.begin() + std::ptrdiff_t(undos_.size() - limit));
   }
   return lines;
 }
@@ -134,25 +122,20 @@ QStringList History::inverse(const Step& step, std::optional<Step>& back) {
   if (auto s = step.as<Step::Moves>()) {
     Outcome r = FileActions::putBack(s->moved);
     lines = r.problems;
-    if (!r.moved.empty())
-      back = Step::moved(std::move(r.moved));
+    if (!r.moved.empty()) back = Step::moved(std::move(r.moved));
   } else if (auto s = step.as<Step::Binned>()) {
     Outcome r = FileActions::putBack(s->moved);
     lines = r.problems;
     QList<QUrl> urls;
-    for (const Moved& m : r.moved)
-      urls << m.to;
-    if (!urls.isEmpty())
-      back = Step::created(std::move(urls));
+    for (const Moved& m : r.moved) urls << m.to;
+    if (!urls.isEmpty()) back = Step::created(std::move(urls));
   } else if (auto s = step.as<Step::Created>()) {
     QList<QUrl> still;
     for (const QUrl& u : s->urls)
-      if (Disk::exists(u.toLocalFile()))
-        still << u;
+      if (Disk::exists(u.toLocalFile())) still << u;
     Outcome r = FileActions::bin(still);
     lines = r.problems;
-    if (!r.moved.empty())
-      back = Step::binned(std::move(r.moved));
+    if (!r.moved.empty()) back = Step::binned(std::move(r.moved));
   } else if (auto s = step.as<Step::Tagged>()) {
     std::vector<Step::TagChange> swapped;
     for (const Step::TagChange& c : s->changes) {
@@ -175,8 +158,7 @@ QStringList History::inverse(const Step& step, std::optional<Step>& back) {
         lines << FileActions::plain(std::current_exception());
       }
     }
-    if (!r.moved.empty())
-      back = Step::ungrouped(binned, s->folder, std::move(r.moved));
+    if (!r.moved.empty()) back = Step::ungrouped(binned, s->folder, std::move(r.moved));
   } else if (auto s = step.as<Step::Ungrouped>()) {
     QUrl folder = s->folder;
     std::vector<Moved> moves = s->moved;
@@ -197,8 +179,7 @@ QStringList History::inverse(const Step& step, std::optional<Step>& back) {
     }
     Outcome r = FileActions::putBack(moves);
     lines << r.problems;
-    if (!r.moved.empty())
-      back = Step::grouped(folder, std::move(r.moved));
+    if (!r.moved.empty()) back = Step::grouped(folder, std::move(r.moved));
   }
   return lines;
 }

@@ -20,16 +20,13 @@ std::optional<Moved> rename(const QUrl& itemUrl, const QString& typed) {
   const QString current = lastName(item);
   const bool dotAllowed = current.startsWith(QLatin1Char('.')) || Listing::showHidden.load();
   const std::optional<QString> name = Names::cleaned(typed, dotAllowed);
-  if (!name)
-    throw Problem(QStringLiteral("That name cannot be used."));
-  if (sameText(*name, current))
-    return std::nullopt;
+  if (!name) throw Problem(QStringLiteral("That name cannot be used."));
+  if (sameText(*name, current)) return std::nullopt;
   const QString target = join(parent(item), *name);
   // Only a change of letter case on a disk that ignores case uses a plain rename: there both
   // names lead to the one file. Two hard links of one file are two names and stay apart.
   if (caseFolded(item, target)) {
-    if (std::rename(raw(item).constData(), raw(target).constData()) != 0)
-      throw PosixError(errno);
+    if (std::rename(raw(item).constData(), raw(target).constData()) != 0) throw PosixError(errno);
     return Moved{url(item), url(target)};
   }
   try {
@@ -46,10 +43,8 @@ QUrl newFolder(const QUrl& folderUrl, const QString& name) {
   const QString folder = of(folderUrl);
   for (int i = 0; i < 50; ++i) {
     const QString target = join(folder, Names::free(name, true, taken(folder)));
-    if (::mkdir(raw(target).constData(), 0755) == 0)
-      return url(target);
-    if (errno != EEXIST)
-      throw PosixError(errno);
+    if (::mkdir(raw(target).constData(), 0755) == 0) return url(target);
+    if (errno != EEXIST) throw PosixError(errno);
   }
   throw Problem(QStringLiteral("No free name could be found."));
 }

@@ -21,8 +21,7 @@ namespace paths {
 
 QString of(const QUrl& url) {
   QString p = url.isLocalFile() ? url.toLocalFile() : url.path();
-  while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-    p.chop(1);
+  while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
   return p;
 }
 
@@ -41,8 +40,7 @@ QString lastName(const QString& path) {
 
 QString parent(const QString& path) {
   const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-  if (slash <= 0)
-    return QStringLiteral("/");
+  if (slash <= 0) return QStringLiteral("/");
   return path.left(slash);
 }
 
@@ -55,13 +53,11 @@ bool caseFolded(const QString& a, const QString& b) {
       !Disk::sameFile(a, b))
     return false;
   DIR* dir = ::opendir(raw(parent(a)).constData());
-  if (!dir)
-    return false;
+  if (!dir) return false;
   const QByteArray na = raw(lastName(a)), nb = raw(lastName(b));
   int listed = 0;
   while (struct dirent* e = ::readdir(dir))
-    if (na == e->d_name || nb == e->d_name)
-      ++listed;
+    if (na == e->d_name || nb == e->d_name) ++listed;
   ::closedir(dir);
   return listed < 2;
 }
@@ -74,26 +70,26 @@ void throwCopyError(int code, const QString& item, bool top, const QString& fold
   const QString name = Names::shown(lastName(item));
   QString why;
   switch (code) {
-  case ENOSPC:
-  case EDQUOT:
-    why = QStringLiteral("because there is not enough space");
-    break;
-  case EACCES:
-  case EPERM:
-    why = QStringLiteral("because you do not have permission");
-    break;
-  case ENOENT:
-    why = top ? QStringLiteral("because the folder %1 is not there").arg(Names::shown(lastName(folder)))
-              : QStringLiteral("because part of it is no longer there");
-    break;
-  case EROFS:
-    why = QStringLiteral("because the disk cannot be written to");
-    break;
-  case EEXIST:
-    why = QStringLiteral("because an item with the same name already exists");
-    break;
-  default:
-    why = QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
+    case ENOSPC:
+    case EDQUOT:
+      why = QStringLiteral("because there is not enough space");
+      break;
+    case EACCES:
+    case EPERM:
+      why = QStringLiteral("because you do not have permission");
+      break;
+    case ENOENT:
+      why = top ? QStringLiteral("because the folder %1 is not there").arg(Names::shown(lastName(folder)))
+                : QStringLiteral("because part of it is no longer there");
+      break;
+    case EROFS:
+      why = QStringLiteral("because the disk cannot be written to");
+      break;
+    case EEXIST:
+      why = QStringLiteral("because an item with the same name already exists");
+      break;
+    default:
+      why = QStringLiteral("(%1)").arg(QString::fromLocal8Bit(std::strerror(code)));
   }
   throw SystemError(QStringLiteral("%1 could not be copied %2.").arg(name, why), code);
 }
@@ -109,23 +105,18 @@ constexpr int tries = 50;
 const char* noFreeName = "No free name could be found.";
 
 // errno of an exclusive rename: 0, EEXIST, EXDEV or another code.
-int exclusive(const QString& from, const QString& to) {
-  return Copy::exclusiveRename(raw(from), raw(to));
-}
+int exclusive(const QString& from, const QString& to) { return Copy::exclusiveRename(raw(from), raw(to)); }
 
 QString resolved(const QString& path) {
   char buffer[PATH_MAX];
-  if (::realpath(raw(path).constData(), buffer))
-    return Fs::decodeName(QByteArray(buffer));
+  if (::realpath(raw(path).constData(), buffer)) return Fs::decodeName(QByteArray(buffer));
   return path;
 }
 
 void checkNotInside(const QString& item, const QString& folder) {
-  if (!Disk::isFolder(item))
-    return;
+  if (!Disk::isFolder(item)) return;
   const QString a = resolved(item), b = resolved(folder);
-  if (sameText(a, b) || (b.size() > a.size() && b.at(a.size()) == QLatin1Char('/') &&
-                         sameText(b.left(a.size()), a)))
+  if (sameText(a, b) || (b.size() > a.size() && b.at(a.size()) == QLatin1Char('/') && sameText(b.left(a.size()), a)))
     throw Problem(QStringLiteral("A folder cannot go inside itself."));
 }
 
@@ -139,30 +130,24 @@ QString copyTries(const QString& item, const QString& folder, const QString& nam
   for (int i = 0; i < tries; ++i) {
     const QString target = join(folder, Names::free(name, isFolder, taken(folder)));
     const Copy::Result r = Copy::item(raw(item), raw(target));
-    if (r)
-      return target;
-    if (r.code == EEXIST && r.top)
-      continue;
+    if (r) return target;
+    if (r.code == EEXIST && r.top) continue;
     throwCopyError(r.code, item, r.top, folder);
   }
   throw Problem(QString::fromLatin1(noFreeName));
 }
 
-bool inFolder(const QString& item, const QString& folder) {
-  return sameText(parent(item), folder);
-}
+bool inFolder(const QString& item, const QString& folder) { return sameText(parent(item), folder); }
 
 }  // namespace
 
 void exclusiveMove(const QUrl& from, const QUrl& to) {
-  if (int e = exclusive(of(from), of(to)))
-    throw PosixError(e);
+  if (int e = exclusive(of(from), of(to))) throw PosixError(e);
 }
 
 Moved place(const QUrl& itemUrl, const QUrl& folderUrl, const std::optional<QString>& asName) {
   const QString item = of(itemUrl), folder = of(folderUrl);
-  if (!Disk::exists(item))
-    throw Problem(QStringLiteral("It is no longer there."));
+  if (!Disk::exists(item)) throw Problem(QStringLiteral("It is no longer there."));
   if (!folderExists(folder))
     throw Problem(QStringLiteral("The folder %1 is no longer there.").arg(Names::shown(lastName(folder))));
   checkNotInside(item, folder);
@@ -175,10 +160,8 @@ Moved place(const QUrl& itemUrl, const QUrl& folderUrl, const std::optional<QStr
   for (int i = 0; i < tries; ++i) {
     const QString target = join(folder, Names::free(name, isFolder, taken(folder)));
     const int e = exclusive(item, target);
-    if (e == 0)
-      return {url(item), url(target)};
-    if (e == EEXIST)
-      continue;
+    if (e == 0) return {url(item), url(target)};
+    if (e == EEXIST) continue;
     if (e == EXDEV) {
       // Another file system: a full copy first; the source goes to the Bin only once the copy
       // is complete, and a copy that fails leaves the source untouched.
@@ -193,8 +176,7 @@ Moved place(const QUrl& itemUrl, const QUrl& folderUrl, const std::optional<QStr
 
 QUrl copy(const QUrl& itemUrl, const QUrl& folderUrl, const std::optional<QString>& asName) {
   const QString item = of(itemUrl), folder = of(folderUrl);
-  if (!Disk::exists(item))
-    throw Problem(QStringLiteral("It is no longer there."));
+  if (!Disk::exists(item)) throw Problem(QStringLiteral("It is no longer there."));
   checkNotInside(item, folder);
   return url(copyTries(item, folder, asName.value_or(lastName(item)), Disk::isFolder(item)));
 }
@@ -204,16 +186,12 @@ QUrl deliver(const QUrl& fileUrl, const QUrl& folderUrl, const QString& name) {
   for (int i = 0; i < tries; ++i) {
     const QString target = join(folder, Names::free(name, false, taken(folder)));
     int e = exclusive(file, target);
-    if (e == 0)
-      return url(target);
-    if (e == EEXIST)
-      continue;
+    if (e == 0) return url(target);
+    if (e == EEXIST) continue;
     if (e == EXDEV) {
       const Copy::Result r = Copy::item(raw(file), raw(target));
-      if (r)
-        return url(target);
-      if (r.code == EEXIST && r.top)
-        continue;
+      if (r) return url(target);
+      if (r.code == EEXIST && r.top) continue;
       // Named as the new file: the scratch file's name means nothing to the user.
       throwCopyError(r.code, name, r.top, folder);
     }
@@ -232,8 +210,7 @@ Outcome move(const QList<QUrl>& items, const QUrl& folderUrl) {
   Outcome out;
   const QString folder = of(folderUrl);
   for (const QUrl& item : items) {
-    if (inFolder(of(item), folder))
-      continue;
+    if (inFolder(of(item), folder)) continue;
     try {
       out.moved.push_back(place(item, folderUrl));
     } catch (...) {

@@ -37,7 +37,8 @@ int openInput(const QString& path) {
     code = EINVAL;
     ::close(fd);
   }
-  throw SystemError(QStringLiteral("%1 could not be opened (%2).").arg(Names::shown(lastName(path)), reason(code)), code);
+  throw SystemError(QStringLiteral("%1 could not be opened (%2).").arg(Names::shown(lastName(path)), reason(code)),
+                    code);
 }
 
 }  // namespace
@@ -45,26 +46,22 @@ int openInput(const QString& path) {
 void run(const QString& program, const QStringList& arguments, const std::optional<QUrl>& input,
          std::chrono::milliseconds timeout) {
   if (!QDir::isAbsolutePath(program))
-    throw SystemError(QStringLiteral("%1 could not be started: programs are run by their full path.").arg(program), EINVAL);
+    throw SystemError(QStringLiteral("%1 could not be started: programs are run by their full path.").arg(program),
+                      EINVAL);
   const int in = input ? openInput(of(*input)) : -1;
   QList<QByteArray> args;
   args.reserve(arguments.size());
-  for (const QString& a : arguments)
-    args << raw(a);
+  for (const QString& a : arguments) args << raw(a);
   const Process::Result r = Process::run(raw(program), args, in, int(timeout.count()));
-  if (in >= 0)
-    ::close(in);
+  if (in >= 0) ::close(in);
   if (r.launchError)
     throw SystemError(QStringLiteral("%1 could not be started (%2).").arg(lastName(program), reason(r.launchError)),
                       r.launchError);
-  if (r.timedOut)
-    throw Problem(QStringLiteral("It took too long and was stopped."));
-  if (r.ok())
-    return;
+  if (r.timedOut) throw Problem(QStringLiteral("It took too long and was stopped."));
+  if (r.ok()) return;
   QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString text = decode(r.errors);
-  if (decode.hasError())
-    text.clear();
+  if (decode.hasError()) text.clear();
   const QStringList pieces = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   throw Problem(pieces.isEmpty() ? QStringLiteral("It did not work.") : pieces.first());
 }
@@ -84,8 +81,7 @@ QUrl makeTemp() {
 void removeTemp(const QUrl& folder) noexcept {
   try {
     const QString path = of(folder);
-    if (!path.isEmpty() && path != QLatin1String("/"))
-      Copy::removeTree(raw(path));
+    if (!path.isEmpty() && path != QLatin1String("/")) Copy::removeTree(raw(path));
   } catch (...) {
   }
 }

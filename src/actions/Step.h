@@ -54,5 +54,7 @@ struct Step {
 
   Kind kind() const { return Kind(value.index()); }
   template <typename T>
-  const T* as() const { return std::get_if<T>(&value); }
+  const T* as() const {
+    return std::get_if<T>(&value);
+  }
 };

@@ -45,7 +45,7 @@
 namespace {
 
 // Flags of the whole program that take the argument after them.
-const QStringList valueFlags = {QStringLiteral("--look"), QStringLiteral("--open"), QStringLiteral("--tests"),
+const QStringList valueFlags = {QStringLiteral("--look"),     QStringLiteral("--open"),     QStringLiteral("--tests"),
                                 QStringLiteral("--released"), QStringLiteral("--demohome"), QStringLiteral("--into"),
                                 QStringLiteral("--then")};
 
@@ -58,8 +58,8 @@ bool periodKey(const QKeyEvent* e) {
 }
 
 bool answersItself(const QString& s) {
-  return s == QLatin1String("lookForUpdate:") || s == QLatin1String("newWindow:") ||
-         s == QLatin1String("goTo:") || s == QLatin1String("setLook:");
+  return s == QLatin1String("lookForUpdate:") || s == QLatin1String("newWindow:") || s == QLatin1String("goTo:") ||
+         s == QLatin1String("setLook:");
 }
 
 Router::Responder windowResponder(QWidget* w) {
@@ -74,10 +74,14 @@ Router::Responder windowResponder(QWidget* w) {
   r.perform = [window](QAction* a) {
     if (!window) return;
     const QString s = a->objectName();
-    if (s == QLatin1String("performClose:")) window->close();
-    else if (s == QLatin1String("performMiniaturize:")) window->showMinimized();
-    else if (s == QLatin1String("performZoom:")) window->isMaximized() ? window->showNormal() : window->showMaximized();
-    else if (s == QLatin1String("toggleFullScreen:")) window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+    if (s == QLatin1String("performClose:"))
+      window->close();
+    else if (s == QLatin1String("performMiniaturize:"))
+      window->showMinimized();
+    else if (s == QLatin1String("performZoom:"))
+      window->isMaximized() ? window->showNormal() : window->showMaximized();
+    else if (s == QLatin1String("toggleFullScreen:"))
+      window->isFullScreen() ? window->showNormal() : window->showFullScreen();
   };
   return r;
 }
@@ -110,8 +114,8 @@ Router::Responder applicationResponder() {
     } else if (s == QLatin1String("hide:")) {
       for (QWidget* w : shownWindows()) w->showMinimized();
     } else if (s == QLatin1String("orderFrontStandardAboutPanel:")) {
-      auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Zaruruz!"),
-                                  QStringLiteral("Zaruruz!"), QMessageBox::Ok, QApplication::activeWindow());
+      auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Zaruruz!"), QStringLiteral("Zaruruz!"),
+                                  QMessageBox::Ok, QApplication::activeWindow());
       box->setInformativeText(QStringLiteral("A file browser for people who work with pictures."));
       box->setAttribute(Qt::WA_DeleteOnClose);
       box->open();
@@ -162,8 +166,10 @@ QStringList AppDelegate::paths(const QStringList& arguments, const QString& work
 QString AppDelegate::firstFolder(const std::optional<QString>& open, const std::optional<QString>& last,
                                  const std::optional<QString>& dropbox, const QString& home) {
   QStringList candidates;
-  if (open) candidates << *open;
-  else if (last) candidates << *last;
+  if (open)
+    candidates << *open;
+  else if (last)
+    candidates << *last;
   candidates << dropbox.value_or(home) + QStringLiteral("/2026/CLIENTS") << home;
   // A relative path is read against the working folder, as the shell that gave it meant (by
   // the folder's own bytes, whatever its name).
@@ -207,8 +213,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     menus();
   }
   Updater::start(updates_);
-  if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty())
-    activate(Group::opened().front());
+  if (!arguments_.contains(QStringLiteral("--quiet")) && !Group::opened().empty()) activate(Group::opened().front());
 }
 
 void AppDelegate::start() {
@@ -340,8 +345,7 @@ void AppDelegate::activate(Group* group) {
 }
 
 bool AppDelegate::keyDown(QKeyEvent* event, QWidget* window) {
-  if (!periodKey(event) || (event->modifiers() & keyMods) != (Qt::ShiftModifier | Qt::ControlModifier))
-    return false;
+  if (!periodKey(event) || (event->modifiers() & keyMods) != (Qt::ShiftModifier | Qt::ControlModifier)) return false;
   if (!window) window = QApplication::activeWindow();
   Group* group = groupOf(window);
   if (!group || !group->active()) return false;
@@ -368,9 +372,12 @@ void AppDelegate::menus() {
                        [g](QAction* a) {
                          if (!g) return;
                          const QString s = a->objectName();
-                         if (s == QLatin1String("addRight:")) g->addRight();
-                         else if (s == QLatin1String("addBelow:")) g->addBelow();
-                         else if (s == QLatin1String("closePane:")) g->closePane();
+                         if (s == QLatin1String("addRight:"))
+                           g->addRight();
+                         else if (s == QLatin1String("addBelow:"))
+                           g->addBelow();
+                         else if (s == QLatin1String("closePane:"))
+                           g->closePane();
                        }});
       if (Browser* pane = group->active())
         chain.push_back(Router::pane(pane, [g](const QString& s) { return g && g->supplementalTarget(s); }));
@@ -427,8 +434,10 @@ void AppDelegate::goTo(QAction* item) {
   if (data.typeId() != QMetaType::QString) return;
   const QString text = data.toString();
   const Place place = text == QLatin1String("recents") ? Place::recents() : Place::folder(QUrl::fromLocalFile(text));
-  if (Browser* pane = Group::current()) pane->go(place, true, {});
-  else Group::open(place, false);
+  if (Browser* pane = Group::current())
+    pane->go(place, true, {});
+  else
+    Group::open(place, false);
 }
 
 void AppDelegate::setLook(QAction* item) {

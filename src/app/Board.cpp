@@ -10,8 +10,7 @@ namespace {
 // A transparent strip over a handle that shows its cursor and hands presses to the board.
 class Grip : public QWidget {
 public:
-  Grip(Board* board, const QRectF& rect, Qt::CursorShape shape)
-      : QWidget(board), board_(board), area_(rect) {
+  Grip(Board* board, const QRectF& rect, Qt::CursorShape shape) : QWidget(board), board_(board), area_(rect) {
     setGeometry(rect.toAlignedRect());
     setCursor(shape);
     setFocusPolicy(Qt::NoFocus);

@@ -148,8 +148,7 @@ void PlusButton::paintEvent(QPaintEvent*) {
   p.setPen(QPen(Theme::line().in(this), 1));
   p.drawEllipse(oval);
   Theme::draw(p,
-              Theme::icon(QStringLiteral("plus"), 14, hover_ ? Theme::text() : Theme::soft(),
-                          Theme::Weight::semibold),
+              Theme::icon(QStringLiteral("plus"), 14, hover_ ? Theme::text() : Theme::soft(), Theme::Weight::semibold),
               width() / 2.0, height() / 2.0);
 }
 
@@ -183,9 +182,8 @@ void PaneClose::paintEvent(QPaintEvent*) {
   p.setPen(Qt::NoPen);
   p.setBrush(hover_ ? QColor(255, 59, 48) : Theme::dot().in(this));
   p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
-  const QPixmap cross =
-      hover_ ? Theme::icon(QStringLiteral("xmark"), 7.5, Theme::hex(0x4D0000), Theme::Weight::bold)
-             : Theme::icon(QStringLiteral("xmark"), 7.5, Theme::dotMark(), Theme::Weight::bold);
+  const QPixmap cross = hover_ ? Theme::icon(QStringLiteral("xmark"), 7.5, Theme::hex(0x4D0000), Theme::Weight::bold)
+                               : Theme::icon(QStringLiteral("xmark"), 7.5, Theme::dotMark(), Theme::Weight::bold);
   Theme::draw(p, cross, width() / 2.0, height() / 2.0);
 }
 
@@ -244,7 +242,9 @@ void WindowButton::paintEvent(QPaintEvent*) {
       p.drawLine(c + QPointF(-d, -d), c + QPointF(d, d));
       p.drawLine(c + QPointF(-d, d), c + QPointF(d, -d));
       break;
-    case Kind::minimise: p.drawLine(c + QPointF(-d - 0.5, 0), c + QPointF(d + 0.5, 0)); break;
+    case Kind::minimise:
+      p.drawLine(c + QPointF(-d - 0.5, 0), c + QPointF(d + 0.5, 0));
+      break;
     case Kind::zoom:
       p.drawLine(c + QPointF(-d, 0), c + QPointF(d, 0));
       p.drawLine(c + QPointF(0, -d), c + QPointF(0, d));

@@ -34,13 +34,9 @@ const QString frameKey = QStringLiteral("frame main");
 
 }  // namespace
 
-bool Group::testMode() {
-  return Session::test();
-}
+bool Group::testMode() { return Session::test(); }
 
-Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)
-    : panes_(std::move(panes)), keeps_(keeps) {
-
+Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps) : panes_(std::move(panes)), keeps_(keeps) {
   // The window: frameless, with our own 56-point title strip on the board.
   window_ = new GroupWindow(this);
   window_->setWindowTitle(QStringLiteral("Zaruruz!"));
@@ -82,28 +78,27 @@ Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps)
     auto* button = new WindowButton(kind, board_);
     buttons_.push_back(button);
     switch (kind) {
-      case K::close: button->press = [this] { window_->close(); }; break;
-      case K::minimise: button->press = [this] { window_->showMinimized(); }; break;
+      case K::close:
+        button->press = [this] { window_->close(); };
+        break;
+      case K::minimise:
+        button->press = [this] { window_->showMinimized(); };
+        break;
       case K::zoom:
-        button->press = [this] {
-          window_->isMaximized() ? window_->showNormal() : window_->showMaximized();
-        };
+        button->press = [this] { window_->isMaximized() ? window_->showNormal() : window_->showMaximized(); };
         break;
     }
   }
 
   // The first frame: on the first screen in test mode, else the primary one.
-  QScreen* screen = testMode() ? (QGuiApplication::screens().isEmpty()
-                                      ? nullptr
-                                      : QGuiApplication::screens().first())
+  QScreen* screen = testMode() ? (QGuiApplication::screens().isEmpty() ? nullptr : QGuiApplication::screens().first())
                                : QGuiApplication::primaryScreen();
   if (screen) {
     const QRect v = screen->availableGeometry();
     const QSize size(std::min(v.width() - 80, 1720), std::min(v.height() - 60, 1080));
     const QPointF mid = QRectF(v).center();
-    window_->setGeometry(QRect(QPoint(int(std::round(mid.x() - size.width() / 2.0)),
-                                      int(std::round(mid.y() - size.height() / 2.0))),
-                               size));
+    window_->setGeometry(QRect(
+        QPoint(int(std::round(mid.x() - size.width() / 2.0)), int(std::round(mid.y() - size.height() / 2.0))), size));
   }
   if (!testMode()) {
     if (keeps_) {
@@ -283,7 +278,8 @@ bool Group::eventFilter(QObject* watched, QEvent* event) {
       edgeCursor({});
       pointer(std::nullopt);
       break;
-    default: break;
+    default:
+      break;
   }
   return QObject::eventFilter(watched, event);
 }
@@ -323,14 +319,9 @@ void Group::windowEndedLiveResize() {
 }
 
 void Group::saveFrame() {
-  if (!keeps_ || testMode() || !window_ || window_->isFullScreen() || window_->isMaximized())
-    return;
+  if (!keeps_ || testMode() || !window_ || window_->isFullScreen() || window_->isMaximized()) return;
   const QRect f = window_->geometry();
-  Prefs::store().setValue(frameKey, QStringLiteral("%1 %2 %3 %4")
-                                        .arg(f.x())
-                                        .arg(f.y())
-                                        .arg(f.width())
-                                        .arg(f.height()));
+  Prefs::store().setValue(frameKey, QStringLiteral("%1 %2 %3 %4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
 }
 
 void Group::windowWillClose() {

@@ -15,8 +15,7 @@ QSizeF Group::room() const {
   if (!window_) return {};
   QScreen* screen = window_->screen();
   if (!screen) return QSizeF(window_->frameGeometry().size());
-  return QSizeF(window_->isFullScreen() ? screen->geometry().size()
-                                        : screen->availableGeometry().size());
+  return QSizeF(window_->isFullScreen() ? screen->geometry().size() : screen->availableGeometry().size());
 }
 
 void Group::add(const Place& where, qint64 beside, bool across) {
@@ -61,8 +60,7 @@ void Group::add(const Place& where, qint64 beside, bool across) {
                 std::min(std::max(wanted.height(), least.height()), double(v.height())));
     fitMin();
     const QPointF mid = QRectF(v).center();
-    const QRect frame(int(std::round(mid.x() - size.width() / 2)),
-                      int(std::round(mid.y() - size.height() / 2)),
+    const QRect frame(int(std::round(mid.x() - size.width() / 2)), int(std::round(mid.y() - size.height() / 2)),
                       int(std::round(size.width())), int(std::round(size.height())));
     if (testMode()) {
       window_->setGeometry(frame);

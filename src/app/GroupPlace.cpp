@@ -126,8 +126,7 @@ void Group::cursorRects() {
     const QRectF r = d.across ? d.rect.adjusted(-3, 0, 3, 0) : d.rect.adjusted(0, -3, 0, 3);
     grips.emplace_back(r, d.across ? Qt::SplitHCursor : Qt::SplitVCursor);
   }
-  for (const auto& c : panes_.crossings(b))
-    grips.emplace_back(c.rect.adjusted(-8, -8, 8, 8), Qt::CrossCursor);
+  for (const auto& c : panes_.crossings(b)) grips.emplace_back(c.rect.adjusted(-8, -8, 8, 8), Qt::CrossCursor);
   board_->setGrips(grips);
   // Grips lie over the pane views, under everything else.
   for (const auto& [id, browser] : browsers_) browser->view()->lower();

@@ -49,15 +49,19 @@ QString Handover::name(const QStringList& arguments, const QString& config) {
   QString base = QStringLiteral("com.rediza.zaruruz");
   if (arguments.contains(QStringLiteral("--test"))) {
     base += QStringLiteral(".tests-") +
-            QString::fromLatin1(QCryptographicHash::hash(Fs::encodeName(config), QCryptographicHash::Sha1).toHex().left(12));
+            QString::fromLatin1(
+                QCryptographicHash::hash(Fs::encodeName(config), QCryptographicHash::Sha1).toHex().left(12));
   }
   const QString file = base + QStringLiteral(".sock");
   // A socket's path must fit its address (107 bytes): a folder whose path is too long is
   // passed over for the next one, so that every launch still finds the same running copy.
-  auto fits = [&](const QString& folder) { return size_t(Fs::encodeName(QDir(folder).filePath(file)).size()) < sizeof(sockaddr_un{}.sun_path); };
+  auto fits = [&](const QString& folder) {
+    return size_t(Fs::encodeName(QDir(folder).filePath(file)).size()) < sizeof(sockaddr_un{}.sun_path);
+  };
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   const QFileInfo dir(runtime);
-  if (!runtime.isEmpty() && dir.isDir() && dir.ownerId() == getuid() && fits(runtime)) return QDir(runtime).filePath(file);
+  if (!runtime.isEmpty() && dir.isDir() && dir.ownerId() == getuid() && fits(runtime))
+    return QDir(runtime).filePath(file);
   // The temporary folder is everybody's: a socket name there could be taken first by another
   // user, and every later launch would then start a copy of its own. A folder of our own
   // there cannot; when even that name is taken, the cache folder in the home is ours.

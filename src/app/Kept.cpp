@@ -46,8 +46,7 @@ Place Group::placeFrom(const QString& text, const Place& fallback) {
   if (text.startsWith(QLatin1String("tag:"))) return Place::tag(text.mid(4));
   // Only absolute paths: a relative one was never written here and would depend on the
   // working folder.
-  if (QDir::isAbsolutePath(text) && Disk::exists(text))
-    return Place::folder(QUrl::fromLocalFile(text));
+  if (QDir::isAbsolutePath(text) && Disk::exists(text)) return Place::folder(QUrl::fromLocalFile(text));
   return fallback;
 }
 
@@ -85,8 +84,7 @@ std::optional<Group::Kept> Group::Kept::fromJson(const QByteArray& data) {
 void Group::save() {
   if (!keeps_) return;
   Kept kept{panes_, {}};
-  for (const auto& [id, browser] : browsers_)
-    kept.places[QString::number(id)] = placeString(browser->place());
+  for (const auto& [id, browser] : browsers_) kept.places[QString::number(id)] = placeString(browser->place());
   Prefs::store().setValue(keptKey, kept.json());
 }
 

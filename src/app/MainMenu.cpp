@@ -17,11 +17,18 @@ using Item = MainMenu::Item;
 using Commands::Id;
 
 Item cmd(const char* title, const char* key, unsigned mods, const char* action) {
-  return {Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, QString::fromLatin1(action), false, {}, false};
+  return {Words::local(QString::fromUtf8(title)),
+          QString::fromUtf8(key),
+          mods,
+          QString::fromLatin1(action),
+          false,
+          {},
+          false};
 }
 // A command of the pane.
 Item cmd(const char* title, const char* key, unsigned mods, Commands::Id id) {
-  return {Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, Commands::selector(id), false, {}, false};
+  return {
+      Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, Commands::selector(id), false, {}, false};
 }
 Item own(const char* title, const char* key, unsigned mods, const char* action) {
   Item item = cmd(title, key, mods, action);
@@ -47,33 +54,39 @@ std::vector<M::Section> build() {
                {cmd("About Zaruruz!", "", C, "orderFrontStandardAboutPanel:"),
                 own("Look for a new version…", "", C, "lookForUpdate:"), sep(),
                 // Hiding other programs and showing them again is not a Linux program's to do.
-                cmd("Hide Zaruruz!", "h", C, "hide:"), sep(),
-                cmd("Quit Zaruruz!", "q", C, "terminate:")}});
+                cmd("Hide Zaruruz!", "h", C, "hide:"), sep(), cmd("Quit Zaruruz!", "q", C, "terminate:")}});
   t.push_back({QStringLiteral("File"),
-               {own("New window", "n", C, "newWindow:"), cmd("New folder", "n", S | C, Id::newFolder),
-                cmd("New folder with selection", "n", K | C, Id::groupSelection), sep(),
-                cmd("Open", "o", C, Id::openSelection), cmd("Quick Look", "y", C, Id::toggleQuickLook),
-                cmd("Show in Finder", "r", C, Id::showInFinder), sep(),
-                cmd("Rename", "", C, Id::renameSelection), cmd("Duplicate", "d", C, Id::duplicateSelection),
-                cmd("Move to…", "", C, Id::moveSelection), cmd("Compress", "", C, Id::compressSelection),
-                cmd("Convert image…", "", C, Id::convertSelection), cmd("Create PDF", "", C, Id::pdfSelection),
-                sep(), with(cmd("Move to Bin", "", C, Id::binSelection), bs), sep(),
+               {own("New window", "n", C, "newWindow:"),
+                cmd("New folder", "n", S | C, Id::newFolder),
+                cmd("New folder with selection", "n", K | C, Id::groupSelection),
+                sep(),
+                cmd("Open", "o", C, Id::openSelection),
+                cmd("Quick Look", "y", C, Id::toggleQuickLook),
+                cmd("Show in Finder", "r", C, Id::showInFinder),
+                sep(),
+                cmd("Rename", "", C, Id::renameSelection),
+                cmd("Duplicate", "d", C, Id::duplicateSelection),
+                cmd("Move to…", "", C, Id::moveSelection),
+                cmd("Compress", "", C, Id::compressSelection),
+                cmd("Convert image…", "", C, Id::convertSelection),
+                cmd("Create PDF", "", C, Id::pdfSelection),
+                sep(),
+                with(cmd("Move to Bin", "", C, Id::binSelection), bs),
+                sep(),
                 with(cmd("Add New to Right", "", O | C, "addRight:"), right),
                 with(cmd("Add New Below", "", O | C, "addBelow:"), down),
-                cmd("Close pane", "w", C, "closePane:"), cmd("Close window", "w", S | C, "performClose:")}});
+                cmd("Close pane", "w", C, "closePane:"),
+                cmd("Close window", "w", S | C, "performClose:")}});
   t.push_back({QStringLiteral("Edit"),
                {cmd("Undo", "z", C, Id::undoStep), cmd("Redo", "z", S | C, Id::redoStep), sep(),
-                cmd("Cut", "x", C, "cut:"), cmd("Copy", "c", C, Id::copy),
-                cmd("Copy path", "c", O | C, Id::copyPath), cmd("Paste", "v", C, Id::paste),
-                cmd("Move copied items here", "v", O | C, Id::pasteMove),
+                cmd("Cut", "x", C, "cut:"), cmd("Copy", "c", C, Id::copy), cmd("Copy path", "c", O | C, Id::copyPath),
+                cmd("Paste", "v", C, Id::paste), cmd("Move copied items here", "v", O | C, Id::pasteMove),
                 cmd("Select all", "a", C, "selectAll:"), sep(), cmd("Find", "f", C, Id::find)}});
   t.push_back({QStringLiteral("View"),
                {cmd("All", "1", C, Id::showAll), cmd("Pictures", "2", C, Id::showPictures),
-                cmd("Videos", "3", C, Id::showVideos), sep(), sub("Sort"),
-                cmd("Larger pictures", "+", C, Id::larger), cmd("Smaller pictures", "-", C, Id::smaller), sep(),
-                cmd("Show info panel", "i", C, Id::toggleInfo),
-                cmd("Show hidden files", ".", S | C, Id::toggleHidden),
-                cmd("Hide sidebar", "s", K | C, Id::toggleSide),
+                cmd("Videos", "3", C, Id::showVideos), sep(), sub("Sort"), cmd("Larger pictures", "+", C, Id::larger),
+                cmd("Smaller pictures", "-", C, Id::smaller), sep(), cmd("Show info panel", "i", C, Id::toggleInfo),
+                cmd("Show hidden files", ".", S | C, Id::toggleHidden), cmd("Hide sidebar", "s", K | C, Id::toggleSide),
                 cmd("Hide folder column", "c", O | C, Id::toggleRail),
                 cmd("Tint window with folder colour", "", C, Id::toggleTint), sub("Appearance"), sep(),
                 cmd("Full screen", "f", K | C, "toggleFullScreen:")}});
@@ -82,8 +95,8 @@ std::vector<M::Section> build() {
                           with(cmd("Open the chosen file", "", C, Id::openSelection), down), sep()};
   for (Item& item : MainMenu::goItems(QDir::homePath(), Disk::dropbox())) go.push_back(item);
   t.push_back({QStringLiteral("Go"), go});
-  t.push_back({QStringLiteral("Window"),
-               {cmd("Minimise", "m", C, "performMiniaturize:"), cmd("Zoom", "", C, "performZoom:")}});
+  t.push_back(
+      {QStringLiteral("Window"), {cmd("Minimise", "m", C, "performMiniaturize:"), cmd("Zoom", "", C, "performZoom:")}});
   return t;
 }
 
@@ -96,9 +109,12 @@ std::vector<MainMenu::Item> MainMenu::goItems(const QString& home, const std::op
     item.represented = where;
     return item;
   };
-  return {place("Recents", "r", QStringLiteral("recents")), place("Home", "h", home),
-          place("Desktop", "d", home + "/Desktop"), place("Downloads", "l", home + "/Downloads"),
-          place("Documents", "o", home + "/Documents"), place("Dropbox", "", dropbox.value_or(home)),
+  return {place("Recents", "r", QStringLiteral("recents")),
+          place("Home", "h", home),
+          place("Desktop", "d", home + "/Desktop"),
+          place("Downloads", "l", home + "/Downloads"),
+          place("Documents", "o", home + "/Documents"),
+          place("Dropbox", "", dropbox.value_or(home)),
           place("Applications", "a", QStringLiteral("/Applications"))};
 }
 
@@ -117,11 +133,21 @@ QKeySequence MainMenu::sequence(const QString& key, unsigned mods) {
   const char16_t c = key.at(0).unicode();
   int k = 0;
   switch (c) {
-    case 0x0008: k = Qt::Key_Backspace; break;
-    case 0xF700: k = Qt::Key_Up; break;
-    case 0xF701: k = Qt::Key_Down; break;
-    case 0xF702: k = Qt::Key_Left; break;
-    case 0xF703: k = Qt::Key_Right; break;
+    case 0x0008:
+      k = Qt::Key_Backspace;
+      break;
+    case 0xF700:
+      k = Qt::Key_Up;
+      break;
+    case 0xF701:
+      k = Qt::Key_Down;
+      break;
+    case 0xF702:
+      k = Qt::Key_Left;
+      break;
+    case 0xF703:
+      k = Qt::Key_Right;
+      break;
     default:
       // Qt names letter keys by their upper-case code; the Shift modifier is given apart.
       k = QChar(c).toUpper().unicode();

@@ -26,9 +26,9 @@ public:
   // submenu of the same title (empty action, `sub` set).
   struct Item {
     QString title;
-    QString key;          // the stored key character; "" for none
+    QString key;  // the stored key character; "" for none
     unsigned mods = 0;
-    QString action;       // the selector
+    QString action;         // the selector
     bool delegate = false;  // answered by the application delegate itself
     QString represented;    // the place or look the item stands for
     bool sub = false;

@@ -365,8 +365,7 @@ namespace {
 // Moves one divider to p (already clamped): the two kids beside it share the space they had.
 void step(Panes::Node& root, const Panes::Divider& d, double p) {
   Panes::set(root, d.path, [&](Panes::Node& n) {
-    if (!n.isSplit || d.index < 0 || size_t(d.index) + 1 >= n.kids.size() ||
-        size_t(d.index) + 1 >= n.sizes.size())
+    if (!n.isSplit || d.index < 0 || size_t(d.index) + 1 >= n.kids.size() || size_t(d.index) + 1 >= n.sizes.size())
       return;
     const auto rects = Panes::parts(n.across, n.sizes, d.room);
     if (size_t(d.index) + 1 >= rects.size()) return;

@@ -25,13 +25,20 @@ QJsonObject encodeNode(const Panes::Node& n) {
 
 QString typeName(const QJsonValue& v) {
   switch (v.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "a boolean";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a string";
-    case QJsonValue::Array: return "an array";
-    case QJsonValue::Object: return "an object";
-    default: return "nothing";
+    case QJsonValue::Null:
+      return "null";
+    case QJsonValue::Bool:
+      return "a boolean";
+    case QJsonValue::Double:
+      return "a number";
+    case QJsonValue::String:
+      return "a string";
+    case QJsonValue::Array:
+      return "an array";
+    case QJsonValue::Object:
+      return "an object";
+    default:
+      return "nothing";
   }
 }
 
@@ -88,8 +95,7 @@ struct Reader {
     expect(kidsValue, QJsonValue::Array, "an array", at + ".kids");
     std::vector<Panes::Node> kids;
     const QJsonArray ka = kidsValue.toArray();
-    for (qsizetype i = 0; i < ka.size(); ++i)
-      kids.push_back(node(ka.at(i), QString("%1.kids[%2]").arg(at).arg(i)));
+    for (qsizetype i = 0; i < ka.size(); ++i) kids.push_back(node(ka.at(i), QString("%1.kids[%2]").arg(at).arg(i)));
     const QJsonValue sizesValue = member(so, "sizes", at);
     expect(sizesValue, QJsonValue::Array, "an array", at + ".sizes");
     std::vector<double> sizes;
@@ -125,7 +131,8 @@ Panes Panes::fromJson(const QByteArray& text) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError)
-    throw Bad(QString("The layout is not JSON: %1 (at offset %2)").arg(error.errorString()).arg(error.offset).toStdString());
+    throw Bad(
+        QString("The layout is not JSON: %1 (at offset %2)").arg(error.errorString()).arg(error.offset).toStdString());
   if (!doc.isObject()) throw Bad("The layout is not a JSON object.");
   return decode(doc.object());
 }

@@ -41,8 +41,7 @@ QMenu* Group::menu(qint64 id, bool across) {
   };
   const QPixmap folderIcon = Theme::icon(QStringLiteral("folder.fill"), 13, Theme::mint());
   auto folderEntry = [&](QMenu* into, const QString& path) {
-    pick(into, lastName(path), adding(Place::folder(QUrl::fromLocalFile(path)), across))
-        ->setIcon(folderIcon);
+    pick(into, lastName(path), adding(Place::folder(QUrl::fromLocalFile(path)), across))->setIcon(folderIcon);
   };
 
   auto* open = new QMenu(QStringLiteral("Open"), menu);
@@ -57,8 +56,7 @@ QMenu* Group::menu(qint64 id, bool across) {
     if (!inside.empty()) {
       open->addSeparator();
       open->addSection(QStringLiteral("Inside ") + lastName(path));
-      for (size_t i = 0; i < inside.size() && i < size_t(mostFolders); ++i)
-        folderEntry(open, inside[i].targetPath());
+      for (size_t i = 0; i < inside.size() && i < size_t(mostFolders); ++i) folderEntry(open, inside[i].targetPath());
     }
     const QString parent = QFileInfo(path).absolutePath();
     if (parent != QLatin1String("/")) {
@@ -68,8 +66,7 @@ QMenu* Group::menu(qint64 id, bool across) {
       if (!beside.empty()) {
         open->addSeparator();
         open->addSection(QStringLiteral("Beside ") + lastName(path));
-        for (size_t i = 0; i < beside.size() && i < size_t(mostFolders); ++i)
-          folderEntry(open, beside[i]);
+        for (size_t i = 0; i < beside.size() && i < size_t(mostFolders); ++i) folderEntry(open, beside[i]);
       }
     }
   }

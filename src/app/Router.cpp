@@ -41,11 +41,16 @@ std::optional<Editing> editingOf(const QString& selector) {
   if (selector == QLatin1String("selectAll:")) return Editing::selectAll;
   using Commands::Id;
   switch (Commands::find(selector).value_or(Id::find)) {
-    case Id::copy: return Editing::copy;
-    case Id::paste: return Editing::paste;
-    case Id::undoStep: return Editing::undo;
-    case Id::redoStep: return Editing::redo;
-    default: return std::nullopt;
+    case Id::copy:
+      return Editing::copy;
+    case Id::paste:
+      return Editing::paste;
+    case Id::undoStep:
+      return Editing::undo;
+    case Id::redoStep:
+      return Editing::redo;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -62,23 +67,40 @@ Router::Responder editing(Edit* edit, bool readOnly, bool hasSelection, bool has
   };
   r.validate = [=](QAction* a) {
     switch (editingOf(a->objectName()).value_or(Editing::undo)) {
-      case Editing::cut: return hasSelection && !readOnly;
-      case Editing::copy: return hasSelection;
-      case Editing::paste: return !readOnly && clipboardHasText();
-      case Editing::selectAll: return hasText;
-      default: return true;
+      case Editing::cut:
+        return hasSelection && !readOnly;
+      case Editing::copy:
+        return hasSelection;
+      case Editing::paste:
+        return !readOnly && clipboardHasText();
+      case Editing::selectAll:
+        return hasText;
+      default:
+        return true;
     }
   };
   r.perform = [e](QAction* a) {
     const std::optional<Editing> what = editingOf(a->objectName());
     if (!e || !what) return;
     switch (*what) {
-      case Editing::cut: e->cut(); break;
-      case Editing::copy: e->copy(); break;
-      case Editing::paste: e->paste(); break;
-      case Editing::selectAll: e->selectAll(); break;
-      case Editing::undo: e->undo(); break;
-      case Editing::redo: e->redo(); break;
+      case Editing::cut:
+        e->cut();
+        break;
+      case Editing::copy:
+        e->copy();
+        break;
+      case Editing::paste:
+        e->paste();
+        break;
+      case Editing::selectAll:
+        e->selectAll();
+        break;
+      case Editing::undo:
+        e->undo();
+        break;
+      case Editing::redo:
+        e->redo();
+        break;
     }
   };
   return r;
@@ -110,7 +132,8 @@ std::optional<Router::Responder> Router::target(const QAction* action) const {
 
 void Router::retarget(QAction* action, QObject* target) {
   // Entries whose item or target has gone are dropped on the way.
-  std::erase_if(targets_, [action](const auto& entry) { return !entry.first || !entry.second || entry.first == action; });
+  std::erase_if(targets_,
+                [action](const auto& entry) { return !entry.first || !entry.second || entry.first == action; });
   if (action && target) targets_.emplace_back(action, target);
 }
 
@@ -188,7 +211,8 @@ QAction* Router::keyEquivalent(const QKeyEvent* event) const {
 
 bool Router::key(QKeyEvent* event, QObject* receiver) {
   QWidget* window = nullptr;
-  if (auto* w = qobject_cast<QWidget*>(receiver)) window = w->window();
+  if (auto* w = qobject_cast<QWidget*>(receiver))
+    window = w->window();
   else if (auto* h = qobject_cast<QWindow*>(receiver)) {
     for (QWidget* top : QApplication::topLevelWidgets())
       if (top->windowHandle() == h) window = top;
@@ -243,16 +267,14 @@ bool Router::eventFilter(QObject* watched, QEvent* event) {
 
 std::optional<Router::Responder> Router::field(QWidget* focus) {
   if (auto* line = qobject_cast<QLineEdit*>(focus))
-    return editing(line, line->isReadOnly(), line->hasSelectedText(), !line->text().isEmpty(),
-                   line->isUndoAvailable(), line->isRedoAvailable());
+    return editing(line, line->isReadOnly(), line->hasSelectedText(), !line->text().isEmpty(), line->isUndoAvailable(),
+                   line->isRedoAvailable());
   if (auto* text = qobject_cast<QTextEdit*>(focus))
-    return editing(text, text->isReadOnly(), text->textCursor().hasSelection(),
-                   !text->document()->isEmpty(), text->document()->isUndoAvailable(),
-                   text->document()->isRedoAvailable());
+    return editing(text, text->isReadOnly(), text->textCursor().hasSelection(), !text->document()->isEmpty(),
+                   text->document()->isUndoAvailable(), text->document()->isRedoAvailable());
   if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
-    return editing(plain, plain->isReadOnly(), plain->textCursor().hasSelection(),
-                   !plain->document()->isEmpty(), plain->document()->isUndoAvailable(),
-                   plain->document()->isRedoAvailable());
+    return editing(plain, plain->isReadOnly(), plain->textCursor().hasSelection(), !plain->document()->isEmpty(),
+                   plain->document()->isUndoAvailable(), plain->document()->isRedoAvailable());
   return std::nullopt;
 }
 
@@ -269,7 +291,8 @@ bool Router::invoke(QObject* target, const QString& selector, QObject* sender) {
   const QByteArray name = methodName(selector);
   const QMetaObject* meta = target->metaObject();
   int i = meta->indexOfMethod(name + "(QAction*)");
-  if (i >= 0) return meta->method(i).invoke(target, Qt::DirectConnection, Q_ARG(QAction*, qobject_cast<QAction*>(sender)));
+  if (i >= 0)
+    return meta->method(i).invoke(target, Qt::DirectConnection, Q_ARG(QAction*, qobject_cast<QAction*>(sender)));
   i = meta->indexOfMethod(name + "(QObject*)");
   if (i >= 0) return meta->method(i).invoke(target, Qt::DirectConnection, Q_ARG(QObject*, sender));
   i = meta->indexOfMethod(name + "()");

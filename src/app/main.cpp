@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
   // A copy that opens another (the installed one) lets it take the socket first.
   Updater::Services updates;
   updates.handover = [&handover, name](bool listen) {
-    if (listen) handover.listen(name);
-    else handover.close();
+    if (listen)
+      handover.listen(name);
+    else
+      handover.close();
   };
   updates.socketOf = [](const QStringList& args) { return Handover::name(QStringList{QString()} + args); };
   AppDelegate delegate(arguments, &Checks::run, updates);

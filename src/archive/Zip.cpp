@@ -30,7 +30,9 @@ public:
     archive_entry_set_perm(e.get(), entry.permissions & 07777);
     archive_entry_set_mtime(e.get(), entry.seconds, long(entry.nanoseconds));
     switch (entry.kind) {
-      case Archiver::Entry::Kind::folder: archive_entry_set_filetype(e.get(), AE_IFDIR); break;
+      case Archiver::Entry::Kind::folder:
+        archive_entry_set_filetype(e.get(), AE_IFDIR);
+        break;
       case Archiver::Entry::Kind::link:
         archive_entry_set_filetype(e.get(), AE_IFLNK);
         archive_entry_set_symlink(e.get(), entry.target.constData());

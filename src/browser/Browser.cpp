@@ -65,8 +65,8 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
       root(new SplitView),
       main(new QWidget),
       split(new SplitView),
-      sideHide(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"),
-                              std::nullopt, {})),
+      sideHide(
+          new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt, {})),
       loader_(std::make_unique<Loader>(std::move(services.lister))),
       place_(Place::folder(QUrl::fromLocalFile(QDir::homePath()))) {
   started.start();
@@ -273,9 +273,7 @@ Browser::State Browser::state() const {
   return s;
 }
 
-bool Browser::idle() const {
-  return loader_->listed() && column_->idle() && busy_ == 0;
-}
+bool Browser::idle() const { return loader_->listed() && column_->idle() && busy_ == 0; }
 
 void Browser::ended() {
   if (endedQueued_) return;
@@ -368,7 +366,9 @@ void Browser::wirePanel() {
   panel->open = [self](std::vector<Item> items) {
     if (self) self->open(items);
   };
-  panel->openWithMenu = [self](std::vector<Item> items) -> QMenu* { return self ? self->openWithMenu(items) : nullptr; };
+  panel->openWithMenu = [self](std::vector<Item> items) -> QMenu* {
+    return self ? self->openWithMenu(items) : nullptr;
+  };
   panel->command = [self](QString id) {
     if (!self) return;
     if (const auto command = Commands::quickAction(id)) Commands::run(*self, *command);
@@ -379,7 +379,9 @@ void Browser::wirePanel() {
   panel->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
   panel->setTag = [self](QString name, bool on, std::vector<Item> items) {
     if (!self) return;
-    if (items.empty()) self->setTag(name, on, std::nullopt);
-    else self->setTag(name, on, items);
+    if (items.empty())
+      self->setTag(name, on, std::nullopt);
+    else
+      self->setTag(name, on, items);
   };
 }

@@ -86,21 +86,21 @@ public:
   // self-check harness). Parts of the pane add what they keep.
   struct State {
     Place place;
-    QString search;                // the active search; empty means none
-    Listing::Result listing;       // the last listing that arrived
-    std::vector<Item> media;       // what the gallery draws from, in drawing order
-    bool inside = false;           // newest-media mode
-    int filter = 0;                // 0 all, 1 pictures, 2 videos
-    std::optional<QString> only;   // the chosen type tab
-    int turn = 0;                  // generation of the listing
-    bool arrived = true;           // the listing of the current turn has arrived
-      int arrivals = 0;              // listings applied so far
-    int busy = 0;                  // file actions running
-    std::optional<QString> status; // the text the status toast shows now
-    QString watched;               // the path the folder watcher watches; empty when none
+    QString search;                          // the active search; empty means none
+    Listing::Result listing;                 // the last listing that arrived
+    std::vector<Item> media;                 // what the gallery draws from, in drawing order
+    bool inside = false;                     // newest-media mode
+    int filter = 0;                          // 0 all, 1 pictures, 2 videos
+    std::optional<QString> only;             // the chosen type tab
+    int turn = 0;                            // generation of the listing
+    bool arrived = true;                     // the listing of the current turn has arrived
+    int arrivals = 0;                        // listings applied so far
+    int busy = 0;                            // file actions running
+    std::optional<QString> status;           // the text the status toast shows now
+    QString watched;                         // the path the folder watcher watches; empty when none
     const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
-    bool lateReload = false;       // a delayed newest-media reload is pending
-    Selection selection;           // the gallery's or the file list's choice, and what follows a load
+    bool lateReload = false;                 // a delayed newest-media reload is pending
+    Selection selection;                     // the gallery's or the file list's choice, and what follows a load
   };
 
   // What the pane is given to work with; the defaults are the real ones.
@@ -117,15 +117,15 @@ public:
   Browser& operator=(const Browser&) = delete;
 
   // ---- stored members, in their order ----
-  ListScroll* side;       // sidebar list
-  ListScroll* files;      // the other files, shown under the folder column's folders
+  ListScroll* side;   // sidebar list
+  ListScroll* files;  // the other files, shown under the folder column's folders
   BarView* bar;
   Gallery* gallery;
   InfoPanel* panel;
-  Panel* sidePanel;       // ground of the sidebar; holds side and sideHide
-  SplitView* root;        // outer split: sidebar panel, main area
-  QWidget* main;          // main area: bar and split
-  SplitView* split;       // inner split: folder column, gallery, info panel
+  Panel* sidePanel;  // ground of the sidebar; holds side and sideHide
+  SplitView* root;   // outer split: sidebar panel, main area
+  QWidget* main;     // main area: bar and split
+  SplitView* split;  // inner split: folder column, gallery, info panel
   IconButton* sideHide;
 
   // ---- shared statics ----
@@ -139,11 +139,11 @@ public:
   // The window now holding the pane, or none.
   Host* host() const { return group_.data(); }
   void attach(Host* group) { group_ = group; }
-  int busy() const { return busy_; }          // file actions running
-  int arrivals() const { return arrivals_; }  // listings applied so far
+  int busy() const { return busy_; }                 // file actions running
+  int arrivals() const { return arrivals_; }         // listings applied so far
   bool showsNewestInside() const { return inside; }  // the media are the newest found below
-  std::optional<QUrl> folder() const;  // none for a tag, Recents or while searching
-  QWidget* window() const;             // none while the view is in no window
+  std::optional<QUrl> folder() const;                // none for a tag, Recents or while searching
+  QWidget* window() const;                           // none while the view is in no window
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
   State state() const;
@@ -218,7 +218,6 @@ public:
   // The slider position for a height, and back.
   static double sliderFor(double height);
   static double heightFor(double slider);
-
 
   // ---- folder column (FolderColumn, wired in BrowserRail.cpp) ----
   FolderColumn& column() const { return *column_; }
@@ -315,9 +314,9 @@ protected:
 
 private:
   // Wiring of the views' closures, one per owner of that behaviour.
-  void wireSide();     // lists
+  void wireSide();    // lists
   void makeColumn();  // lists
-  void wireFiles();    // lists
+  void wireFiles();   // lists
   void wireGallery();
   void wirePanel();
 
@@ -355,16 +354,16 @@ private:
   Navigation::History<Place> visits_;
   std::unique_ptr<Loader> loader_;
   Place place_;
-  QString search;                // the active search; empty means none
-  Listing::Result listing;       // the last listing that arrived
-  std::vector<Item> media;       // what the gallery draws from
-  bool inside = false;           // newest-media mode
-  int filter = 0;                // 0 all, 1 pictures, 2 videos
-  std::optional<QString> only;   // the chosen type tab
-  QElapsedTimer started;         // since the last navigation or search began
-  std::optional<QString> status; // the text the status toast shows now
+  QString search;                 // the active search; empty means none
+  Listing::Result listing;        // the last listing that arrived
+  std::vector<Item> media;        // what the gallery draws from
+  bool inside = false;            // newest-media mode
+  int filter = 0;                 // 0 all, 1 pictures, 2 videos
+  std::optional<QString> only;    // the chosen type tab
+  QElapsedTimer started;          // since the last navigation or search began
+  std::optional<QString> status;  // the text the status toast shows now
   int busy_ = 0;
-  QPointer<Host> group_;         // the window holding the pane; set when it is attached
+  QPointer<Host> group_;  // the window holding the pane; set when it is attached
   int arrivals_ = 0;
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;

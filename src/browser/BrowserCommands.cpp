@@ -164,8 +164,8 @@ void Browser::convertSelection(QObject*) {
   });
 }
 
-void Browser::convert(const std::vector<Item>& items, Convert::Format format, double quality,
-                      std::optional<int> maxW, std::optional<int> maxH) {
+void Browser::convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
+                      std::optional<int> maxH) {
   const QString title = Convert::raw(format);
   QPointer<Browser> self(this);
   run(
@@ -262,7 +262,8 @@ void Browser::downloadSelection(QObject*) {
       [items] {
         Outcome o;
         for (const Item& i : items)
-          if (!Fs::download(i.path())) o.problems << i.name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+          if (!Fs::download(i.path()))
+            o.problems << i.name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         return o;
       },
       [self](const Outcome&) {

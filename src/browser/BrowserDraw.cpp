@@ -51,11 +51,12 @@ void Browser::draw(bool keep) {
   const std::optional<QString> shown = in.folder;
   QPointer<Browser> self(this);
   const bool nothing = c.items.empty();
-  gallery->fill(std::move(c.items), c.title, c.labelled,
-                [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,
-                [self] {
-                  if (self) self->settle();
-                });
+  gallery->fill(
+      std::move(c.items), c.title, c.labelled,
+      [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,
+      [self] {
+        if (self) self->settle();
+      });
   tools->update();
   if (!nothing) {
     gallery->say(QString());
@@ -88,10 +89,13 @@ QMenu* Browser::sortMenu() {
   for (SortBy::Case c : SortBy::allCases) {
     const SortBy order(c);
     const QString raw = order.rawValue();
-    menu->addAction(new Pick(raw, QString(), order == stored, true, [self, raw] {
-      Prefs::store().setValue(QStringLiteral("sort"), raw);
-      if (self) self->draw(false);
-    }, menu));
+    menu->addAction(new Pick(
+        raw, QString(), order == stored, true,
+        [self, raw] {
+          Prefs::store().setValue(QStringLiteral("sort"), raw);
+          if (self) self->draw(false);
+        },
+        menu));
   }
   return menu;
 }
@@ -102,8 +106,10 @@ void Browser::showChoice() {
     if (chosen.empty()) {
       std::optional<Item> here;
       if (const auto f = folder()) here = Item::init(*f);
-      if (here) panel->show({*here}, std::nullopt);
-      else panel->show({}, std::nullopt);
+      if (here)
+        panel->show({*here}, std::nullopt);
+      else
+        panel->show({}, std::nullopt);
     } else if (chosen.size() == 1) {
       std::optional<MediaInfo> facts = gallery->info(chosen.front());
       if (!facts && chosen.front().isMedia()) facts = Probe::info(chosen.front());

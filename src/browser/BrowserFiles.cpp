@@ -46,8 +46,8 @@ void Browser::drawFiles() {
   std::optional<QString> at;
   if (place_.isFolder()) at = place_.url().toLocalFile();
   const QFont headFont = Theme::font(13, Theme::Weight::medium);
-  const QString title =
-      Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()), column_->view()->width() - 40, headFont);
+  const QString title = Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()),
+                                      column_->view()->width() - 40, headFont);
   files->list->setRows(FileList::rows(shown, chosen_->rows(), ruled, title, Listing::showHidden.load()));
   column_->layOut();
 }
@@ -77,8 +77,8 @@ void Browser::chooseFiles(const QSet<QString>& paths) {
 bool Browser::fileKey(QKeyEvent* event) {
   if (event->modifiers() & Qt::ControlModifier) return false;
   const int key = event->key();
-  const bool special = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter ||
-                       key == Qt::Key_Tab;
+  const bool special =
+      key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
   if (!special && event->text().isEmpty()) return false;
   const std::vector<Item> shown = FileList::shown(listing.files, filter, only);
   const int at = FileList::at(shown, chosen_->rows()).value_or(0);
@@ -132,8 +132,10 @@ void Browser::open(const std::vector<Item>& items) {
   QPointer<Browser> self(this);
   auto openAll = [self, items] {
     for (const Item& item : items) {
-      if (item.kind != Kind::folder) QDesktopServices::openUrl(item.url());
-      else if (self) self->newWindow(Place::folder(item.target()));
+      if (item.kind != Kind::folder)
+        QDesktopServices::openUrl(item.url());
+      else if (self)
+        self->newWindow(Place::folder(item.target()));
     }
   };
   if (items.size() <= 14) {

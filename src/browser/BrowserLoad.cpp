@@ -51,7 +51,8 @@ void Browser::load(bool keep) {
 
 void Browser::clearShown() {
   gallery->fill({}, std::nullopt, false, {}, false, {});
-  gallery->tools->seg->setParts({{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
+  gallery->tools->seg->setParts(
+      {{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
   gallery->tools->types->setParts({});
   gallery->tools->update();
   gallery->relayout();
@@ -60,8 +61,7 @@ void Browser::clearShown() {
   showChoice();
 }
 
-void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted,
-                          bool keep) {
+void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted, bool keep) {
   timing(QStringLiteral("folder read"));
   ++arrivals_;
   const Listing::Result& result = found.result;
@@ -84,8 +84,10 @@ void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, s
   }
   status.reset();
   gallery->toast->show(std::nullopt, busy_ > 0);
-  if (unchanged) settle();
-  else draw(keep);
+  if (unchanged)
+    settle();
+  else
+    draw(keep);
   drawFiles();
   if (!folder()) column_->draw();
 }
@@ -101,8 +103,7 @@ void Browser::settle() {
     gallery->select(std::vector<int>{}, false);
     drawFiles();
   }
-  if (chosen_->renameAfterLoad() && column_->shows(*chosen_->renameAfterLoad()))
-    renameFolder(*chosen_->takeRename());
+  if (chosen_->renameAfterLoad() && column_->shows(*chosen_->renameAfterLoad())) renameFolder(*chosen_->takeRename());
   showChoice();
   status.reset();
   gallery->toast->show(std::nullopt, busy_ > 0);

@@ -156,9 +156,12 @@ void fill(QMenu* menu, const std::vector<Row>& rows, const Hooks& hooks) {
       case Row::Type::pick: {
         auto chosen = hooks.pick;
         const QString id = row.action;
-        item = new Pick(row.title, QString(), false, !row.off, [chosen, id] {
-          if (chosen) chosen(id);
-        }, menu);
+        item = new Pick(
+            row.title, QString(), false, !row.off,
+            [chosen, id] {
+              if (chosen) chosen(id);
+            },
+            menu);
         menu->addAction(item);
         break;
       }
@@ -294,8 +297,10 @@ QMenu* Browser::folderMenu(const Item& item, bool fixed) {
       Apps::reveal({item.path()});
     } else if (id == QLatin1String("favourite")) {
       QStringList list = Prefs::favourites();
-      if (list.contains(target)) list.removeAll(target);
-      else list.append(target);
+      if (list.contains(target))
+        list.removeAll(target);
+      else
+        list.append(target);
       Prefs::setFavourites(list);
     } else if (id == QLatin1String("newFolder")) {
       pane.makeFolder(targetURL);
@@ -303,11 +308,13 @@ QMenu* Browser::folderMenu(const Item& item, bool fixed) {
       pane.renameFolder(item.path());
     } else if (id == QLatin1String("duplicate")) {
       const QUrl own = item.url();
-      pane.run(QStringLiteral("Duplicating ") + item.name + QStringLiteral("…"),
-               [own] { return FileActions::duplicate(QList<QUrl>{own}); },
-               [self](const Outcome& done) {
-                 if (self && !done.created.isEmpty()) Browser::history().did(QStringLiteral("Duplicate"), Step::created(done.created));
-               });
+      pane.run(
+          QStringLiteral("Duplicating ") + item.name + QStringLiteral("…"),
+          [own] { return FileActions::duplicate(QList<QUrl>{own}); },
+          [self](const Outcome& done) {
+            if (self && !done.created.isEmpty())
+              Browser::history().did(QStringLiteral("Duplicate"), Step::created(done.created));
+          });
     } else if (id == QLatin1String("compress")) {
       const QUrl own = item.url();
       const QUrl parent = QUrl::fromLocalFile(QFileInfo(item.path()).path());

@@ -52,8 +52,8 @@ struct Hooks {
   std::function<QMenu*()> openWith;
   std::function<QMenu*()> tags;
   std::function<QMenu*()> sort;
-  std::function<QAction*(QMenu* into)> colour;        // the folder colour item, added to the menu
-  std::function<void(const QString& id)> pick;        // a pick row chosen
+  std::function<QAction*(QMenu* into)> colour;  // the folder colour item, added to the menu
+  std::function<void(const QString& id)> pick;  // a pick row chosen
 };
 
 // The menu of the rows; the caller owns it. Command items carry their selector as object

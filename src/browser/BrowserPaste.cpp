@@ -92,8 +92,7 @@ void Browser::put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy) 
   const QList<QUrl> list(urls.begin(), urls.end());
   const QString name = Road::name(list);
   QPointer<Browser> self(this);
-  run(
-      (copy ? QStringLiteral("Copying %1…") : QStringLiteral("Moving %1…")).arg(name),
+  run((copy ? QStringLiteral("Copying %1…") : QStringLiteral("Moving %1…")).arg(name),
       [list, folder, copy] { return copy ? FileActions::copy(list, folder) : FileActions::move(list, folder); },
       [self, name, folder, copy](const Outcome& o) {
         QList<QUrl> landed;
@@ -129,8 +128,8 @@ bool Browser::takePromises(const DragInfo& info, const QUrl& folder) {
   const std::vector<DragInfo::Promise> promises = Drops::promises(info);
   if (promises.empty()) return false;
   // One scratch folder per drop, readable by this user only: the pictures may be private.
-  const QString scratch =
-      QDir::tempPath() + QStringLiteral("/redave-rodaza-drop-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  const QString scratch = QDir::tempPath() + QStringLiteral("/redave-rodaza-drop-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
   QDir().mkpath(QDir::tempPath());
   ::mkdir(Fs::encodeName(scratch).constData(), 0700);
   QPointer<Browser> self(this);
@@ -142,9 +141,8 @@ bool Browser::takePromises(const DragInfo& info, const QUrl& folder) {
         [scratch, name, data, folder] {
           Outcome o;
           // Two pictures of one drop may offer the same name.
-          const QString free = Names::free(name, false, [&](const QString& n) {
-            return Disk::exists(scratch + QLatin1Char('/') + n);
-          });
+          const QString free =
+              Names::free(name, false, [&](const QString& n) { return Disk::exists(scratch + QLatin1Char('/') + n); });
           const QString file = scratch + QLatin1Char('/') + free;
           try {
             writeNew(file, data);

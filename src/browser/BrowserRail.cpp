@@ -15,7 +15,9 @@ void Browser::makeColumn() {
     if (!self || self->split->arranged().size() < 2) return std::nullopt;
     return double(self->split->width());
   };
-  p.folderMenu = [self](const Item& item, bool head) -> QMenu* { return self ? self->folderMenu(item, head) : nullptr; };
+  p.folderMenu = [self](const Item& item, bool head) -> QMenu* {
+    return self ? self->folderMenu(item, head) : nullptr;
+  };
   p.take = [self](const DragInfo& info, const QUrl& folder) { return self && self->take(info, folder); };
   p.otherKey = [self](QKeyEvent* event) { return self && self->gallery->key(event); };
   p.diskName = diskName();

@@ -106,8 +106,10 @@ void Browser::rename(const Item& item, const QString& name) {
   box->setDefaultButton(keep);
   const Road::Ending q = *question;
   QObject::connect(box, &QMessageBox::buttonClicked, box, [keep, other, q, apply](QAbstractButton* b) {
-    if (b == keep) apply(q.keepName);
-    else if (b == other) apply(q.otherName);
+    if (b == keep)
+      apply(q.keepName);
+    else if (b == other)
+      apply(q.otherName);
   });
   box->open();
 }

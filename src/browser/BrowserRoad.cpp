@@ -36,8 +36,7 @@ void leaveSearch(Browser& pane, const std::vector<Moved>& moves) {
 
 }  // namespace RoadSteps
 
-void Browser::run(const QString& statusText, std::function<Outcome()> work,
-                  std::function<void(const Outcome&)> then) {
+void Browser::run(const QString& statusText, std::function<Outcome()> work, std::function<void(const Outcome&)> then) {
   ++busy_;
   status = statusText;
   gallery->toast->show(status, busy_ > 0);

@@ -77,45 +77,51 @@ QMenu* Browser::tagMenu() {
   const std::vector<Item> items = subject();
   QPointer<Browser> self(this);
   for (const QString& tag : Tags::favourites()) {
-    const bool ticked = !items.empty() && std::all_of(items.begin(), items.end(),
-                                                      [&](const Item& i) { return i.tags.contains(tag); });
-    auto* pick = new Pick(tag, QString(), ticked, true, [self, tag, ticked] {
-      if (self) self->setTag(tag, !ticked);
-    }, menu);
+    const bool ticked =
+        !items.empty() && std::all_of(items.begin(), items.end(), [&](const Item& i) { return i.tags.contains(tag); });
+    auto* pick = new Pick(
+        tag, QString(), ticked, true,
+        [self, tag, ticked] {
+          if (self) self->setTag(tag, !ticked);
+        },
+        menu);
     const auto colour = Tags::colour(tag);
     pick->setIcon(QIcon(Theme::icon(QStringLiteral("circle.fill"), 11, colour ? *colour : Theme::off().now())));
     menu->addAction(pick);
   }
   menu->addSeparator();
-  menu->addAction(new Pick(QStringLiteral("New tag…"), QString(), false, true, [self] {
-    if (!self) return;
-    auto* ask = new QDialog(self->window());
-    ask->setAttribute(Qt::WA_DeleteOnClose);
-    ask->setWindowModality(Qt::ApplicationModal);
-    ask->setObjectName(QStringLiteral("newTag"));
-    auto* layout = new QVBoxLayout(ask);
-    layout->addWidget(new QLabel(QStringLiteral("New tag"), ask));
-    auto* field = new QLineEdit(ask);
-    field->setFixedSize(220, 24);
-    layout->addWidget(field);
-    auto* buttons = new QDialogButtonBox(ask);
-    buttons->addButton(QStringLiteral("Add"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, ask, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, ask, &QDialog::reject);
-    QObject::connect(ask, &QDialog::accepted, ask, [self, field] {
-      if (!self) return;
-      QString refusal;
-      // A control character would break the stored tag list (one tag per line).
-      if (auto name = Road::tagName(field->text(), &refusal))
-        self->setTag(*name, true);
-      else if (!refusal.isEmpty())
-        self->tell(QStringLiteral("The tag could not be set."), refusal);
-    });
-    ask->open();
-    field->setFocus();
-  }, menu));
+  menu->addAction(new Pick(
+      QStringLiteral("New tag…"), QString(), false, true,
+      [self] {
+        if (!self) return;
+        auto* ask = new QDialog(self->window());
+        ask->setAttribute(Qt::WA_DeleteOnClose);
+        ask->setWindowModality(Qt::ApplicationModal);
+        ask->setObjectName(QStringLiteral("newTag"));
+        auto* layout = new QVBoxLayout(ask);
+        layout->addWidget(new QLabel(QStringLiteral("New tag"), ask));
+        auto* field = new QLineEdit(ask);
+        field->setFixedSize(220, 24);
+        layout->addWidget(field);
+        auto* buttons = new QDialogButtonBox(ask);
+        buttons->addButton(QStringLiteral("Add"), QDialogButtonBox::AcceptRole)->setDefault(true);
+        buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+        layout->addWidget(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, ask, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, ask, &QDialog::reject);
+        QObject::connect(ask, &QDialog::accepted, ask, [self, field] {
+          if (!self) return;
+          QString refusal;
+          // A control character would break the stored tag list (one tag per line).
+          if (auto name = Road::tagName(field->text(), &refusal))
+            self->setTag(*name, true);
+          else if (!refusal.isEmpty())
+            self->tell(QStringLiteral("The tag could not be set."), refusal);
+        });
+        ask->open();
+        field->setFocus();
+      },
+      menu));
   return menu;
 }
 
@@ -129,24 +135,33 @@ QAction* Browser::colourMenu(const QUrl& folder) {
   QPointer<Browser> self(this);
   for (const auto& [name, value] : Theme::folderColours()) {
     const int v = int(value);
-    auto* pick = new Pick(name, QString(), own && *own == v, true, [self, v, folder] {
-      if (self) self->setColour(v, folder);
-    }, menu);
+    auto* pick = new Pick(
+        name, QString(), own && *own == v, true,
+        [self, v, folder] {
+          if (self) self->setColour(v, folder);
+        },
+        menu);
     pick->setIcon(QIcon(Theme::swatch(Theme::hex(value))));
     menu->addAction(pick);
   }
   menu->addSeparator();
-  menu->addAction(new Pick(QStringLiteral("Other colour…"), QString(), false, true, [path] {
-    ColourPick& pick = ColourPick::shared();
-    pick.tell = [](const QString& title, const QString& text) {
-      if (Browser* b = currentPane()) b->tell(title, text);
-    };
-    pick.open(path);
-  }, menu));
+  menu->addAction(new Pick(
+      QStringLiteral("Other colour…"), QString(), false, true,
+      [path] {
+        ColourPick& pick = ColourPick::shared();
+        pick.tell = [](const QString& title, const QString& text) {
+          if (Browser* b = currentPane()) b->tell(title, text);
+        };
+        pick.open(path);
+      },
+      menu));
   if (own) {
-    menu->addAction(new Pick(QStringLiteral("No colour"), QString(), false, true, [self, folder] {
-      if (self) self->setColour(std::nullopt, folder);
-    }, menu));
+    menu->addAction(new Pick(
+        QStringLiteral("No colour"), QString(), false, true,
+        [self, folder] {
+          if (self) self->setColour(std::nullopt, folder);
+        },
+        menu));
   }
   return item;
 }

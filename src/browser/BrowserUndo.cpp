@@ -56,8 +56,7 @@ void Browser::turnBack(bool undo) {
   const QString title = ticket->title;
   auto done = std::make_shared<std::optional<History::Entry>>();
   QPointer<Browser> self(this);
-  run(
-      (undo ? QStringLiteral("Undoing %1…") : QStringLiteral("Redoing %1…")).arg(title),
+  run((undo ? QStringLiteral("Undoing %1…") : QStringLiteral("Redoing %1…")).arg(title),
       [undo, ticket = *ticket, done] {
         Outcome o;
         o.problems = undo ? history().undo(ticket, done.get()) : history().redo(ticket, done.get());

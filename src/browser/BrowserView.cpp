@@ -41,9 +41,7 @@ double Browser::sliderFor(double height) {
   return std::sqrt(std::max(0.0, (std::clamp(height, lowest, highest) - lowest) / 810));
 }
 
-double Browser::heightFor(double slider) {
-  return std::clamp(lowest + 810 * slider * slider, lowest, highest);
-}
+double Browser::heightFor(double slider) { return std::clamp(lowest + 810 * slider * slider, lowest, highest); }
 
 void Browser::toggleInfo(QObject*) { showInfo(panel->isHidden(), true); }
 

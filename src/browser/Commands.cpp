@@ -75,12 +75,15 @@ constexpr std::array<Command, size_t(Id::last) + 1> commands{{
        return v;
      },
      true, ""},
-    {Id::newFolder, "newFolder:", &B::newFolder, [](const Facts& f) { return enabled(f.folder && !f.inBin); }, true, ""},
+    {Id::newFolder, "newFolder:", &B::newFolder, [](const Facts& f) { return enabled(f.folder && !f.inBin); }, true,
+     ""},
     {Id::goBack, "goBack:", &B::goBack, [](const Facts& f) { return enabled(f.back || f.searching); }, true, ""},
     {Id::goForward, "goForward:", &B::goForward, [](const Facts& f) { return enabled(f.forward); }, true, ""},
     {Id::goUp, "goUp:", &B::goUp, [](const Facts& f) { return enabled(f.folder && !f.atRoot); }, true, ""},
     {Id::toggleInfo, "toggleInfo:", &B::toggleInfo,
-     [](const Facts& f) { return titled(f.infoHidden ? QStringLiteral("Show info panel") : QStringLiteral("Hide info panel")); },
+     [](const Facts& f) {
+       return titled(f.infoHidden ? QStringLiteral("Show info panel") : QStringLiteral("Hide info panel"));
+     },
      true, ""},
     {Id::toggleRail, "toggleRail:", &B::toggleRail,
      [](const Facts& f) {
@@ -88,7 +91,9 @@ constexpr std::array<Command, size_t(Id::last) + 1> commands{{
      },
      true, ""},
     {Id::toggleSide, "toggleSide:", &B::toggleSide,
-     [](const Facts& f) { return titled(f.sideHidden ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar")); },
+     [](const Facts& f) {
+       return titled(f.sideHidden ? QStringLiteral("Show sidebar") : QStringLiteral("Hide sidebar"));
+     },
      true, ""},
     {Id::toggleTint, "toggleTint:", &B::toggleTint, [](const Facts& f) { return ticked(f.tints); }, true, ""},
     {Id::toggleHidden, "toggleHidden:", &B::toggleHidden,
@@ -96,8 +101,10 @@ constexpr std::array<Command, size_t(Id::last) + 1> commands{{
        return titled(f.showHidden ? QStringLiteral("Hide hidden files") : QStringLiteral("Show hidden files"));
      },
      true, ""},
-    {Id::showAll, "showAll:", &B::showAll, [](const Facts& f) { return ticked(f.filter == 0 && !f.typeChosen); }, true, ""},
-    {Id::showPictures, "showPictures:", &B::showPictures, [](const Facts& f) { return ticked(f.filter == 1); }, true, ""},
+    {Id::showAll, "showAll:", &B::showAll, [](const Facts& f) { return ticked(f.filter == 0 && !f.typeChosen); }, true,
+     ""},
+    {Id::showPictures, "showPictures:", &B::showPictures, [](const Facts& f) { return ticked(f.filter == 1); }, true,
+     ""},
     {Id::showVideos, "showVideos:", &B::showVideos, [](const Facts& f) { return ticked(f.filter == 2); }, true, ""},
     {Id::copyPath, "copyPath:", &B::copyPath, always, true, "path"},
     {Id::find, "find:", &B::find, always, true, ""},

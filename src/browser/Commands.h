@@ -15,31 +15,61 @@ class QObject;
 namespace Commands {
 
 enum class Id {
-  undoStep, redoStep, binSelection, copy, openSelection, toggleQuickLook, showFolderOf, renameSelection,
-  convertSelection, pdfSelection, duplicateSelection, moveSelection, compressSelection, paste, pasteMove,
-  groupSelection, newFolder, goBack, goForward, goUp, toggleInfo, toggleRail, toggleSide, toggleTint,
-  toggleHidden, showAll, showPictures, showVideos, copyPath, find, larger, smaller, showInFinder,
-  downloadSelection, showInNewPane,
+  undoStep,
+  redoStep,
+  binSelection,
+  copy,
+  openSelection,
+  toggleQuickLook,
+  showFolderOf,
+  renameSelection,
+  convertSelection,
+  pdfSelection,
+  duplicateSelection,
+  moveSelection,
+  compressSelection,
+  paste,
+  pasteMove,
+  groupSelection,
+  newFolder,
+  goBack,
+  goForward,
+  goUp,
+  toggleInfo,
+  toggleRail,
+  toggleSide,
+  toggleTint,
+  toggleHidden,
+  showAll,
+  showPictures,
+  showVideos,
+  copyPath,
+  find,
+  larger,
+  smaller,
+  showInFinder,
+  downloadSelection,
+  showInNewPane,
   last = showInNewPane,  // the table has a row for each up to this one
 };
 
 // What the validation rules read of the pane at the moment of asking.
 struct Facts {
-  int selected = 0;             // items in the selection
-  bool allConvert = false;      // every selected item can be converted
-  bool allPDF = false;          // every selected item can go into a PDF
+  int selected = 0;         // items in the selection
+  bool allConvert = false;  // every selected item can be converted
+  bool allPDF = false;      // every selected item can go into a PDF
   bool canGroup = false;
-  bool folder = false;          // the pane shows a folder (no tag, Recents or search)
-  bool atRoot = false;          // that folder is a root: "/" or the Bin
-  bool inBin = false;           // that folder is the Bin or lies inside it
-  bool pasteFiles = false;      // the clipboard holds at least one file
-  bool typing = false;          // a text field of the pane's window is being edited
-  bool textUndo = false;        // that field can undo its typing
+  bool folder = false;      // the pane shows a folder (no tag, Recents or search)
+  bool atRoot = false;      // that folder is a root: "/" or the Bin
+  bool inBin = false;       // that folder is the Bin or lies inside it
+  bool pasteFiles = false;  // the clipboard holds at least one file
+  bool typing = false;      // a text field of the pane's window is being edited
+  bool textUndo = false;    // that field can undo its typing
   bool textRedo = false;
   std::optional<QString> undoTitle;
   std::optional<QString> redoTitle;
-  bool busy = false;            // a file action of this pane is running
-  bool back = false;            // the back history is not empty
+  bool busy = false;  // a file action of this pane is running
+  bool back = false;  // the back history is not empty
   bool searching = false;
   bool forward = false;
   bool infoHidden = false;
@@ -47,8 +77,8 @@ struct Facts {
   bool sideHidden = false;
   bool tints = false;
   bool showHidden = false;
-  int filter = 0;               // 0 all, 1 pictures, 2 videos
-  bool typeChosen = false;      // a type tab is chosen
+  int filter = 0;           // 0 all, 1 pictures, 2 videos
+  bool typeChosen = false;  // a type tab is chosen
 };
 
 struct Verdict {
@@ -62,8 +92,8 @@ struct Command {
   const char* selector;
   void (Browser::*run)(QObject* sender);
   Verdict (*rule)(const Facts& facts);
-  bool mainMenu;          // the main menu's item of this selector goes to the active pane
-  const char* quick;      // the info panel's quick action that runs it, or ""
+  bool mainMenu;      // the main menu's item of this selector goes to the active pane
+  const char* quick;  // the info panel's quick action that runs it, or ""
 };
 
 // Every command, in the order of Id.

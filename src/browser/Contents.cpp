@@ -74,8 +74,8 @@ Contents Contents::make(const In& in) {
   }
 
   // Filtering keeps the order, so media sorted in the background need no sorting here.
-  std::vector<Item> media = in.mediaSorted && *in.mediaSorted == c.order ? std::move(chosenMedia)
-                                                                          : c.order.sort(std::move(chosenMedia));
+  std::vector<Item> media =
+      in.mediaSorted && *in.mediaSorted == c.order ? std::move(chosenMedia) : c.order.sort(std::move(chosenMedia));
   if (in.inside) {
     c.items = stored.sort(chosenFiles);
     c.items.insert(c.items.end(), media.begin(), media.end());
@@ -101,14 +101,17 @@ Contents Contents::make(const In& in) {
     c.empty = *in.listing.problem;
     c.openButton = c.empty.startsWith(QLatin1String("macOS")) || c.empty.startsWith(QLatin1String("The system"));
   } else if (searching && (hasFolders || !files.empty())) {
-    if (in.filter == 1 || in.filter == 2) c.empty = QStringLiteral("No %1 are called %2.").arg(kinds, in.search);
-    else c.empty = QStringLiteral("No files are called %1. The folders found are on the left.").arg(in.search);
+    if (in.filter == 1 || in.filter == 2)
+      c.empty = QStringLiteral("No %1 are called %2.").arg(kinds, in.search);
+    else
+      c.empty = QStringLiteral("No files are called %1. The folders found are on the left.").arg(in.search);
   } else if (searching) {
     c.empty = QStringLiteral("Nothing is called %1.").arg(in.search);
   } else if (!in.media.empty()) {
     c.empty = in.filter == 2 ? QStringLiteral("No videos here.") : QStringLiteral("No pictures here.");
   } else if (!files.empty()) {
-    c.empty = QStringLiteral("No %1 here. %2 on the left.").arg(kinds, Say::things(qint64(files.size()), QStringLiteral("other file")));
+    c.empty = QStringLiteral("No %1 here. %2 on the left.")
+                  .arg(kinds, Say::things(qint64(files.size()), QStringLiteral("other file")));
   } else if (!in.folder) {
     c.empty = QStringLiteral("Nothing found.");
   } else if (hasFolders) {

@@ -15,28 +15,28 @@
 
 struct Contents {
   struct In {
-    Listing::Result listing;          // folders, files and problem of the last listing
-    std::vector<Item> media;          // what the gallery draws from
-    bool inside = false;              // newest-media mode
-    int filter = 0;                   // 0 all, 1 pictures, 2 videos
-    std::optional<QString> only;      // the chosen type tab
-    QString search;                   // empty: none
-    std::optional<QString> folder;    // the shown folder's path; none for a tag, Recents, a search
-    bool recents = false;             // the place is Recents
-    std::optional<QString> sort;      // the stored "sort" text
+    Listing::Result listing;            // folders, files and problem of the last listing
+    std::vector<Item> media;            // what the gallery draws from
+    bool inside = false;                // newest-media mode
+    int filter = 0;                     // 0 all, 1 pictures, 2 videos
+    std::optional<QString> only;        // the chosen type tab
+    QString search;                     // empty: none
+    std::optional<QString> folder;      // the shown folder's path; none for a tag, Recents, a search
+    bool recents = false;               // the place is Recents
+    std::optional<QString> sort;        // the stored "sort" text
     std::optional<SortBy> mediaSorted;  // the order `media` is already in, if any
   };
 
   std::vector<BarLayout::Counted> segs;  // All, Pictures, Videos
   int segOn = 0;                         // the chosen segment, -1 while a tab is chosen
   std::vector<BarLayout::Counted> tabs;
-  std::optional<QString> only;           // the tab still chosen
-  SortBy order;                          // the order used
+  std::optional<QString> only;  // the tab still chosen
+  SortBy order;                 // the order used
   std::vector<Item> items;
   std::optional<QString> title;
   bool labelled = false;
-  QString empty;                         // "" while there is something to show
-  bool openButton = false;               // the empty text offers to open the folder elsewhere
+  QString empty;            // "" while there is something to show
+  bool openButton = false;  // the empty text offers to open the folder elsewhere
 
   static Contents make(const In& in);
   // The saved order: the stored text, newest when missing or unknown.

@@ -24,7 +24,8 @@ std::pair<QString, QString> root(const QString& path, const Machine& m) {
   if (m.dropbox && within(path, *m.dropbox)) return {QStringLiteral("Dropbox"), *m.dropbox};
   const QString cloud = m.home + QStringLiteral("/Library/CloudStorage/");
   if (const QString provider = firstBelow(path, cloud); !provider.isEmpty()) {
-    const QString title = provider.startsWith(QLatin1String("GoogleDrive-")) ? QStringLiteral("Google Drive") : provider;
+    const QString title =
+        provider.startsWith(QLatin1String("GoogleDrive-")) ? QStringLiteral("Google Drive") : provider;
     return {title, cloud + provider};
   }
   const QString icloud = m.home + QStringLiteral("/Library/Mobile Documents/com~apple~CloudDocs");

@@ -37,8 +37,8 @@ QString title(const std::optional<QString>& folder, bool searching, const QStrin
   return "Other files in " + Names::shown(last);
 }
 
-std::vector<ListRow> rows(const std::vector<Item>& shown, const QSet<QString>& choice, bool ruled,
-                          const QString& title, bool showHidden) {
+std::vector<ListRow> rows(const std::vector<Item>& shown, const QSet<QString>& choice, bool ruled, const QString& title,
+                          bool showHidden) {
   std::vector<ListRow> out;
   if (shown.empty()) return out;
   if (ruled) out.push_back(ListRow{.id = "rule", .style = ListRow::Style::rule, .height = 29});
@@ -69,8 +69,10 @@ QSet<QString> clicked(const std::vector<Item>& shown, const QSet<QString>& choic
   const Qt::KeyboardModifiers m = modifiers.value_or(Qt::NoModifier);
   if (m & Qt::ControlModifier) {
     QSet<QString> out = choice;
-    if (out.contains(id)) out.remove(id);
-    else out.insert(id);
+    if (out.contains(id))
+      out.remove(id);
+    else
+      out.insert(id);
     return out;
   }
   if (m & Qt::ShiftModifier) {

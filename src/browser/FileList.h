@@ -20,8 +20,8 @@ std::vector<Item> shown(const std::vector<Item>& files, int filter, const std::o
 QString symbol(const QString& ext);
 // One row per shown file, after a rule (when ruled) and a header titled title; no rows at all
 // when nothing is shown.
-std::vector<ListRow> rows(const std::vector<Item>& shown, const QSet<QString>& choice, bool ruled,
-                          const QString& title, bool showHidden);
+std::vector<ListRow> rows(const std::vector<Item>& shown, const QSet<QString>& choice, bool ruled, const QString& title,
+                          bool showHidden);
 // The header's title: "Other files in <folder>" for a folder without a search, else "Other
 // files found". The Bin reads as "Bin".
 QString title(const std::optional<QString>& folder, bool searching, const QString& diskName, const QString& bin = {});

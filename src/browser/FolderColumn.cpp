@@ -61,8 +61,10 @@ void FolderColumn::wire(ListView* l) {
   QPointer<FolderColumn> self(this);
   l->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers>) {
     if (!self || !row.url) return;
-    if (isHead(row)) emit self->upChosen();
-    else emit self->chosen(*row.url);
+    if (isHead(row))
+      emit self->upChosen();
+    else
+      emit self->chosen(*row.url);
   };
   l->toggle = [self](ListRow row) {
     if (!self || !row.url) return;
@@ -310,10 +312,11 @@ QMenu* FolderColumn::menu(const std::optional<ListRow>& row) {
   }
   auto* menu = new QMenu;
   QPointer<FolderColumn> self(this);
-  menu->addAction(new Pick(QStringLiteral("New folder"), QString(), false, true,
-                           [self] {
-                             if (self) emit self->newFolderAsked();
-                           },
-                           menu));
+  menu->addAction(new Pick(
+      QStringLiteral("New folder"), QString(), false, true,
+      [self] {
+        if (self) emit self->newFolderAsked();
+      },
+      menu));
   return menu;
 }

@@ -55,9 +55,7 @@ public:
       return nullptr;
     };
     // Takes a drop into the folder; true when it was taken.
-    std::function<bool(const DragInfo&, const QUrl& folder)> take = [](const DragInfo&, const QUrl&) {
-      return false;
-    };
+    std::function<bool(const DragInfo&, const QUrl& folder)> take = [](const DragInfo&, const QUrl&) { return false; };
     // The keys the column leaves to the gallery (typing selects there); true when handled.
     std::function<bool(QKeyEvent*)> otherKey = [](QKeyEvent*) { return false; };
     QString diskName;  // the title of the head row when the parent is "/"
@@ -109,10 +107,10 @@ signals:
   void upChosen();                  // the head row was clicked, or Left pressed
   void renameAsked(const QString& path);
   void newFolderAsked();
-  void tabbed();                    // Tab: the gallery takes the keys
-  void read();                      // the read of the current turn is in and drawn
-  void counted();                   // counts arrived and are shown
-  void fitted(double width);        // the column asks its divider to move to this width
+  void tabbed();              // Tab: the gallery takes the keys
+  void read();                // the read of the current turn is in and drawn
+  void counted();             // counts arrived and are shown
+  void fitted(double width);  // the column asks its divider to move to this width
 
 private:
   QMenu* menu(const std::optional<ListRow>& row);

@@ -15,8 +15,8 @@ namespace {
 // The folders that stand for "/Volumes": where removable disks are mounted.
 bool isVolumes(const QString& path) {
   const QString user = qEnvironmentVariable("USER");
-  return path == QLatin1String("/mnt") || (!user.isEmpty() && (path == QLatin1String("/media/") + user ||
-                                                              path == QLatin1String("/run/media/") + user));
+  return path == QLatin1String("/mnt") ||
+         (!user.isEmpty() && (path == QLatin1String("/media/") + user || path == QLatin1String("/run/media/") + user));
 }
 
 // Item equality: the same entry, changed at the same millisecond, of the same size, online
@@ -37,8 +37,10 @@ Loader::Found Loader::list(const Place& p, const QString& s, const Spotlight::St
     }
   } else {
     QString scope;
-    if (p.isFolder()) scope = p.url().toLocalFile();
-    else scope = Disk::dropbox() ? *Disk::dropbox() : QDir::homePath();
+    if (p.isFolder())
+      scope = p.url().toLocalFile();
+    else
+      scope = Disk::dropbox() ? *Disk::dropbox() : QDir::homePath();
     out.result = divided(Spotlight::named(s, scope, stop));
   }
   if (s.isEmpty() && p.isFolder() && out.result.media.empty() && !out.result.folders.empty()) {
@@ -51,9 +53,12 @@ Loader::Found Loader::list(const Place& p, const QString& s, const Spotlight::St
 Listing::Result Loader::divided(const std::vector<Item>& items) {
   Listing::Result r;
   for (const Item& i : items) {
-    if (i.kind == Kind::folder) r.folders.push_back(i);
-    else if (i.isMedia()) r.media.push_back(i);
-    else r.files.push_back(i);
+    if (i.kind == Kind::folder)
+      r.folders.push_back(i);
+    else if (i.isMedia())
+      r.media.push_back(i);
+    else
+      r.files.push_back(i);
   }
   return r;
 }
@@ -97,23 +102,23 @@ bool Loader::load(const Place& place, const QString& search, const std::optional
   // newest inside is known only then.
   const bool searching = !search.isEmpty();
   const bool recents = place.isRecents();
-  Queues::async(Queues::userInitiated(), [self, t, place, search, stop, sort, searching, recents,
-                                          lister = lister_, shown = std::move(shown)] {
-    auto a = std::make_shared<Arrival>();
-    a->found = lister(place, search, stop, !shown);
-    a->keep = shown.has_value();
-    Listing::Result& r = a->found.result;
-    // A listing that is drawn (a fresh one, or a reload that found changed media) has its
-    // media sorted in the drawing order here. An unchanged reload is not drawn.
-    if (!shown || !same(r.media, *shown)) {
-      const SortBy order = Contents::used(sort, searching, a->found.inside, recents);
-      a->sorted.emplace(order, order.sort(r.media, r.mediaRanks));
-      std::vector<std::size_t>().swap(r.mediaRanks);  // of no use once sorted
-    }
-    Queues::onMain(nullptr, [self, t, a = std::move(a)]() mutable {
-      if (self) self->arrive(t, std::move(a));
-    });
-  });
+  Queues::async(Queues::userInitiated(),
+                [self, t, place, search, stop, sort, searching, recents, lister = lister_, shown = std::move(shown)] {
+                  auto a = std::make_shared<Arrival>();
+                  a->found = lister(place, search, stop, !shown);
+                  a->keep = shown.has_value();
+                  Listing::Result& r = a->found.result;
+                  // A listing that is drawn (a fresh one, or a reload that found changed media) has its
+                  // media sorted in the drawing order here. An unchanged reload is not drawn.
+                  if (!shown || !same(r.media, *shown)) {
+                    const SortBy order = Contents::used(sort, searching, a->found.inside, recents);
+                    a->sorted.emplace(order, order.sort(r.media, r.mediaRanks));
+                    std::vector<std::size_t>().swap(r.mediaRanks);  // of no use once sorted
+                  }
+                  Queues::onMain(nullptr, [self, t, a = std::move(a)]() mutable {
+                    if (self) self->arrive(t, std::move(a));
+                  });
+                });
   watch(place);
   return true;
 }

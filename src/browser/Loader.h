@@ -31,15 +31,15 @@ public:
   };
   // Lists a place, or searches it when `search` is not empty. Runs on a worker; `fresh`: none
   // of the place is shown yet.
-  using Lister = std::function<Found(const Place& place, const QString& search, const Spotlight::Stop& stop,
-                                     bool fresh)>;
+  using Lister =
+      std::function<Found(const Place& place, const QString& search, const Spotlight::Stop& stop, bool fresh)>;
   // The real lister: the folder on disk, a tag, Recents, or a search by name.
   static Found list(const Place& place, const QString& search, const Spotlight::Stop& stop, bool fresh);
 
   // A listing of the current turn, as it comes back.
   struct Arrival {
     Found found;
-    bool keep = false;  // a reload in place
+    bool keep = false;                                           // a reload in place
     std::optional<std::pair<SortBy, std::vector<Item>>> sorted;  // the media in drawing order
   };
 
@@ -66,9 +66,9 @@ public:
   void reloadLate();
 
   int turn() const { return turn_; }
-  bool arrived() const { return arrived_; }          // the listing of the current turn has arrived
+  bool arrived() const { return arrived_; }             // the listing of the current turn has arrived
   bool listed() const { return listedTurn_ == turn_; }  // ... and has been handed on
-  const QString& watched() const { return watched_; }  // empty when nothing is watched
+  const QString& watched() const { return watched_; }   // empty when nothing is watched
   const FolderWatcher* watcher() const { return watcher_.get(); }
   bool lateReloadPending() const { return lateReload_; }
   // Runs from the start of a fresh load until it arrives; "Looking…" is due when it ends first.

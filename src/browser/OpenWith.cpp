@@ -28,9 +28,8 @@ OpenWith::Entries OpenWith::entries(const std::optional<Apps::App>& usual, std::
   };
   if (usual) out.usual = entry(*usual);
   // Stable, and only a strictly earlier id moves forward, so equal ids keep the desktop's order.
-  std::stable_sort(claiming.begin(), claiming.end(), [](const Apps::App& a, const Apps::App& b) {
-    return Collation::compare(a.id, b.id) < 0;
-  });
+  std::stable_sort(claiming.begin(), claiming.end(),
+                   [](const Apps::App& a, const Apps::App& b) { return Collation::compare(a.id, b.id) < 0; });
   for (const Apps::App& app : claiming)
     if (auto e = entry(app)) out.others.push_back(std::move(*e));
   return out;
@@ -49,9 +48,12 @@ QMenu* OpenWith::menu(const std::vector<Item>& items, const Source& source) {
   auto open = source.open;
   auto add = [&](const Entry& entry) {
     const Apps::App app = entry.app;
-    auto* pick = new Pick(entry.title, QString(), false, true, [open, app, paths] {
-      if (open) open(app, paths);
-    }, menu);
+    auto* pick = new Pick(
+        entry.title, QString(), false, true,
+        [open, app, paths] {
+          if (open) open(app, paths);
+        },
+        menu);
     const QIcon icon = Apps::icon(app);
     if (!icon.isNull()) pick->setIcon(QIcon(icon.pixmap(16, 16)));
     menu->addAction(pick);
@@ -62,10 +64,13 @@ QMenu* OpenWith::menu(const std::vector<Item>& items, const Source& source) {
   }
   for (const Entry& entry : e.others) add(entry);
   menu->addSeparator();
-  menu->addAction(new Pick(QStringLiteral("Other…"), QString(), false, true, [open, paths] {
-    OpenWithOther::ask(QApplication::activeWindow(), [open, paths](const Apps::App& app) {
-      if (open) open(app, paths);
-    });
-  }, menu));
+  menu->addAction(new Pick(
+      QStringLiteral("Other…"), QString(), false, true,
+      [open, paths] {
+        OpenWithOther::ask(QApplication::activeWindow(), [open, paths](const Apps::App& app) {
+          if (open) open(app, paths);
+        });
+      },
+      menu));
   return menu;
 }

@@ -6,8 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-OpenWithOther::OpenWithOther(std::vector<Apps::App> apps, QWidget* parent)
-    : QDialog(parent), apps_(std::move(apps)) {
+OpenWithOther::OpenWithOther(std::vector<Apps::App> apps, QWidget* parent) : QDialog(parent), apps_(std::move(apps)) {
   setWindowTitle(QStringLiteral("Open with"));
   setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -29,8 +28,7 @@ OpenWithOther::OpenWithOther(std::vector<Apps::App> apps, QWidget* parent)
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(filter_, &QLineEdit::textChanged, this, [this] { refilter(); });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { accept(); });
-  connect(list_, &QListWidget::currentRowChanged, this,
-          [this](int row) { openButton_->setEnabled(row >= 0); });
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { openButton_->setEnabled(row >= 0); });
   refilter();
 }
 

@@ -8,7 +8,8 @@
 #include "views/Gallery.h"
 #include "views/TileView.h"
 
-Preview::Preview(Gallery& gallery, Pane pane, QObject* parent) : QObject(parent), gallery_(gallery), pane_(std::move(pane)) {}
+Preview::Preview(Gallery& gallery, Pane pane, QObject* parent)
+    : QObject(parent), gallery_(gallery), pane_(std::move(pane)) {}
 
 void Preview::toggleQuickLook() {
   QuickLook* look = QuickLook::existing();
@@ -65,7 +66,8 @@ bool Preview::previewKey(QKeyEvent* event) {
   if (event->type() != QEvent::KeyPress || pane_.selection().size() >= 2) return false;
   const int key = event->key();
   if (pane_.chosenInGallery()) {
-    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_Up) return gallery_.key(event);
+    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Down || key == Qt::Key_Up)
+      return gallery_.key(event);
     return false;
   }
   if (key == Qt::Key_Down || key == Qt::Key_Up) return pane_.fileKey(event);

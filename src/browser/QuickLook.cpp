@@ -34,7 +34,8 @@ QPointer<QuickLook>& sharedWindow() {
 bool isText(const QString& path) {
   static const QMimeDatabase mimes;
   const QMimeType type = mimes.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-  return type.isValid() && (type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(QLatin1String("text/")));
+  return type.isValid() &&
+         (type.inherits(QStringLiteral("text/plain")) || type.name().startsWith(QLatin1String("text/")));
 }
 
 // At most this much of a text file is shown.
@@ -175,11 +176,12 @@ int QuickLook::screenLongest() const {
 QString QuickLook::shownTitle() const { return look_ ? look_->previewItemTitle : QString(); }
 
 void QuickLook::showLook(std::optional<Look> look) {
-  const bool same = look && look_ && look->item.key() == look_->item.key() && look->previewItemURL == look_->previewItemURL;
+  const bool same =
+      look && look_ && look->item.key() == look_->item.key() && look->previewItemURL == look_->previewItemURL;
   look_ = std::move(look);
   setWindowTitle(look_ ? look_->previewItemTitle : QStringLiteral("Quick Look"));
   if (same && !stand_ && (!picture_.isNull() || text_)) {  // already showing it
-    if (stopped_ && playable_) playShown();  // shown again after hiding
+    if (stopped_ && playable_) playShown();                // shown again after hiding
     return;
   }
   ++turn_;
@@ -301,7 +303,8 @@ QuickLook::Preview QuickLook::render(const QString& path, int longest, int page)
       if (Draw::Pdf doc = Draw::openPdf(path)) {
         out.pages = Draw::pdfPages(doc.get());
         const int at = std::clamp(page, 0, std::max(0, out.pages - 1));
-        if (Draw::Page shown = Draw::pdfPage(doc.get(), at)) image = Draw::page(shown.get(), longest, ext == QLatin1String("pdf"));
+        if (Draw::Page shown = Draw::pdfPage(doc.get(), at))
+          image = Draw::page(shown.get(), longest, ext == QLatin1String("pdf"));
       }
     } else if (ext == QLatin1String("svg")) {
       if (auto vector = Draw::Vector::load(path)) image = Draw::nsImage(*vector, longest);
@@ -386,8 +389,7 @@ void QuickLook::paintEvent(QPaintEvent*) {
   if (picture_.isNull() || text_ || playing()) return;
   const QRectF room = QRectF(content()).adjusted(16, 0, -16, -16);
   QSizeF size = QSizeF(picture_.size()) / picture_.devicePixelRatio() / devicePixelRatioF();
-  if (size.width() > room.width() || size.height() > room.height())
-    size.scale(room.size(), Qt::KeepAspectRatio);
+  if (size.width() > room.width() || size.height() > room.height()) size.scale(room.size(), Qt::KeepAspectRatio);
   const QRectF target(room.center() - QPointF(size.width() / 2, size.height() / 2), size);
   p.drawImage(target, picture_);
   if (reportPaint_) {

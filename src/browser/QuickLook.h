@@ -54,7 +54,7 @@ public:
     QPointer<QObject> owner;  // control ends when it is destroyed
     std::function<int()> numberOfPreviewItems;
     std::function<std::optional<Look>(int index)> previewItemAt;
-    std::function<bool(QKeyEvent*)> handle;  // true when the pane used the key
+    std::function<bool(QKeyEvent*)> handle;                 // true when the pane used the key
     std::function<QRect(const Look&)> sourceFrameOnScreen;  // empty: no zoom
     std::function<std::optional<QImage>(const Look&)> transitionImage;
   };
@@ -120,13 +120,13 @@ private:
   int index_ = 0;
   std::optional<Look> look_;
   QImage picture_;
-  bool stand_ = false;      // the picture is a stand-in until the real one arrives
+  bool stand_ = false;  // the picture is a stand-in until the real one arrives
   bool reportPaint_ = false;
   std::optional<QString> text_;
   QPlainTextEdit* textView_;
   std::uint64_t turn_ = 0;
   int page_ = 0, pages_ = 0;
-  int wheel_ = 0;  // wheel turns not yet a whole page
+  int wheel_ = 0;                   // wheel turns not yet a whole page
   std::unique_ptr<Player> player_;  // made when a video is first shown
   bool playable_ = false;           // the video shown may be played
   bool stopped_ = false;            // it was stopped before the video shown had ended

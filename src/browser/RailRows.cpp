@@ -50,8 +50,10 @@ ListRow folderRow(const Item& item, int depth, const std::optional<QString>& her
     row.count = c.value();
   const auto kids = state.kidsOf.constFind(target);
   const bool known = kids != state.kidsOf.constEnd();
-  if (state.open.contains(target)) row.mark = known && !kids->empty() ? ListRow::Mark::open : ListRow::Mark::closed;
-  else row.mark = ListRow::Mark::closed;
+  if (state.open.contains(target))
+    row.mark = known && !kids->empty() ? ListRow::Mark::open : ListRow::Mark::closed;
+  else
+    row.mark = ListRow::Mark::closed;
   if (known && kids->empty()) row.mark = ListRow::Mark::none;  // no subfolders at all
   return row;
 }
@@ -60,7 +62,7 @@ ListRow headRow(const QString& parent, const QString& diskName, const QString& b
   const auto colour = FolderColour::of(parent);
   ListRow row;
   row.id = QStringLiteral("up");
-  row.title = parent == QLatin1String("/") ? diskName
+  row.title = parent == QLatin1String("/")      ? diskName
               : !bin.isEmpty() && parent == bin ? QStringLiteral("Bin")
                                                 : Names::shown(lastPart(parent));
   row.style = ListRow::Style::bold;
@@ -73,9 +75,8 @@ ListRow headRow(const QString& parent, const QString& diskName, const QString& b
   return row;
 }
 
-std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings,
-                          const std::optional<Item>& shownItem, const State& state, const QString& diskName,
-                          const QString& bin) {
+std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings, const std::optional<Item>& shownItem,
+                          const State& state, const QString& diskName, const QString& bin) {
   std::vector<ListRow> out;
   const bool root = shown == QLatin1String("/") || (!bin.isEmpty() && shown == bin);
   if (!root) out.push_back(headRow(Paths::parentOf(shown), diskName, bin));
@@ -107,7 +108,8 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
       }
       out.push_back(folderRow(item, depth, shown, state));
       const auto kids = state.kidsOf.constFind(target);
-      if (state.open.contains(target) && depth < deepest && kids != state.kidsOf.constEnd()) add(kids.value(), depth + 1);
+      if (state.open.contains(target) && depth < deepest && kids != state.kidsOf.constEnd())
+        add(kids.value(), depth + 1);
     }
   };
   add(list, 0);
@@ -117,8 +119,10 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
 std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, const State& state) {
   std::vector<ListRow> out;
   if (folders.empty()) return out;
-  out.push_back(ListRow{.id = "head", .title = searching ? QStringLiteral("Folders found") : QStringLiteral("Folders"),
-                        .style = ListRow::Style::header, .height = 28});
+  out.push_back(ListRow{.id = "head",
+                        .title = searching ? QStringLiteral("Folders found") : QStringLiteral("Folders"),
+                        .style = ListRow::Style::header,
+                        .height = 28});
   for (const Item& f : folders) {
     ListRow row = folderRow(f, 0, std::nullopt, state);
     row.mark = ListRow::Mark::none;

@@ -21,14 +21,14 @@ namespace RailRows {
 
 // What a folder row depends on besides its item.
 struct State {
-  QSet<QString> open;                          // expanded folders by target path
-  QHash<QString, std::vector<Item>> kidsOf;    // subfolders read, by target path
-  QHash<QString, int> counts;                  // entry counts by target path
+  QSet<QString> open;                        // expanded folders by target path
+  QHash<QString, std::vector<Item>> kidsOf;  // subfolders read, by target path
+  QHash<QString, int> counts;                // entry counts by target path
   bool showHidden = false;
 };
 
-inline constexpr int deepest = 6;   // rows go from depth 0 to this
-inline constexpr int mostRead = 60; // expanded folders read per column read
+inline constexpr int deepest = 6;    // rows go from depth 0 to this
+inline constexpr int mostRead = 60;  // expanded folders read per column read
 
 // The mint folder and the white one of highlighted rows.
 const QPixmap& folderIcon();
@@ -43,9 +43,8 @@ ListRow headRow(const QString& parent, const QString& diskName, const QString& b
 // The rows of the tree: the head row (unless the shown folder is a root: "/" or the Bin), then
 // the siblings with the expanded folders below them. shownItem is the item of the shown folder,
 // used when it is not among the siblings (a hidden folder reached by path).
-std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings,
-                          const std::optional<Item>& shownItem, const State& state, const QString& diskName,
-                          const QString& bin = {});
+std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings, const std::optional<Item>& shownItem,
+                          const State& state, const QString& diskName, const QString& bin = {});
 // The rows of a search, tag or Recents: a section head and the folders found.
 std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, const State& state);
 

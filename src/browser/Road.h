@@ -62,10 +62,10 @@ std::optional<int> nextAfter(const std::vector<int>& selected, int count);
 // The question asked before a rename changes or drops a file's ending.
 struct Ending {
   QString message;
-  QString keep;        // first button: "Keep <old ending>"
-  QString keepName;    // the name it applies
-  QString other;       // second button: "Remove it" or "Use <new ending>"
-  QString otherName;   // the name it applies
+  QString keep;       // first button: "Keep <old ending>"
+  QString keepName;   // the name it applies
+  QString other;      // second button: "Remove it" or "Use <new ending>"
+  QString otherName;  // the name it applies
 };
 // None when no question is needed: the name is unchanged, the item is a folder, it has no
 // ending, or only the letter case of the ending changes.

@@ -50,9 +50,12 @@ Facts now() {
 
 QString favouriteSymbol(const QString& path, const QString& home, bool coloured) {
   const std::vector<std::pair<QString, QString>> known{
-      {home + "/Desktop", "menubar.dock.rectangle"}, {home + "/Downloads", "arrow.down.circle"},
-      {home + "/Documents", "doc.text"},             {home + "/Developer", "hammer"},
-      {home + "/Applications", "square.grid.2x2"}, {home + "/Pictures", "photo"},
+      {home + "/Desktop", "menubar.dock.rectangle"},
+      {home + "/Downloads", "arrow.down.circle"},
+      {home + "/Documents", "doc.text"},
+      {home + "/Developer", "hammer"},
+      {home + "/Applications", "square.grid.2x2"},
+      {home + "/Pictures", "photo"},
       {home + "/Movies", "film"},
   };
   for (const auto& [p, symbol] : known)
@@ -72,16 +75,15 @@ std::vector<ListRow> rows(const Facts& f) {
   }
   out.push_back(head("Locations"));
   // Linux has no iCloud Drive: that row is left out.
-  out.push_back(place("loc:" + f.home, f.demo ? QStringLiteral("Home") : lastPart(f.home), "house",
-                      QUrl::fromLocalFile(f.home)));
+  out.push_back(
+      place("loc:" + f.home, f.demo ? QStringLiteral("Home") : lastPart(f.home), "house", QUrl::fromLocalFile(f.home)));
   for (const Volumes::Volume& v : f.volumes)
     out.push_back(place("loc:" + v.path, v.name, "externaldrive", QUrl::fromLocalFile(v.path)));
   out.push_back(place("bin", "Bin", "trash", QUrl::fromLocalFile(f.bin)));
   out.push_back(head("Tags"));
   for (const QString& t : f.tags) {
     const auto c = Tags::colour(t);
-    out.push_back(ListRow{.id = "tag:" + t, .title = t, .height = 30,
-                          .dot = c ? Theme::same(*c) : Theme::off()});
+    out.push_back(ListRow{.id = "tag:" + t, .title = t, .height = 30, .dot = c ? Theme::same(*c) : Theme::off()});
   }
   return out;
 }

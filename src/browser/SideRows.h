@@ -17,12 +17,12 @@ namespace SideRows {
 
 // What the rows are made from.
 struct Facts {
-  QStringList favourites;               // in stored order
+  QStringList favourites;  // in stored order
   QString home;
-  bool demo = false;                    // "--demo": the home row is titled "Home"
+  bool demo = false;  // "--demo": the home row is titled "Home"
   std::vector<Volumes::Volume> volumes;
-  QStringList tags;                     // the favourite tags
-  QString bin;                          // the Bin folder
+  QStringList tags;  // the favourite tags
+  QString bin;       // the Bin folder
 };
 // The facts as they are now (settings, home folder, mounted volumes, tags).
 Facts now();

@@ -159,8 +159,10 @@ void SplitView::paintEvent(QPaintEvent*) {
 }
 
 void SplitView::resizeEvent(QResizeEvent*) {
-  if (width() != laidWidth_) adjustSubviews();
-  else lay();
+  if (width() != laidWidth_)
+    adjustSubviews();
+  else
+    lay();
 }
 
 bool SplitView::eventFilter(QObject* watched, QEvent* event) {

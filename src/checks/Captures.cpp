@@ -46,18 +46,21 @@ bool writePng(const QImage& image, const QString& path) {
 
 int layer(const QWidget* window) {
   switch (window->windowType()) {
-    case Qt::Popup: return 101;
-    case Qt::ToolTip: return 25;
-    case Qt::Tool: return 3;
-    default: return window->isModal() ? 8 : 0;
+    case Qt::Popup:
+      return 101;
+    case Qt::ToolTip:
+      return 25;
+    case Qt::Tool:
+      return 3;
+    default:
+      return window->isModal() ? 8 : 0;
   }
 }
 
 QStringList ownWindows() {
   QStringList out;
   for (const QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible())
-      out << QStringLiteral("layer %1 %2").arg(layer(w)).arg(w->frameGeometry().width());
+    if (w->isVisible()) out << QStringLiteral("layer %1 %2").arg(layer(w)).arg(w->frameGeometry().width());
   return out;
 }
 

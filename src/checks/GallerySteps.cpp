@@ -167,11 +167,16 @@ void addGallery(Table& table) {
     if (!target) return;
     for (const QString& word : Script::words(argument)) {
       Qt::Key key;
-      if (word == QLatin1String("down")) key = Qt::Key_Down;
-      else if (word == QLatin1String("up")) key = Qt::Key_Up;
-      else if (word == QLatin1String("right")) key = Qt::Key_Right;
-      else if (word == QLatin1String("left")) key = Qt::Key_Left;
-      else continue;
+      if (word == QLatin1String("down"))
+        key = Qt::Key_Down;
+      else if (word == QLatin1String("up"))
+        key = Qt::Key_Up;
+      else if (word == QLatin1String("right"))
+        key = Qt::Key_Right;
+      else if (word == QLatin1String("left"))
+        key = Qt::Key_Left;
+      else
+        continue;
       QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::KeypadModifier));
       QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::KeypadModifier));
     }
@@ -183,9 +188,12 @@ void addGallery(Table& table) {
       Report::line({QStringLiteral("no text box")});
       return;
     }
-    if (auto* line = qobject_cast<QLineEdit*>(box)) line->insert(text);
-    else if (auto* edit = qobject_cast<QTextEdit*>(box)) edit->insertPlainText(text);
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) plain->insertPlainText(text);
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+      line->insert(text);
+    else if (auto* edit = qobject_cast<QTextEdit*>(box))
+      edit->insertPlainText(text);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+      plain->insertPlainText(text);
     Report::line({QStringLiteral("typing in a"), Probes::className(box)});
   });
 

@@ -37,7 +37,8 @@ void addNavigation(Table& table) {
   addNav(table, QStringLiteral("open"), 0.15,
          [](Browser* p, const QString& path) { p->go(Place::folder(QUrl::fromLocalFile(path)), true, {}); });
   addNav(table, QStringLiteral("recents"), 0.15, [](Browser* p, const QString&) { p->go(Place::recents(), true, {}); });
-  addNav(table, QStringLiteral("tag"), 0.15, [](Browser* p, const QString& name) { p->go(Place::tag(name), true, {}); });
+  addNav(table, QStringLiteral("tag"), 0.15,
+         [](Browser* p, const QString& name) { p->go(Place::tag(name), true, {}); });
   addNav(table, QStringLiteral("up"), 0.15, [](Browser* p, const QString&) { p->goUp(nullptr); });
   addNav(table, QStringLiteral("back"), 0.15, [](Browser* p, const QString&) { p->goBack(nullptr); });
   addNav(table, QStringLiteral("find"), 0.15, [](Browser* p, const QString& text) { p->look(text); });
@@ -47,10 +48,17 @@ void addNavigation(Table& table) {
   });
   addNav(table, QStringLiteral("filter"), 0.15, [](Browser* p, const QString& argument) {
     switch (Script::integer(argument).value_or(0)) {
-      case 0: p->showAll(nullptr); break;
-      case 1: p->showPictures(nullptr); break;
-      case 2: p->showVideos(nullptr); break;
-      default: break;
+      case 0:
+        p->showAll(nullptr);
+        break;
+      case 1:
+        p->showPictures(nullptr);
+        break;
+      case 2:
+        p->showVideos(nullptr);
+        break;
+      default:
+        break;
     }
   });
   addNav(table, QStringLiteral("size"), 0.15, [](Browser* p, const QString& argument) {
@@ -94,8 +102,9 @@ void addNavigation(Table& table) {
   add(table, QStringLiteral("width"), 0.5, [](Run& run, const QString& argument) {
     if (QWidget* window = run.window()) window->resize(int(Script::real(argument).value_or(1200)), 900);
   });
-  addNav(table, QStringLiteral("frames"), 0.15,
-         [](Browser* p, const QString&) { Report::line({QStringLiteral("FRAMES"), p->debugFrames()}); });
+  addNav(table, QStringLiteral("frames"), 0.15, [](Browser* p, const QString&) {
+    Report::line({QStringLiteral("FRAMES"), p->debugFrames()});
+  });
 }
 
 }  // namespace Steps

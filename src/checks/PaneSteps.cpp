@@ -129,7 +129,8 @@ void addPanes(Table& table) {
     }
     const QRectF rect = handle->isCross() ? handle->cross().rect : handle->line().rect;
     g->drag(*handle, rect.topLeft() + (to - from));
-    Report::line({QStringLiteral("GRABBED"), handle->isCross() ? QStringLiteral("a crossing") : QStringLiteral("a line")});
+    Report::line(
+        {QStringLiteral("GRABBED"), handle->isCross() ? QStringLiteral("a crossing") : QStringLiteral("a line")});
   });
 
   add(table, QStringLiteral("even"), 0.15, [](Run& run, const QString& argument) {
@@ -152,8 +153,10 @@ void addPanes(Table& table) {
       const auto folder = pane->folder();
       const QString name = folder ? QFileInfo(folder->toLocalFile()).fileName() : QStringLiteral("-");
       const bool hidden = !pane->bar || pane->bar->swap->isHidden();
-      entries << QStringLiteral("%1: %2 swap %3").arg(id).arg(folder && name.isEmpty() ? QStringLiteral("/") : name,
-                                                          hidden ? QStringLiteral("hidden") : QStringLiteral("shown"));
+      entries << QStringLiteral("%1: %2 swap %3")
+                     .arg(id)
+                     .arg(folder && name.isEmpty() ? QStringLiteral("/") : name,
+                          hidden ? QStringLiteral("hidden") : QStringLiteral("shown"));
     }
     Report::line({QStringLiteral("WHERE"), entries.join(QStringLiteral(" | "))});
   });
@@ -166,8 +169,9 @@ void addPanes(Table& table) {
     const QSize least = window->minimumSize();
     QStringList frames;
     for (const auto& [id, r] : g->panes().frames(QRectF(g->board()->rect())))
-      frames << QStringLiteral("%1: %2,%3 %4").arg(id).arg(Report::whole(r.x()), Report::whole(r.y()),
-                                                             size(r.width(), r.height()));
+      frames << QStringLiteral("%1: %2,%3 %4")
+                    .arg(id)
+                    .arg(Report::whole(r.x()), Report::whole(r.y()), size(r.width(), r.height()));
     const auto active = g->active() ? g->idOf(g->active()) : std::nullopt;
     Report::line({QStringLiteral("PANES %1 window %2 min %3")
                       .arg(g->panes().count())

@@ -92,15 +92,18 @@ void recycle(const QString& path) {
     if (error) g_error_free(error);
     const std::optional<QString> at = done ? binnedAt(path) : std::nullopt;
     if (!alive) return;
-    QMetaObject::invokeMethod(alive, [path, done, problem, at] {
-      if (done)
-        Report::line({QStringLiteral("BINNED by recycle"),
-                      Report::map({{QUrl::fromLocalFile(path).toString(),
-                                    at ? QUrl::fromLocalFile(*at).toString() : QStringLiteral("nil")}})});
-      else
-        Report::line({QStringLiteral("REFUSED recycle"), problem});
-      Report::flush();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        alive,
+        [path, done, problem, at] {
+          if (done)
+            Report::line({QStringLiteral("BINNED by recycle"),
+                          Report::map({{QUrl::fromLocalFile(path).toString(),
+                                        at ? QUrl::fromLocalFile(*at).toString() : QStringLiteral("nil")}})});
+          else
+            Report::line({QStringLiteral("REFUSED recycle"), problem});
+          Report::flush();
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -109,7 +112,8 @@ void binwhy(const QString& path) {
   const QUrl url = QUrl::fromLocalFile(path);
   Report::line({QStringLiteral("BIN open for reading:"), QString::number(count(FileActions::handBin().toLocalFile()))});
   const QString parent = QFileInfo(path).path();
-  Report::line({QStringLiteral("FOLDER may be written:"), yesNo(::access(Fs::encodeName(parent).constData(), W_OK) == 0)});
+  Report::line(
+      {QStringLiteral("FOLDER may be written:"), yesNo(::access(Fs::encodeName(parent).constData(), W_OK) == 0)});
   Report::flush();
   Report::tryIt(QStringLiteral("trashItem"), [&] { FileActions::bin(url); });
   if (Disk::exists(path)) Report::tryIt(QStringLiteral("trashItem again"), [&] { FileActions::bin(url); });

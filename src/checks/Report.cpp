@@ -21,13 +21,27 @@ QString quoted(const QString& text) {
   QString out = QStringLiteral("\"");
   for (const char32_t c : text.toUcs4()) {
     switch (c) {
-      case U'"': out += QStringLiteral("\\\""); break;
-      case U'\'': out += QStringLiteral("\\'"); break;
-      case U'\\': out += QStringLiteral("\\\\"); break;
-      case U'\n': out += QStringLiteral("\\n"); break;
-      case U'\r': out += QStringLiteral("\\r"); break;
-      case U'\t': out += QStringLiteral("\\t"); break;
-      case U'\0': out += QStringLiteral("\\0"); break;
+      case U'"':
+        out += QStringLiteral("\\\"");
+        break;
+      case U'\'':
+        out += QStringLiteral("\\'");
+        break;
+      case U'\\':
+        out += QStringLiteral("\\\\");
+        break;
+      case U'\n':
+        out += QStringLiteral("\\n");
+        break;
+      case U'\r':
+        out += QStringLiteral("\\r");
+        break;
+      case U'\t':
+        out += QStringLiteral("\\t");
+        break;
+      case U'\0':
+        out += QStringLiteral("\\0");
+        break;
       default:
         if (c < 0x20 || c == 0x7f)
           out += QStringLiteral("\\u{") + QString::number(uint(c), 16).toUpper() + QLatin1Char('}');

@@ -44,9 +44,15 @@ void move(Browser* pane, const QStringList& folders, int r) {
       break;
     case 4:
       switch (between(0, 2)) {
-        case 0: pane->showAll(nullptr); break;
-        case 1: pane->showPictures(nullptr); break;
-        default: pane->showVideos(nullptr); break;
+        case 0:
+          pane->showAll(nullptr);
+          break;
+        case 1:
+          pane->showPictures(nullptr);
+          break;
+        default:
+          pane->showVideos(nullptr);
+          break;
       }
       break;
     case 5:

@@ -10,9 +10,7 @@ public:
   Digest() : ctx_(EVP_MD_CTX_new()) { ok_ = ctx_ && EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) == 1; }
   ~Digest() override { EVP_MD_CTX_free(ctx_); }
   bool ready() const { return ok_; }
-  bool add(const void* bytes, std::size_t n) override {
-    return ok_ = ok_ && EVP_DigestUpdate(ctx_, bytes, n) == 1;
-  }
+  bool add(const void* bytes, std::size_t n) override { return ok_ = ok_ && EVP_DigestUpdate(ctx_, bytes, n) == 1; }
   std::optional<QByteArray> finish() override {
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int length = 0;

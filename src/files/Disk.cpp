@@ -172,8 +172,8 @@ std::optional<QString> cloudRoot(const QString& path) {
   const auto& d = places().dropbox;
   if (d && (path == *d || path.startsWith(*d + QLatin1Char('/')))) return d;
   QString h = cloudHome.isEmpty() ? systemHome() : cloudHome;
-  for (const QString& root : {h + QStringLiteral("/Library/CloudStorage/"),
-                              h + QStringLiteral("/Library/Mobile Documents/")}) {
+  for (const QString& root :
+       {h + QStringLiteral("/Library/CloudStorage/"), h + QStringLiteral("/Library/Mobile Documents/")}) {
     if (!path.startsWith(root)) continue;
     const QStringList pieces = path.mid(root.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (!pieces.isEmpty()) return root + pieces.first();

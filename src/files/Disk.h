@@ -12,8 +12,8 @@
 
 namespace Disk {
 
-bool exists(const QString& path);      // lstat succeeds (a dangling link exists)
-bool isFolder(const QString& path);    // a real directory; a link to one is not
+bool exists(const QString& path);                   // lstat succeeds (a dangling link exists)
+bool isFolder(const QString& path);                 // a real directory; a link to one is not
 bool sameFile(const QString& a, const QString& b);  // same device and inode
 bool isOnlineOnly(const QString& path);             // carries the dataless flag
 // The entry is online-only or a folder with an online-only entry anywhere below it (links are

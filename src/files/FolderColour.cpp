@@ -39,7 +39,9 @@ std::mutex& lock() {
   return m;
 }
 
-QByteArray encode(Colour colour) { return QByteArray("#") + QByteArray::number(colour, 16).toUpper().rightJustified(6, '0'); }
+QByteArray encode(Colour colour) {
+  return QByteArray("#") + QByteArray::number(colour, 16).toUpper().rightJustified(6, '0');
+}
 
 std::optional<Colour> decode(const QByteArray& bytes) {
   QString s = QString::fromUtf8(bytes);
@@ -60,10 +62,14 @@ std::optional<Colour> decode(const QByteArray& bytes) {
   for (; i < s.size(); ++i) {
     const char16_t c = s[i].unicode();
     int digit;
-    if (c >= u'0' && c <= u'9') digit = c - u'0';
-    else if (c >= u'a' && c <= u'f') digit = c - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') digit = c - u'A' + 10;
-    else return std::nullopt;
+    if (c >= u'0' && c <= u'9')
+      digit = c - u'0';
+    else if (c >= u'a' && c <= u'f')
+      digit = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+      digit = c - u'A' + 10;
+    else
+      return std::nullopt;
     value = value * 16 + digit;
     if (value > maxColour) return std::nullopt;  // also stops overflow on long runs
   }

@@ -36,9 +36,12 @@ AttrNames attrNames(int dirfd, const QByteArray& name, const QByteArray& path) {
   static const QByteArray tagsName = Xattr::mapped(Tags::attr);
   static const QByteArray infoName = Xattr::mapped(finderInfo);
   for (const char* p = list.constData(); p < list.constData() + list.size(); p += std::strlen(p) + 1) {
-    if (std::strcmp(p, Fs::datalessAttr) == 0) found.dataless = true;
-    else if (tagsName == p) found.tags = true;
-    else if (infoName == p) found.finderInfo = true;
+    if (std::strcmp(p, Fs::datalessAttr) == 0)
+      found.dataless = true;
+    else if (tagsName == p)
+      found.tags = true;
+    else if (infoName == p)
+      found.finderInfo = true;
   }
   return found;
 }
@@ -57,10 +60,9 @@ QString extensionOf(const QString& name) {
 }
 
 const std::set<QString>& packageEnds() {
-  static const std::set<QString> ends{
-      "app",     "bundle", "framework", "plugin", "kext",         "photoslibrary", "fcpbundle",
-      "logicx",  "rtfd",   "pages",     "numbers", "key",         "sparsebundle",  "xcodeproj",
-      "xcworkspace", "pkg"};
+  static const std::set<QString> ends{"app",          "bundle",    "framework",   "plugin", "kext",    "photoslibrary",
+                                      "fcpbundle",    "logicx",    "rtfd",        "pages",  "numbers", "key",
+                                      "sparsebundle", "xcodeproj", "xcworkspace", "pkg"};
   return ends;
 }
 
@@ -91,22 +93,21 @@ QDateTime Item::distantPast() {
 }
 
 const std::set<QString>& Item::pictureEnds() {
-  static const std::set<QString> ends = setOf(
-      {"jpg", "jpeg", "jpe", "jfif", "png", "gif", "webp", "heic", "heif", "avif", "tif", "tiff", "bmp",
-       "ico", "icns", "tga", "exr", "hdr", "jp2", "jxl", "dng", "cr2", "cr3", "crw", "nef", "nrw", "arw",
-       "srf", "sr2", "raf", "orf", "rw2", "pef", "raw", "3fr", "erf", "mrw", "x3f"});
+  static const std::set<QString> ends =
+      setOf({"jpg", "jpeg", "jpe", "jfif", "png", "gif", "webp", "heic", "heif", "avif", "tif", "tiff", "bmp",
+             "ico", "icns", "tga", "exr",  "hdr", "jp2", "jxl",  "dng",  "cr2",  "cr3",  "crw", "nef",  "nrw",
+             "arw", "srf",  "sr2", "raf",  "orf", "rw2", "pef",  "raw",  "3fr",  "erf",  "mrw", "x3f"});
   return ends;
 }
 
 const std::set<QString>& Item::videoEnds() {
-  static const std::set<QString> ends = setOf(
-      {"mp4", "mov", "m4v", "webm", "mkv", "avi", "mpg", "mpeg", "wmv", "mts", "m2ts", "3gp", "mxf"});
+  static const std::set<QString> ends =
+      setOf({"mp4", "mov", "m4v", "webm", "mkv", "avi", "mpg", "mpeg", "wmv", "mts", "m2ts", "3gp", "mxf"});
   return ends;
 }
 
 const std::set<QString>& Item::designEnds() {
-  static const std::set<QString> ends =
-      setOf({"psd", "psb", "ai", "ait", "eps", "svg", "pdf", "indd", "idml", "indt"});
+  static const std::set<QString> ends = setOf({"psd", "psb", "ai", "ait", "eps", "svg", "pdf", "indd", "idml", "indt"});
   return ends;
 }
 
@@ -151,8 +152,7 @@ QString keyOf(const QString& path, const QDateTime& modified, qint64 size) {
 
 }  // namespace
 
-std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes, int dirfd,
-                                    const QByteArray& name) {
+std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes, int dirfd, const QByteArray& name) {
   auto st = dirfd >= 0 ? Fs::lstatAt(dirfd, name) : Fs::lstat(bytes, false);
   if (!st) return std::nullopt;
 
@@ -255,12 +255,11 @@ QString Item::typeText() const {
   if (alias) return kind == Kind::folder ? QStringLiteral("Alias to a folder") : QStringLiteral("Alias");
   if (kind == Kind::folder) return QStringLiteral("Folder");
   static const std::map<QString, QString> fixed{
-      {"webp", "WebP image"},       {"jpg", "JPEG image"},         {"jpeg", "JPEG image"},
-      {"png", "PNG image"},         {"svg", "SVG image"},          {"pdf", "PDF document"},
-      {"ai", "Illustrator artwork"}, {"psd", "Photoshop image"},   {"eps", "EPS artwork"},
-      {"indd", "InDesign document"}, {"mp4", "MP4 video"},         {"mov", "QuickTime video"},
-      {"heic", "HEIC image"},       {"avif", "AVIF image"},        {"gif", "GIF image"},
-      {"tif", "TIFF image"},        {"tiff", "TIFF image"}};
+      {"webp", "WebP image"}, {"jpg", "JPEG image"},         {"jpeg", "JPEG image"},        {"png", "PNG image"},
+      {"svg", "SVG image"},   {"pdf", "PDF document"},       {"ai", "Illustrator artwork"}, {"psd", "Photoshop image"},
+      {"eps", "EPS artwork"}, {"indd", "InDesign document"}, {"mp4", "MP4 video"},          {"mov", "QuickTime video"},
+      {"heic", "HEIC image"}, {"avif", "AVIF image"},        {"gif", "GIF image"},          {"tif", "TIFF image"},
+      {"tiff", "TIFF image"}};
   const QString e = ext();
   if (auto it = fixed.find(e); it != fixed.end()) return it->second;
   if (!e.isEmpty()) {
@@ -300,8 +299,9 @@ const std::map<QString, QString>& Item::tabOf() {
         {"Email", {"eml", "msg"}},
         {"HTML", {"html", "htm"}},
         {"Apps", {"app"}},
-        {"RAW", {"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "raf", "orf", "rw2",
-                 "pef", "raw", "3fr", "erf", "mrw", "x3f"}}};
+        {"RAW",
+         {"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2", "raf", "orf", "rw2", "pef", "raw", "3fr",
+          "erf", "mrw", "x3f"}}};
     std::map<QString, QString> out;
     for (const auto& [tab, ends] : tabs)
       for (const char* e : ends) out.emplace(QString::fromLatin1(e), QString::fromLatin1(tab));

@@ -18,14 +18,14 @@
 enum class Kind { folder, picture, video, design, other };
 
 struct Item {
-  QString name;          // display name (Names::shown of the last path component)
+  QString name;  // display name (Names::shown of the last path component)
   Kind kind = Kind::other;
-  qint64 size = 0;       // the entry's own size (a link's own size); 0 for a package
+  qint64 size = 0;                     // the entry's own size (a link's own size); 0 for a package
   QDateTime modified = distantPast();  // UTC, milliseconds truncated toward zero
   QDateTime created = distantPast();   // UTC, whole seconds; distant past when unknown
-  bool online = false;   // the entry carries the dataless flag
-  bool alias = false;    // a link to an existing folder (Finder alias files are not resolved)
-  QStringList tags;      // Finder tag names in stored order
+  bool online = false;                 // the entry carries the dataless flag
+  bool alias = false;                  // a link to an existing folder (Finder alias files are not resolved)
+  QStringList tags;                    // Finder tag names in stored order
 
   Item() = default;
   // An item of this path and nothing else known yet, to be filled in field by field.
@@ -42,15 +42,15 @@ struct Item {
   // path, ext and key are worked out once and kept; the key follows later changes of modified
   // and size. No URL is kept: a folder of 200,000 pictures would hold 200,000 of them.
   QString path() const;
-  QUrl url() const;           // the entry itself, made from path on each call
-  QString targetPath() const; // where it leads: a link to a folder leads to that folder
+  QUrl url() const;            // the entry itself, made from path on each call
+  QString targetPath() const;  // where it leads: a link to a folder leads to that folder
   QUrl target() const;
-  QString ext() const;    // lower-cased extension of the path, empty when there is none
+  QString ext() const;  // lower-cased extension of the path, empty when there is none
   bool isMedia() const;
-  bool hidden() const;    // dot name or user-hidden flag; reads the disk each time
-  QString key() const;    // "<path>|<modified in whole ms>|<size>"
+  bool hidden() const;  // dot name or user-hidden flag; reads the disk each time
+  QString key() const;  // "<path>|<modified in whole ms>|<size>"
   QString typeText() const;
-  QString tab() const;    // the type tab this item belongs to
+  QString tab() const;  // the type tab this item belongs to
 
   // Kind of an already lower-cased extension (no dot); never folder.
   static Kind kindOf(const QString& lowerExt);

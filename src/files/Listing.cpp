@@ -149,7 +149,8 @@ Result read(const QString& folder, bool rankMedia) {
   const OpenFolder open(dir);
   Result result;
   if (!open.d) {
-    result.problem = errno == EACCES || errno == EPERM ? Words::local(QString::fromUtf8(notAllowed)) : QString::fromUtf8(gone);
+    result.problem =
+        errno == EACCES || errno == EPERM ? Words::local(QString::fromUtf8(notAllowed)) : QString::fromUtf8(gone);
     return result;
   }
   const std::vector<QByteArray> kept = visibleNames(open, showing);
@@ -189,11 +190,17 @@ Result read(const QString& folder, bool rankMedia) {
       if (order) listRanks.push_back(ranks[i]);
     };
     switch (item.kind) {
-      case Kind::folder: put(result.folders, folderRanks); break;
+      case Kind::folder:
+        put(result.folders, folderRanks);
+        break;
       case Kind::picture:
       case Kind::video:
-      case Kind::design: put(result.media, result.mediaRanks); break;
-      case Kind::other: put(result.files, fileRanks); break;
+      case Kind::design:
+        put(result.media, result.mediaRanks);
+        break;
+      case Kind::other:
+        put(result.files, fileRanks);
+        break;
     }
   }
   if (order) {

@@ -13,9 +13,9 @@
 namespace Listing {
 
 struct Result {
-  std::vector<Item> folders;  // ordered by name
-  std::vector<Item> media;    // pictures, videos, design documents, in the file system's order
-  std::vector<Item> files;    // everything else, ordered by name
+  std::vector<Item> folders;       // ordered by name
+  std::vector<Item> media;         // pictures, videos, design documents, in the file system's order
+  std::vector<Item> files;         // everything else, ordered by name
   std::optional<QString> problem;  // why the folder cannot be shown; the lists are then empty
   // Per media item, its name's place in name order (equal names share one), worked out while
   // the entries were examined; empty when not known.

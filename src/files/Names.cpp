@@ -62,8 +62,7 @@ QString free(const QString& name, bool isFolder, const std::function<bool(const 
   }
 }
 
-QString duplicate(const QString& name, bool isFolder,
-                  const std::function<bool(const QString&)>& taken) {
+QString duplicate(const QString& name, bool isFolder, const std::function<bool(const QString&)>& taken) {
   auto [base, ext] = split(name, isFolder);
   return free(fit(base, QStringLiteral(" copy") + ext), isFolder, taken);
 }

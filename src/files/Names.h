@@ -14,8 +14,7 @@ std::pair<QString, QString> split(const QString& name, bool isFolder);
 // The name itself when free, else "base 2.ext", "base 3.ext", …
 QString free(const QString& name, bool isFolder, const std::function<bool(const QString&)>& taken);
 // "base copy.ext", else "base copy 2.ext", …
-QString duplicate(const QString& name, bool isFolder,
-                  const std::function<bool(const QString&)>& taken);
+QString duplicate(const QString& name, bool isFolder, const std::function<bool(const QString&)>& taken);
 // The on-disk form of a typed name, or nothing when it is not allowed.
 std::optional<QString> cleaned(const QString& name, bool dotAllowed = false);
 // The display form of an on-disk name.

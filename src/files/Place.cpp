@@ -2,8 +2,7 @@
 
 bool Place::Tag::operator==(const Tag& other) const {
   // Canonically equivalent spellings of one name are one tag; case still matters.
-  return name.normalized(QString::NormalizationForm_C) ==
-         other.name.normalized(QString::NormalizationForm_C);
+  return name.normalized(QString::NormalizationForm_C) == other.name.normalized(QString::NormalizationForm_C);
 }
 
 QUrl Place::url() const {

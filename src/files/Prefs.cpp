@@ -182,8 +182,7 @@ QString storePath() {
   static const QString path = [] {
     const bool test = Session::test();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                           (test ? QStringLiteral("/com.rediza.zaruruz.tests")
-                                 : QStringLiteral("/com.rediza.zaruruz"));
+                           (test ? QStringLiteral("/com.rediza.zaruruz.tests") : QStringLiteral("/com.rediza.zaruruz"));
     if (!QDir().mkpath(folder) && test) qFatal("Cannot open the settings for test runs at %s", qPrintable(folder));
     return folder + QStringLiteral("/settings.json");
   }();
@@ -250,14 +249,10 @@ QStringList starting() {
     }
     ::closedir(dir);
   }
-  QStringList candidates{d + QStringLiteral("/2026/CLIENTS"),
-                         d + QStringLiteral("/2026/CLIENTS/Larkmoor_Rediza"),
-                         d + QStringLiteral("/2026"),
-                         h + QStringLiteral("/Desktop"),
-                         h + QStringLiteral("/Downloads"),
-                         d,
-                         h + QStringLiteral("/Documents"),
-                         d + QStringLiteral("/REDIZA V20 BRAND")};
+  QStringList candidates{d + QStringLiteral("/2026/CLIENTS"), d + QStringLiteral("/2026/CLIENTS/Larkmoor_Rediza"),
+                         d + QStringLiteral("/2026"),         h + QStringLiteral("/Desktop"),
+                         h + QStringLiteral("/Downloads"),    d,
+                         h + QStringLiteral("/Documents"),    d + QStringLiteral("/REDIZA V20 BRAND")};
   candidates << drives << h + QStringLiteral("/Developer") << QStringLiteral("/Applications");
   QStringList out;
   for (const QString& c : candidates)

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const titles[] = {"Newest first", "Oldest first",   "Name, A to Z", "Name, Z to A",
+const char* const titles[] = {"Newest first",  "Oldest first",   "Name, A to Z", "Name, Z to A",
                               "Largest first", "Smallest first", "Type"};
 
 qint64 minutes(const Item& item) {

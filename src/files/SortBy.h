@@ -16,8 +16,7 @@ struct SortBy {
   constexpr SortBy(Case c = newest) : value(c) {}  // NOLINT: SortBy s = SortBy::nameUp;
 
   // The seven orders in menu order.
-  static constexpr std::array<Case, 7> allCases{newest, oldest, nameUp, nameDown,
-                                                largest, smallest, type};
+  static constexpr std::array<Case, 7> allCases{newest, oldest, nameUp, nameDown, largest, smallest, type};
   // The menu title, also the text stored under the setting "sort".
   QString rawValue() const;
   // The order whose title is exactly the text, or nothing.

@@ -105,8 +105,8 @@ void enumerate(const QByteArray& root, Visit&& visit) {
 }
 
 bool walkRule(const QString& n) {
-  return n.startsWith(u'.') || n.startsWith(QLatin1String("_claude-temp")) || n == u"node_modules" ||
-         n == u"Library" || n.endsWith(QLatin1String(".app")) || n.endsWith(QLatin1String(".photoslibrary"));
+  return n.startsWith(u'.') || n.startsWith(QLatin1String("_claude-temp")) || n == u"node_modules" || n == u"Library" ||
+         n.endsWith(QLatin1String(".app")) || n.endsWith(QLatin1String(".photoslibrary"));
 }
 
 bool noiseRule(const QString& n) { return walkRule(n) || n == u"__pycache__" || n == u"worktrees"; }
@@ -238,7 +238,6 @@ Kept& keptScans() {
   return *k;
 }
 
-
 bool fresh(const Scan& s) { return Clock::now() - s.made < std::chrono::milliseconds(scanKeptMs); }
 
 // The scope's scan: a kept one, the one another thread is making, or a new one. Nothing when
@@ -265,8 +264,10 @@ std::shared_ptr<const Scan> scanOf(const QString& scope, const Stop& stop) {
   lock.lock();
   auto it = keptScans().scans.find(scope);
   if (it != keptScans().scans.end() && it->second == slot) {
-    if (scan) slot->scan = scan;
-    else keptScans().scans.erase(it);  // abandoned: whoever waits scans for itself
+    if (scan)
+      slot->scan = scan;
+    else
+      keptScans().scans.erase(it);  // abandoned: whoever waits scans for itself
   }
   // Kept scans of huge trees must not pile up: past the cap, the oldest others go first.
   for (;;) {
@@ -434,9 +435,9 @@ bool isNoise(const QString& path, const QString& root) {
 QStringList workFolders() {
   const QString home = QDir::homePath();
   QStringList candidates;
-  for (auto where : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
-                     QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation,
-                     QStandardPaths::MoviesLocation}) {
+  for (auto where :
+       {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation, QStandardPaths::DownloadLocation,
+        QStandardPaths::PicturesLocation, QStandardPaths::MoviesLocation}) {
     const QString p = trimmedPath(QStandardPaths::writableLocation(where));
     // A user folder switched off points at home itself; searching all of home is not meant.
     if (!p.isEmpty() && p != home && !candidates.contains(p)) candidates << p;

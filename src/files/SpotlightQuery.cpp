@@ -46,8 +46,8 @@ struct Pattern {
 struct Token {
   enum Type { end, open, close, conj, disj, cmp, ident, string, time, bad } type = bad;
   Cmp op = Cmp::eq;
-  QString text;         // identifier
-  Pattern pattern;      // string
+  QString text;           // identifier
+  Pattern pattern;        // string
   std::int64_t when = 0;  // time
 };
 
@@ -66,16 +66,62 @@ public:
     auto two = [&](const char* p) {
       return i_ + 1 < s_.size() && s_[i_] == QLatin1Char(p[0]) && s_[i_ + 1] == QLatin1Char(p[1]);
     };
-    if (c == u'(') { ++i_; t.type = Token::open; return t; }
-    if (c == u')') { ++i_; t.type = Token::close; return t; }
-    if (two("&&")) { i_ += 2; t.type = Token::conj; return t; }
-    if (two("||")) { i_ += 2; t.type = Token::disj; return t; }
-    if (two("==")) { i_ += 2; t.type = Token::cmp; t.op = Cmp::eq; return t; }
-    if (two("!=")) { i_ += 2; t.type = Token::cmp; t.op = Cmp::ne; return t; }
-    if (two(">=")) { i_ += 2; t.type = Token::cmp; t.op = Cmp::ge; return t; }
-    if (two("<=")) { i_ += 2; t.type = Token::cmp; t.op = Cmp::le; return t; }
-    if (c == u'>') { ++i_; t.type = Token::cmp; t.op = Cmp::gt; return t; }
-    if (c == u'<') { ++i_; t.type = Token::cmp; t.op = Cmp::lt; return t; }
+    if (c == u'(') {
+      ++i_;
+      t.type = Token::open;
+      return t;
+    }
+    if (c == u')') {
+      ++i_;
+      t.type = Token::close;
+      return t;
+    }
+    if (two("&&")) {
+      i_ += 2;
+      t.type = Token::conj;
+      return t;
+    }
+    if (two("||")) {
+      i_ += 2;
+      t.type = Token::disj;
+      return t;
+    }
+    if (two("==")) {
+      i_ += 2;
+      t.type = Token::cmp;
+      t.op = Cmp::eq;
+      return t;
+    }
+    if (two("!=")) {
+      i_ += 2;
+      t.type = Token::cmp;
+      t.op = Cmp::ne;
+      return t;
+    }
+    if (two(">=")) {
+      i_ += 2;
+      t.type = Token::cmp;
+      t.op = Cmp::ge;
+      return t;
+    }
+    if (two("<=")) {
+      i_ += 2;
+      t.type = Token::cmp;
+      t.op = Cmp::le;
+      return t;
+    }
+    if (c == u'>') {
+      ++i_;
+      t.type = Token::cmp;
+      t.op = Cmp::gt;
+      return t;
+    }
+    if (c == u'<') {
+      ++i_;
+      t.type = Token::cmp;
+      t.op = Cmp::lt;
+      return t;
+    }
     if (c == u'"') return string();
     if (c == u'$') return time();
     if (c.isLetter() || c == u'_') {
@@ -112,9 +158,12 @@ private:
     // Modifier letters follow the closing quote directly.
     while (i_ < s_.size() && s_[i_].isLetter()) {
       const QChar m = s_[i_++];
-      if (m == u'c') t.pattern.caseless = true;
-      else if (m == u'd') t.pattern.diacriticless = true;
-      else return t;  // bad: a modifier the searches never use
+      if (m == u'c')
+        t.pattern.caseless = true;
+      else if (m == u'd')
+        t.pattern.diacriticless = true;
+      else
+        return t;  // bad: a modifier the searches never use
     }
     for (QString& p : pieces) p = folded(p, t.pattern.caseless, t.pattern.diacriticless);
     t.pattern.wild = pieces.size() > 1;
@@ -230,11 +279,16 @@ private:
     if (tok_.type != Token::ident) return nullptr;
     auto n = std::make_shared<Query::Node>();
     const QString name = tok_.text;
-    if (name == u"kMDItemFSName") n->attr = Attr::name;
-    else if (name == u"kMDItemContentTypeTree") n->attr = Attr::typeTree;
-    else if (name == u"kMDItemUserTags") n->attr = Attr::tags;
-    else if (name == u"kMDItemFSContentChangeDate") n->attr = Attr::changed;
-    else return nullptr;
+    if (name == u"kMDItemFSName")
+      n->attr = Attr::name;
+    else if (name == u"kMDItemContentTypeTree")
+      n->attr = Attr::typeTree;
+    else if (name == u"kMDItemUserTags")
+      n->attr = Attr::tags;
+    else if (name == u"kMDItemFSContentChangeDate")
+      n->attr = Attr::changed;
+    else
+      return nullptr;
     advance();
     if (tok_.type != Token::cmp) return nullptr;
     n->op = tok_.op;
@@ -287,20 +341,30 @@ struct Eval {
     switch (n.attr) {
       case Attr::changed:
         switch (n.op) {
-          case Cmp::eq: return facts.changed == n.when;
-          case Cmp::ne: return facts.changed != n.when;
-          case Cmp::lt: return facts.changed < n.when;
-          case Cmp::le: return facts.changed <= n.when;
-          case Cmp::gt: return facts.changed > n.when;
-          case Cmp::ge: return facts.changed >= n.when;
+          case Cmp::eq:
+            return facts.changed == n.when;
+          case Cmp::ne:
+            return facts.changed != n.when;
+          case Cmp::lt:
+            return facts.changed < n.when;
+          case Cmp::le:
+            return facts.changed <= n.when;
+          case Cmp::gt:
+            return facts.changed > n.when;
+          case Cmp::ge:
+            return facts.changed >= n.when;
         }
         return false;
-      case Attr::name: hit = n.pattern.matches(facts.name); break;
+      case Attr::name:
+        hit = n.pattern.matches(facts.name);
+        break;
       case Attr::typeTree:
         if (!types) types = &typeTree(facts.name, facts.folder, facts.regular);
         hit = anyOf(*types, n.pattern);
         break;
-      case Attr::tags: hit = anyOf(tagList(), n.pattern); break;
+      case Attr::tags:
+        hit = anyOf(tagList(), n.pattern);
+        break;
     }
     return n.op == Cmp::eq ? hit : !hit;
   }

@@ -19,10 +19,10 @@ namespace Spotlight {
 
 // What a query may ask of one entry.
 struct Facts {
-  QString name;                 // the entry's own name
-  bool regular = false;         // a regular file
-  bool folder = false;          // a directory (not a link to one)
-  std::int64_t changed = 0;     // content change time, ms since 1970
+  QString name;                       // the entry's own name
+  bool regular = false;               // a regular file
+  bool folder = false;                // a directory (not a link to one)
+  std::int64_t changed = 0;           // content change time, ms since 1970
   std::function<QStringList()> tags;  // asked at most once, only when a clause needs them
 };
 
@@ -30,8 +30,7 @@ class Query {
 public:
   // Nothing when the text is not a query of the known shapes. Day windows count from the
   // local day of `now`.
-  static std::optional<Query> parse(const QString& text,
-                                    const QDateTime& now = QDateTime::currentDateTime());
+  static std::optional<Query> parse(const QString& text, const QDateTime& now = QDateTime::currentDateTime());
 
   bool matches(const Facts& facts) const;
   // Whether any clause reads the tags (they cost an attribute read per entry).

@@ -36,9 +36,7 @@ bool holdsAll(const QString& name, const QStringList& foldedWords) {
 
 }  // namespace
 
-QString since(int days) {
-  return QStringLiteral(" && kMDItemFSContentChangeDate >= $time.today(-%1)").arg(days);
-}
+QString since(int days) { return QStringLiteral(" && kMDItemFSContentChangeDate >= $time.today(-%1)").arg(days); }
 
 QString quoted(const QString& text) {
   QString out;
@@ -137,7 +135,8 @@ std::vector<Item> named(const QString& text, const QString& folder, const Stop& 
   QStringList hits = find(clauses.join(QStringLiteral(" && ")), {folder}, 4000, stop);
   hits.removeIf([&](const QString& p) { return isNoise(p, folder); });
   if (hits.isEmpty() && !stop.stopped()) {
-    for (const Item& i : walk(folder, 3.0, [&](const QString& name) { return holdsAll(name, foldedWords); }, stop))
+    for (const Item& i : walk(
+             folder, 3.0, [&](const QString& name) { return holdsAll(name, foldedWords); }, stop))
       hits << i.path();
   }
   if (stop.stopped()) return {};

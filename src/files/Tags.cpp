@@ -133,10 +133,10 @@ const std::map<int, QColor>& colours() {
 }
 
 const std::map<QString, int>& named() {
-  static const std::map<QString, int> table{
-      {QStringLiteral("Grey"), 1},   {QStringLiteral("Gray"), 1},   {QStringLiteral("Green"), 2},
-      {QStringLiteral("Purple"), 3}, {QStringLiteral("Blue"), 4},   {QStringLiteral("Yellow"), 5},
-      {QStringLiteral("Red"), 6},    {QStringLiteral("Orange"), 7}};
+  static const std::map<QString, int> table{{QStringLiteral("Grey"), 1},  {QStringLiteral("Gray"), 1},
+                                            {QStringLiteral("Green"), 2}, {QStringLiteral("Purple"), 3},
+                                            {QStringLiteral("Blue"), 4},  {QStringLiteral("Yellow"), 5},
+                                            {QStringLiteral("Red"), 6},   {QStringLiteral("Orange"), 7}};
   return table;
 }
 
@@ -155,9 +155,8 @@ std::optional<QColor> colour(const QString& name) {
 
 QStringList favourites() {
   // Linux has no Finder settings to hold a list of favourite tags.
-  return {QStringLiteral("Red"),  QStringLiteral("Orange"), QStringLiteral("Yellow"),
-          QStringLiteral("Green"), QStringLiteral("Blue"),  QStringLiteral("Purple"),
-          QStringLiteral("Grey")};
+  return {QStringLiteral("Red"),  QStringLiteral("Orange"), QStringLiteral("Yellow"), QStringLiteral("Green"),
+          QStringLiteral("Blue"), QStringLiteral("Purple"), QStringLiteral("Grey")};
 }
 
 }  // namespace Tags

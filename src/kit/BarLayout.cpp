@@ -79,8 +79,7 @@ Segs segs(const std::vector<Counted>& parts, const Measure& m) {
   Segs out;
   double x = 2;
   for (const auto& part : parts) {
-    const double width =
-        m.width(part.title, Face::medium) + 26 + 7 + m.width(countText(part.count), Face::digits);
+    const double width = m.width(part.title, Face::medium) + 26 + 7 + m.width(countText(part.count), Face::digits);
     out.xs.emplace_back(x, 2, width, 28);
     x += width;
   }
@@ -92,8 +91,7 @@ double tabWidth(const Counted& tab, const Measure& m) {
   return m.width(tab.title, Face::medium) + 24 + 6 + m.width(countText(tab.count), Face::digits);
 }
 
-Tabs tabs(const std::vector<Counted>& parts, const std::optional<QString>& on, double room,
-          const Measure& m) {
+Tabs tabs(const std::vector<Counted>& parts, const std::optional<QString>& on, double room, const Measure& m) {
   Tabs out;
   if (parts.empty() || room <= 84) return out;
 
@@ -116,8 +114,7 @@ Tabs tabs(const std::vector<Counted>& parts, const std::optional<QString>& on, d
   }
 
   if (!out.rest.empty() && on) {
-    auto sel = std::find_if(out.rest.begin(), out.rest.end(),
-                            [&](const Counted& t) { return t.title == *on; });
+    auto sel = std::find_if(out.rest.begin(), out.rest.end(), [&](const Counted& t) { return t.title == *on; });
     if (sel != out.rest.end()) {
       const Counted selected = *sel;
       out.rest.erase(sel);
@@ -176,9 +173,7 @@ BarOut bar(const BarIn& in) {
 
 // --- gallery tool strip ---
 
-double toolsLead(bool sideShown, bool railShown) {
-  return 20 + (sideShown ? 36 : 0) + (railShown ? 36 : 0);
-}
+double toolsLead(bool sideShown, bool railShown) { return 20 + (sideShown ? 36 : 0) + (railShown ? 36 : 0); }
 
 Plan plan(const ToolsIn& in) {
   Plan p;

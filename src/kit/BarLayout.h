@@ -31,8 +31,8 @@ Measure themed();
 inline constexpr double crumbGap = 22;
 
 struct Crumb {
-  QString title;          // possibly shortened; "…" for the folded crumb
-  std::optional<int> i;   // index into the parts; none for "…"
+  QString title;         // possibly shortened; "…" for the folded crumb
+  std::optional<int> i;  // index into the parts; none for "…"
   QRectF rect;
   friend bool operator==(const Crumb&, const Crumb&) = default;
 };
@@ -75,8 +75,7 @@ struct Tabs {
   std::vector<QRectF> xs;      // one per shown tab, then the More tab's when rest is not empty
   QSizeF size{0, 0};           // 0 × 0 while hidden
 };
-Tabs tabs(const std::vector<Counted>& parts, const std::optional<QString>& on, double room,
-          const Measure& m);
+Tabs tabs(const std::vector<Counted>& parts, const std::optional<QString>& on, double room, const Measure& m);
 
 // --- pane top bar ---
 
@@ -125,8 +124,8 @@ struct ToolsOut {
   QPointF seg;                       // the segment strip's origin; it keeps its own size
   QRectF small, slider, large;       // placed even while hidden
   QRectF sort;
-  double typesRoom = 0;              // handed to the type tabs' fit
-  QPointF types;                     // their origin; they keep the size fit gives them
+  double typesRoom = 0;  // handed to the type tabs' fit
+  QPointF types;         // their origin; they keep the size fit gives them
 };
 ToolsOut tools(const ToolsIn& in);
 

@@ -9,8 +9,9 @@
 // --- SwapHandle ---
 
 SwapHandle::SwapHandle(QWidget* parent)
-    : IconButton(QStringLiteral("hand.raised"), QStringLiteral("Drag onto another pane to swap the two"),
-                 std::nullopt, [] {}, parent) {
+    : IconButton(
+          QStringLiteral("hand.raised"), QStringLiteral("Drag onto another pane to swap the two"), std::nullopt, [] {},
+          parent) {
   setCursor(Qt::OpenHandCursor);
 }
 
@@ -36,20 +37,20 @@ void SwapHandle::mouseReleaseEvent(QMouseEvent* e) {
 // --- BarView ---
 
 BarView::BarView() : Panel(Theme::rail()) {
-  back = new IconButton(QStringLiteral("chevron.left"), QStringLiteral("Back"), std::nullopt, [] {}, this);
-  forward = new IconButton(QStringLiteral("chevron.right"), QStringLiteral("Forward"), std::nullopt,
-                           [] {}, this);
+  back = new IconButton(
+      QStringLiteral("chevron.left"), QStringLiteral("Back"), std::nullopt, [] {}, this);
+  forward = new IconButton(
+      QStringLiteral("chevron.right"), QStringLiteral("Forward"), std::nullopt, [] {}, this);
   crumbs = new CrumbView(this);
   search = new QLineEdit(this);
   swap = new SwapHandle(this);
-  update = new IconButton(QStringLiteral("arrow.triangle.2.circlepath"),
-                          QStringLiteral("Check for a new version"), std::nullopt,
-                          [this] { emit updatePressed(); },
-                          this);
-  info = new IconButton(QStringLiteral("sidebar.right"), QStringLiteral("Show or hide the info panel"),
-                        std::nullopt, [] {}, this);
-  menu = new IconButton(QStringLiteral("open-menu-symbolic"), QStringLiteral("Main menu"), std::nullopt, [] {},
-                        this);
+  update = new IconButton(
+      QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Check for a new version"), std::nullopt,
+      [this] { emit updatePressed(); }, this);
+  info = new IconButton(
+      QStringLiteral("sidebar.right"), QStringLiteral("Show or hide the info panel"), std::nullopt, [] {}, this);
+  menu = new IconButton(
+      QStringLiteral("open-menu-symbolic"), QStringLiteral("Main menu"), std::nullopt, [] {}, this);
   lineBottom = true;
   movesWindow = true;
 

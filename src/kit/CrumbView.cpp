@@ -144,14 +144,12 @@ void CrumbView::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const int last = int(parts_.size()) - 1;
   const double mid = height() / 2.0;
-  const QPixmap chevron =
-      Theme::icon(QStringLiteral("chevron.right"), 10, Theme::chevron(), Theme::Weight::medium);
+  const QPixmap chevron = Theme::icon(QStringLiteral("chevron.right"), 10, Theme::chevron(), Theme::Weight::medium);
   for (size_t k = 0; k < layout_.shown.size(); ++k) {
     const auto& crumb = layout_.shown[k];
     const bool isLast = crumb.i && *crumb.i == last;
     const QFont font = Theme::font(14.5, isLast ? Theme::Weight::semibold : Theme::Weight::regular);
-    const QColor colour =
-        (isLast || (hover_ && *hover_ == int(k))) ? Theme::text().in(this) : Theme::mute().in(this);
+    const QColor colour = (isLast || (hover_ && *hover_ == int(k))) ? Theme::text().in(this) : Theme::mute().in(this);
     Theme::draw(p, crumb.title, crumb.rect.x() + 4, mid, font, colour);
     if (k + 1 < layout_.shown.size()) Theme::draw(p, chevron, crumb.rect.right() + 11, mid);
   }
@@ -162,19 +160,21 @@ namespace BarLayout {
 
 static QFont fontOf(Face face) {
   switch (face) {
-    case Face::regular: return Theme::font(14.5, Theme::Weight::regular);
-    case Face::semibold: return Theme::font(14.5, Theme::Weight::semibold);
-    case Face::medium: return Theme::font(14.5, Theme::Weight::medium);
-    case Face::digits: return Theme::digits(13, Theme::Weight::regular);
+    case Face::regular:
+      return Theme::font(14.5, Theme::Weight::regular);
+    case Face::semibold:
+      return Theme::font(14.5, Theme::Weight::semibold);
+    case Face::medium:
+      return Theme::font(14.5, Theme::Weight::medium);
+    case Face::digits:
+      return Theme::digits(13, Theme::Weight::regular);
   }
   return Theme::font();
 }
 
 Measure themed() {
   return {[](const QString& text, Face face) { return Theme::width(text, fontOf(face)); },
-          [](const QString& text, double width, Face face) {
-            return Theme::middle(text, width, fontOf(face));
-          }};
+          [](const QString& text, double width, Face face) { return Theme::middle(text, width, fontOf(face)); }};
 }
 
 }  // namespace BarLayout

@@ -99,14 +99,19 @@ void IconButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF b = rect();
-  if (on_) Theme::pill(p, b, 7, Theme::accent());
-  else if (enabled_ && (hover_ || down_)) Theme::pill(p, b, 7, (down_ ? Theme::grey() : Theme::field()).in(this));
+  if (on_)
+    Theme::pill(p, b, 7, Theme::accent());
+  else if (enabled_ && (hover_ || down_))
+    Theme::pill(p, b, 7, (down_ ? Theme::grey() : Theme::field()).in(this));
 
   const auto w = words();
   QColor c;
-  if (on_) c = Qt::white;
-  else if (enabled_) c = (w ? Theme::soft() : Theme::text()).in(this);
-  else c = Theme::off().in(this);
+  if (on_)
+    c = Qt::white;
+  else if (enabled_)
+    c = (w ? Theme::soft() : Theme::text()).in(this);
+  else
+    c = Theme::off().in(this);
 
   const QPixmap image = Theme::icon(symbol_, size_, c, Theme::Weight::regular);
   Theme::draw(p, image, w ? 15 : b.center().x(), b.center().y());

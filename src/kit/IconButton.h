@@ -9,8 +9,8 @@
 
 class IconButton : public QWidget {
 public:
-  IconButton(const QString& symbol, const QString& tip, std::optional<QString> text,
-             std::function<void()> press, QWidget* parent = nullptr);
+  IconButton(const QString& symbol, const QString& tip, std::optional<QString> text, std::function<void()> press,
+             QWidget* parent = nullptr);
 
   const QString& symbol() const { return symbol_; }
   void setSymbol(const QString& s);  // redraws

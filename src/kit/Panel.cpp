@@ -66,10 +66,14 @@ QString Panel::setting() {
     const QString v = QString::fromUtf8(value);
     g_free(value);
     g_object_unref(settings);
-    if (v == QLatin1String("minimize")) out = QStringLiteral("Minimize");
-    else if (v == QLatin1String("none")) out = QStringLiteral("None");
-    else if (v == QLatin1String("toggle-maximize")) out = QStringLiteral("Maximize");
-    else out = v;
+    if (v == QLatin1String("minimize"))
+      out = QStringLiteral("Minimize");
+    else if (v == QLatin1String("none"))
+      out = QStringLiteral("None");
+    else if (v == QLatin1String("toggle-maximize"))
+      out = QStringLiteral("Maximize");
+    else
+      out = v;
   }
   g_settings_schema_unref(schema);
   return out;
@@ -78,11 +82,16 @@ QString Panel::setting() {
 void Panel::perform(QWidget* w, Action a) {
   if (!w) return;
   switch (a) {
-    case Action::minimise: w->showMinimized(); break;
-    case Action::nothing: break;
+    case Action::minimise:
+      w->showMinimized();
+      break;
+    case Action::nothing:
+      break;
     case Action::zoom:
-      if (w->isMaximized()) w->showNormal();
-      else w->showMaximized();
+      if (w->isMaximized())
+        w->showNormal();
+      else
+        w->showMaximized();
       break;
   }
 }

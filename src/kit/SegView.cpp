@@ -56,13 +56,11 @@ void SegView::paintEvent(QPaintEvent*) {
   for (size_t i = 0; i < parts_.size() && i < xs_.size(); ++i) {
     const bool selected = int(i) == on_;
     if (selected) Theme::pill(p, xs_[i], 6, Theme::stripOn().in(this));
-    const QFont font =
-        Theme::font(14.5, selected ? Theme::Weight::medium : Theme::Weight::regular);
+    const QFont font = Theme::font(14.5, selected ? Theme::Weight::medium : Theme::Weight::regular);
     const QColor titleColour = selected ? Theme::stripOnText().in(this) : Theme::soft().in(this);
     Theme::draw(p, parts_[i].title, xs_[i].x() + 13, 16, font, titleColour);
     const double countX = xs_[i].x() + 13 + Theme::width(parts_[i].title, font) + 7;
-    Theme::draw(p, BarLayout::countText(parts_[i].count), countX, 16,
-                Theme::digits(13, Theme::Weight::regular),
+    Theme::draw(p, BarLayout::countText(parts_[i].count), countX, 16, Theme::digits(13, Theme::Weight::regular),
                 selected ? Theme::countOn().in(this) : Theme::count().in(this));
   }
 }

@@ -70,7 +70,8 @@ QPalette makePalette(bool dark) {
   p.setColor(QPalette::HighlightedText, Qt::white);
   p.setColor(QPalette::Link, hi);
   p.setColor(QPalette::LinkVisited, hi);
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(QPalette::Disabled, role, c(off()));
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, c(off()));
   return p;
 }
 
@@ -170,10 +171,10 @@ bool isDark(const QWidget* view) {
 }
 bool isDark() { return qApp ? isDark(QGuiApplication::palette()) : false; }
 
-#define ZR_PALETTE(name, dark, light)        \
-  const Colour& name() {                     \
+#define ZR_PALETTE(name, dark, light)          \
+  const Colour& name() {                       \
     static const Colour c = pair(dark, light); \
-    return c;                                \
+    return c;                                  \
   }
 ZR_PALETTE(gap, 0x0D0D0E, 0xC8C8CD)
 ZR_PALETTE(bg, 0x1D1D1F, 0xFFFFFF)
@@ -237,17 +238,23 @@ QColor cg(const Colour& c, const QWidget* view) { return c.in(view); }
 
 QString rawValue(Look l) {
   switch (l) {
-    case Look::light: return QStringLiteral("light");
-    case Look::dark: return QStringLiteral("dark");
-    default: return QStringLiteral("mac");
+    case Look::light:
+      return QStringLiteral("light");
+    case Look::dark:
+      return QStringLiteral("dark");
+    default:
+      return QStringLiteral("mac");
   }
 }
 
 QString title(Look l) {
   switch (l) {
-    case Look::light: return QStringLiteral("Light");
-    case Look::dark: return QStringLiteral("Dark");
-    default: return Words::local(QStringLiteral("Match the Mac"));
+    case Look::light:
+      return QStringLiteral("Light");
+    case Look::dark:
+      return QStringLiteral("Dark");
+    default:
+      return Words::local(QStringLiteral("Match the Mac"));
   }
 }
 
@@ -289,10 +296,17 @@ public:
   QIcon standardIcon(StandardPixmap sp, const QStyleOption* option, const QWidget* widget) const override {
     const char* symbol = nullptr;
     switch (sp) {
-      case SP_LineEditClearButton: symbol = "edit-clear-symbolic"; break;
-      case SP_ToolBarHorizontalExtensionButton: symbol = "chevron.right"; break;
-      case SP_ToolBarVerticalExtensionButton: symbol = "chevron.down"; break;
-      default: break;
+      case SP_LineEditClearButton:
+        symbol = "edit-clear-symbolic";
+        break;
+      case SP_ToolBarHorizontalExtensionButton:
+        symbol = "chevron.right";
+        break;
+      case SP_ToolBarVerticalExtensionButton:
+        symbol = "chevron.down";
+        break;
+      default:
+        break;
     }
     if (symbol) {
       const QPixmap image = icon(QLatin1String(symbol), 16, mute());
@@ -309,9 +323,15 @@ bool apply() {
   observe();
   bool dark = false;
   switch (look()) {
-    case Look::light: dark = false; break;
-    case Look::dark: dark = true; break;
-    case Look::mac: dark = heardDark.value_or(isDark(desktopPalette())); break;
+    case Look::light:
+      dark = false;
+      break;
+    case Look::dark:
+      dark = true;
+      break;
+    case Look::mac:
+      dark = heardDark.value_or(isDark(desktopPalette()));
+      break;
   }
   if (!appliedDark) {
     QApplication::setStyle(new FusionLook);
@@ -339,7 +359,8 @@ void observe() {
   bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), listener,
               SLOT(changed(QDBusMessage)));
   for (const char* key : {"color-scheme", "accent-color"}) {
-    QDBusMessage ask = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
     ask << QStringLiteral("org.freedesktop.appearance") << QString::fromLatin1(key);
     // Asked without waiting: start-up goes on with the palette's lightness until it answers.
     auto* watch = new QDBusPendingCallWatcher(bus.asyncCall(ask, 1500), listener);
@@ -375,9 +396,9 @@ const std::vector<std::pair<QString, unsigned>>& folderColours() {
 namespace {
 QFont::Weight qtWeight(double w) {
   static const std::pair<double, QFont::Weight> table[] = {
-      {Weight::ultraLight, QFont::Thin},  {Weight::thin, QFont::ExtraLight}, {Weight::light, QFont::Light},
-      {Weight::regular, QFont::Normal},   {Weight::medium, QFont::Medium},   {Weight::semibold, QFont::DemiBold},
-      {Weight::bold, QFont::Bold},        {Weight::heavy, QFont::ExtraBold}, {Weight::black, QFont::Black}};
+      {Weight::ultraLight, QFont::Thin}, {Weight::thin, QFont::ExtraLight}, {Weight::light, QFont::Light},
+      {Weight::regular, QFont::Normal},  {Weight::medium, QFont::Medium},   {Weight::semibold, QFont::DemiBold},
+      {Weight::bold, QFont::Bold},       {Weight::heavy, QFont::ExtraBold}, {Weight::black, QFont::Black}};
   QFont::Weight best = QFont::Normal;
   double distance = 1e9;
   for (const auto& [value, qt] : table)
@@ -514,8 +535,8 @@ QPixmap icon(const QString& symbol, double size, const QColor& colour, double we
       // Platforms without a desktop theme plugin (offscreen, bare X) search only Qt's
       // resources; the freedesktop folders hold the themes.
       QStringList paths = QIcon::themeSearchPaths();
-      for (const QString& dir :
-           QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+      for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                          QStandardPaths::LocateDirectory))
         if (!paths.contains(dir)) paths << dir;
       QIcon::setThemeSearchPaths(paths);
       return true;
@@ -595,8 +616,9 @@ void dress(QLineEdit* field) {
   // The field's own palette is the style sheet's once dressed: take the look around it.
   const bool dark = isDark(field->parentWidget());
   const QColor ground = typing().at(dark), ink = text().at(dark), ring = accent();
-  field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 2px solid %3; border-radius: 4px; }")
-                           .arg(ground.name(), ink.name(), ring.name()));
+  field->setStyleSheet(
+      QStringLiteral("QLineEdit { background: %1; color: %2; border: 2px solid %3; border-radius: 4px; }")
+          .arg(ground.name(), ink.name(), ring.name()));
 }
 
 QPixmap fixed(double s, const std::function<void(QPainter&, const QRectF&)>& drawing) {

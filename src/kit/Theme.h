@@ -148,10 +148,8 @@ QFont digits(double size, double weight);
 // A symbol image in one colour, cached in icons() by name, size, the resolved colour and
 // weight (so a change of look never returns an image of the other look). A name with no
 // symbol gives an empty image, cached too.
-QPixmap icon(const QString& symbol, double size = 16, const Colour& colour = mute(),
-             double weight = Weight::regular);
-QPixmap icon(const QString& symbol, double size, const QColor& colour,
-             double weight = Weight::regular);
+QPixmap icon(const QString& symbol, double size = 16, const Colour& colour = mute(), double weight = Weight::regular);
+QPixmap icon(const QString& symbol, double size, const QColor& colour, double weight = Weight::regular);
 // The cache key of icon().
 QString iconKey(const QString& symbol, double size, const QColor& colour, double weight);
 // The symbol image cache; only grows.
@@ -164,8 +162,7 @@ double width(const QString& text, const QFont& font);
 // The text shortened in the middle to fit the width in the font.
 QString middle(const QString& text, double width, const QFont& font);
 // Draws the text starting at x, vertically centred on midY.
-void draw(QPainter& p, const QString& text, double x, double midY, const QFont& font,
-          const QColor& colour);
+void draw(QPainter& p, const QString& text, double x, double midY, const QFont& font, const QColor& colour);
 // Draws the image at its own size centred on (midX, midY).
 void draw(QPainter& p, const QPixmap& image, double midX, double midY);
 // The rectangle draw(image, midX, midY) covers.

@@ -59,8 +59,10 @@ void Toast::show(const std::optional<QString>& text, bool busy) {
   text_ = text.value_or(QString());
   const bool shown = !text_.isEmpty();
   setVisible(shown);
-  if (busy && shown) spin->start();
-  else spin->stop();
+  if (busy && shown)
+    spin->start();
+  else
+    spin->stop();
   double w = Theme::width(text_, Theme::font(14)) + 32;
   if (busy) w += 26;
   wide = std::min(w, 700.0);

@@ -7,15 +7,15 @@
 ToolsView::ToolsView() : Panel(Theme::bg()) {
   seg = new SegView(this);
   types = new TypeTabs(this);
-  sort = new IconButton(QStringLiteral("arrow.up.arrow.down"), QStringLiteral("Sort"),
-                        QStringLiteral("Newest first"), [] {}, this);
+  sort = new IconButton(
+      QStringLiteral("arrow.up.arrow.down"), QStringLiteral("Sort"), QStringLiteral("Newest first"), [] {}, this);
   small = new QLabel(this);
   slider = new QSlider(Qt::Horizontal, this);
   large = new QLabel(this);
-  showSide = new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Show the sidebar"),
-                            std::nullopt, [] {}, this);
-  showRail = new IconButton(QStringLiteral("sidebar.left"), QStringLiteral("Show the folder column"),
-                            std::nullopt, [] {}, this);
+  showSide = new IconButton(
+      QStringLiteral("sidebar.squares.left"), QStringLiteral("Show the sidebar"), std::nullopt, [] {}, this);
+  showRail = new IconButton(
+      QStringLiteral("sidebar.left"), QStringLiteral("Show the folder column"), std::nullopt, [] {}, this);
 
   slider->setRange(0, 1000);
   slider->setAccessibleName(QStringLiteral("Picture size"));

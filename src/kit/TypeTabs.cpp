@@ -69,10 +69,10 @@ QMenu* TypeTabs::moreMenu() {
   QPointer<TypeTabs> self(this);
   for (const auto& tab : layout_.rest) {
     const QString title = tab.title;
-    auto* item = new Pick(title + QStringLiteral("  ") + BarLayout::countText(tab.count),
-                          QString(), false, true, [self, title] {
-                            if (self) self->pick(title);
-                          });
+    auto* item =
+        new Pick(title + QStringLiteral("  ") + BarLayout::countText(tab.count), QString(), false, true, [self, title] {
+          if (self) self->pick(title);
+        });
     item->setParent(menu);
     menu->addAction(item);
   }
@@ -88,19 +88,16 @@ void TypeTabs::paintEvent(QPaintEvent*) {
     const bool selected = on_ && *on_ == tab.title;
     const QRectF& r = layout_.xs[i];
     if (selected) Theme::pill(p, r, 6, Theme::stripOn().in(this));
-    const QFont font =
-        Theme::font(14.5, selected ? Theme::Weight::medium : Theme::Weight::regular);
-    Theme::draw(p, tab.title, r.x() + 12, 16, font,
-                selected ? Theme::stripOnText().in(this) : Theme::soft().in(this));
-    Theme::draw(p, BarLayout::countText(tab.count), r.x() + 12 + Theme::width(tab.title, font) + 6,
-                16, Theme::digits(13, Theme::Weight::regular),
+    const QFont font = Theme::font(14.5, selected ? Theme::Weight::medium : Theme::Weight::regular);
+    Theme::draw(p, tab.title, r.x() + 12, 16, font, selected ? Theme::stripOnText().in(this) : Theme::soft().in(this));
+    Theme::draw(p, BarLayout::countText(tab.count), r.x() + 12 + Theme::width(tab.title, font) + 6, 16,
+                Theme::digits(13, Theme::Weight::regular),
                 selected ? Theme::countOn().in(this) : Theme::count().in(this));
   }
   if (!layout_.rest.empty() && !layout_.xs.empty()) {
     const QRectF& r = layout_.xs.back();
     Theme::draw(p, QStringLiteral("More"), r.x() + 12, 16, Theme::font(), Theme::soft().in(this));
-    Theme::draw(p, Theme::icon(QStringLiteral("chevron.down"), 10, Theme::mute(),
-                               Theme::Weight::medium),
+    Theme::draw(p, Theme::icon(QStringLiteral("chevron.down"), 10, Theme::mute(), Theme::Weight::medium),
                 r.right() - 14, 16);
   }
 }

@@ -56,14 +56,11 @@ bool step(Img& in, Op&& op) {
 }
 
 bool isRgb(VipsInterpretation it) {
-  return it == VIPS_INTERPRETATION_sRGB || it == VIPS_INTERPRETATION_RGB ||
-         it == VIPS_INTERPRETATION_RGB16 || it == VIPS_INTERPRETATION_scRGB;
+  return it == VIPS_INTERPRETATION_sRGB || it == VIPS_INTERPRETATION_RGB || it == VIPS_INTERPRETATION_RGB16 ||
+         it == VIPS_INTERPRETATION_scRGB;
 }
-bool isMono(VipsInterpretation it) {
-  return it == VIPS_INTERPRETATION_B_W || it == VIPS_INTERPRETATION_GREY16;
-}
+bool isMono(VipsInterpretation it) { return it == VIPS_INTERPRETATION_B_W || it == VIPS_INTERPRETATION_GREY16; }
 VipsInterpretation model(VipsImage* image) { return vips_image_guess_interpretation(image); }
-
 
 // ---- reading files -------------------------------------------------------------------------
 
@@ -113,8 +110,7 @@ struct FileRecipe {
       vips_error("convert", "no allowed loader");
       return nullptr;
     }
-    Img image(vips_image_new_from_source(src.get(), "", "access", access, "fail_on",
-                                         VIPS_FAIL_ON_ERROR, nullptr));
+    Img image(vips_image_new_from_source(src.get(), "", "access", access, "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
     // The size is checked again: the file may have been replaced since it was first read.
     if (image && qint64(image->Xsize) * image->Ysize > maxPixels) {
       vips_error("convert", "too large");
@@ -162,9 +158,7 @@ struct FileRecipe {
     const bool turn = orientation > 1 && orientation <= 8;
     Img image = load(turn ? VIPS_ACCESS_RANDOM : VIPS_ACCESS_SEQUENTIAL);
     if (!image) return nullptr;
-    if (turn && !step(image, [](VipsImage* in, VipsImage** out) {
-          return vips_autorot(in, out, nullptr);
-        }))
+    if (turn && !step(image, [](VipsImage* in, VipsImage** out) { return vips_autorot(in, out, nullptr); }))
       return nullptr;
     return image.release();
   }
@@ -176,8 +170,7 @@ struct FileRecipe {
       Img image(upright());
       if (!image) return nullptr;
       VipsImage* out = nullptr;
-      if (vips_thumbnail_image(image.get(), &out, width, "height", height, "size", VIPS_SIZE_FORCE,
-                               nullptr) != 0)
+      if (vips_thumbnail_image(image.get(), &out, width, "height", height, "size", VIPS_SIZE_FORCE, nullptr) != 0)
         return nullptr;
       return out;
     }
@@ -209,15 +202,12 @@ namespace {
 
 // ---- writing -------------------------------------------------------------------------------
 
-int qualityPercent(double quality) {
-  return int(std::clamp(std::lround(quality * 100.0), 1L, 100L));
-}
+int qualityPercent(double quality) { return int(std::clamp(std::lround(quality * 100.0), 1L, 100L)); }
 
 // A copy of the header without any metadata but the colour profile: no EXIF, XMP, IPTC,
 // orientation, comments or loader notes reach the new file.
 bool clean(Img& image) {
-  if (!step(image, [](VipsImage* in, VipsImage** out) { return vips_copy(in, out, nullptr); }))
-    return false;
+  if (!step(image, [](VipsImage* in, VipsImage** out) { return vips_copy(in, out, nullptr); })) return false;
   gchar** fields = vips_image_get_fields(image.get());
   for (int i = 0; fields[i]; ++i)
     if (strcmp(fields[i], VIPS_META_ICC_NAME) != 0) vips_image_remove(image.get(), fields[i]);
@@ -269,8 +259,7 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
 bool saveJpeg(VipsImage* image, const QString& path, double quality) {
   void* buffer = nullptr;
   size_t size = 0;
-  if (vips_jpegsave_buffer(image, &buffer, &size, "Q", qualityPercent(quality), "strip", TRUE,
-                           nullptr) != 0)
+  if (vips_jpegsave_buffer(image, &buffer, &size, "Q", qualityPercent(quality), "strip", TRUE, nullptr) != 0)
     return false;
   QByteArray jpeg(static_cast<const char*>(buffer), qsizetype(size));
   g_free(buffer);
@@ -300,8 +289,7 @@ bool saveHeif(VipsImage* input, const QString& path, double quality, bool av1) {
   Img image(input);
   g_object_ref(input);
   const bool mono = av1 && isMono(model(image.get())) && vips_image_get_bands(image.get()) == 1;
-  if (!mono && !isRgb(model(image.get())) &&
-      !step(image, [](VipsImage* in, VipsImage** out) {
+  if (!mono && !isRgb(model(image.get())) && !step(image, [](VipsImage* in, VipsImage** out) {
         return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
       }))
     return false;
@@ -310,36 +298,31 @@ bool saveHeif(VipsImage* input, const QString& path, double quality, bool av1) {
         return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
       }))
     return false;
-  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
-      !step(image, [&](VipsImage* in, VipsImage** out) {
+  if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR && !step(image, [&](VipsImage* in, VipsImage** out) {
         // 16-bit samples keep their top 8 bits; float pictures are already 0 to 1 in sRGB.
         const VipsInterpretation it = model(in);
         if (it == VIPS_INTERPRETATION_RGB16 || it == VIPS_INTERPRETATION_GREY16)
-          return vips_colourspace(in, out, mono ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB,
-                                  nullptr);
+          return vips_colourspace(in, out, mono ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB, nullptr);
         return vips_cast_uchar(in, out, nullptr);
       }))
     return false;
   if (vips_image_get_bands(image.get()) > 4 &&
-      !step(image, [](VipsImage* in, VipsImage** out) {
-        return vips_extract_band(in, out, 0, "n", 4, nullptr);
-      }))
+      !step(image, [](VipsImage* in, VipsImage** out) { return vips_extract_band(in, out, 0, "n", 4, nullptr); }))
     return false;
   const int w = vips_image_get_width(image.get()), h = vips_image_get_height(image.get());
   const int bands = vips_image_get_bands(image.get());
   const QByteArray profile = profileOf(image.get());
   size_t size = 0;
-  std::unique_ptr<uchar, decltype(&g_free)> pixels(
-      static_cast<uchar*>(vips_image_write_to_memory(image.get(), &size)), &g_free);
+  std::unique_ptr<uchar, decltype(&g_free)> pixels(static_cast<uchar*>(vips_image_write_to_memory(image.get(), &size)),
+                                                   &g_free);
   if (!pixels || size != size_t(w) * size_t(h) * size_t(bands)) return false;
 
   heif_image* raw = nullptr;
-  const heif_chroma chroma = mono        ? heif_chroma_monochrome
+  const heif_chroma chroma = mono         ? heif_chroma_monochrome
                              : bands == 4 ? heif_chroma_interleaved_RGBA
                                           : heif_chroma_interleaved_RGB;
-  if (heif_image_create(w, h, mono ? heif_colorspace_monochrome : heif_colorspace_RGB, chroma,
-                        &raw)
-          .code != heif_error_Ok)
+  if (heif_image_create(w, h, mono ? heif_colorspace_monochrome : heif_colorspace_RGB, chroma, &raw).code !=
+      heif_error_Ok)
     return false;
   std::unique_ptr<heif_image, decltype(&heif_image_release)> img(raw, &heif_image_release);
   const heif_channel channel = mono ? heif_channel_Y : heif_channel_interleaved;
@@ -354,22 +337,18 @@ bool saveHeif(VipsImage* input, const QString& path, double quality, bool av1) {
   if (!profile.isEmpty())
     heif_image_set_raw_color_profile(img.get(), "prof", profile.constData(), size_t(profile.size()));
 
-  std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(),
-                                                                  &heif_context_free);
+  std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(), &heif_context_free);
   heif_encoder* enc = nullptr;
-  if (heif_context_get_encoder_for_format(ctx.get(), av1 ? heif_compression_AV1 : heif_compression_HEVC,
-                                          &enc)
-          .code != heif_error_Ok)
+  if (heif_context_get_encoder_for_format(ctx.get(), av1 ? heif_compression_AV1 : heif_compression_HEVC, &enc).code !=
+      heif_error_Ok)
     return false;
   std::unique_ptr<heif_encoder, decltype(&heif_encoder_release)> encoder(enc, &heif_encoder_release);
   heif_encoder_set_lossy_quality(encoder.get(), qualityPercent(quality));
   heif_image_handle* handle = nullptr;
-  if (heif_context_encode_image(ctx.get(), img.get(), encoder.get(), nullptr, &handle).code !=
-      heif_error_Ok)
+  if (heif_context_encode_image(ctx.get(), img.get(), encoder.get(), nullptr, &handle).code != heif_error_Ok)
     return false;
   heif_image_handle_release(handle);
-  return heif_context_write_to_file(ctx.get(), Fs::encodeName(path).constData()).code ==
-         heif_error_Ok;
+  return heif_context_write_to_file(ctx.get(), Fs::encodeName(path).constData()).code == heif_error_Ok;
 }
 
 // The picture redrawn as 8-bit RGB, transparency flattened onto white when asked.
@@ -385,8 +364,8 @@ Picture rgb(const Picture& picture, bool white) {
       if (cmyk || profiled) {
         // The embedded profile (for CMYK a stock one when it has none) says what the numbers mean.
         VipsImage* t = nullptr;
-        if (vips_icc_transform(image.get(), &t, "srgb", "embedded", TRUE, "input_profile",
-                               cmyk ? "cmyk" : "srgb", nullptr) == 0) {
+        if (vips_icc_transform(image.get(), &t, "srgb", "embedded", TRUE, "input_profile", cmyk ? "cmyk" : "srgb",
+                               nullptr) == 0) {
           image.reset(t);
           done = true;
         } else {
@@ -399,13 +378,11 @@ Picture rgb(const Picture& picture, bool white) {
             }))
           return nullptr;
         // A grey or CMYK profile would no longer describe the pixels.
-        if (!step(image, [](VipsImage* in, VipsImage** o) { return vips_copy(in, o, nullptr); }))
-          return nullptr;
+        if (!step(image, [](VipsImage* in, VipsImage** o) { return vips_copy(in, o, nullptr); })) return nullptr;
         vips_image_remove(image.get(), VIPS_META_ICC_NAME);
       }
     }
-    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR &&
-        !step(image, [](VipsImage* in, VipsImage** o) {
+    if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR && !step(image, [](VipsImage* in, VipsImage** o) {
           return vips_colourspace(in, o, VIPS_INTERPRETATION_sRGB, nullptr);
         }))
       return nullptr;
@@ -413,12 +390,9 @@ Picture rgb(const Picture& picture, bool white) {
         !step(image, [](VipsImage* in, VipsImage** o) { return vips_cast_uchar(in, o, nullptr); }))
       return nullptr;
     if (vips_image_get_bands(image.get()) > 4 &&
-        !step(image, [](VipsImage* in, VipsImage** o) {
-          return vips_extract_band(in, o, 0, "n", 4, nullptr);
-        }))
+        !step(image, [](VipsImage* in, VipsImage** o) { return vips_extract_band(in, o, 0, "n", 4, nullptr); }))
       return nullptr;
-    if (white && vips_image_hasalpha(image.get()) &&
-        !step(image, [](VipsImage* in, VipsImage** o) {
+    if (white && vips_image_hasalpha(image.get()) && !step(image, [](VipsImage* in, VipsImage** o) {
           double bg[3] = {255, 255, 255};
           VipsArrayDouble* background = vips_array_double_new(bg, 3);
           const int rc = vips_flatten(in, o, "background", background, nullptr);
@@ -468,36 +442,31 @@ Picture Picture::of(std::function<VipsImage*()> make) {
 Picture Picture::of(const QImage& source) {
   Vips::start();
   if (source.isNull()) return {};
-  const bool grey =
-      source.format() == QImage::Format_Grayscale8 || source.format() == QImage::Format_Grayscale16;
-  const QImage image = source.convertToFormat(
-      grey ? QImage::Format_Grayscale8
-           : source.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const bool grey = source.format() == QImage::Format_Grayscale8 || source.format() == QImage::Format_Grayscale16;
+  const QImage image = source.convertToFormat(grey                       ? QImage::Format_Grayscale8
+                                              : source.hasAlphaChannel() ? QImage::Format_RGBA8888
+                                                                         : QImage::Format_RGB888);
   const int w = image.width(), h = image.height();
   const int bands = grey ? 1 : source.hasAlphaChannel() ? 4 : 3;
   QByteArray pixels;
   pixels.resize(qsizetype(w) * h * bands);
   for (int y = 0; y < h; ++y)
     memcpy(pixels.data() + qsizetype(y) * w * bands, image.constScanLine(y), size_t(w) * bands);
-  VipsImage* made = vips_image_new_from_memory_copy(pixels.constData(), size_t(pixels.size()), w, h,
-                                                    bands, VIPS_FORMAT_UCHAR);
+  VipsImage* made =
+      vips_image_new_from_memory_copy(pixels.constData(), size_t(pixels.size()), w, h, bands, VIPS_FORMAT_UCHAR);
   if (!made) return {};
   Img memory(made);
-  if (!step(memory, [](VipsImage* in, VipsImage** out) { return vips_copy(in, out, nullptr); }))
-    return {};
+  if (!step(memory, [](VipsImage* in, VipsImage** out) { return vips_copy(in, out, nullptr); })) return {};
   memory->Type = grey ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
-  const QByteArray profile = source.colorSpace().isValid() ? source.colorSpace().iccProfile()
-                                                           : QByteArray();
+  const QByteArray profile = source.colorSpace().isValid() ? source.colorSpace().iccProfile() : QByteArray();
   if (!profile.isEmpty())
-    vips_image_set_blob_copy(memory.get(), VIPS_META_ICC_NAME, profile.constData(),
-                             size_t(profile.size()));
+    vips_image_set_blob_copy(memory.get(), VIPS_META_ICC_NAME, profile.constData(), size_t(profile.size()));
   std::shared_ptr<VipsImage> held(memory.release(), [](VipsImage* i) { g_object_unref(i); });
   return of([held]() -> VipsImage* {
     g_object_ref(held.get());
     return held.get();
   });
 }
-
 
 Picture Picture::of(std::shared_ptr<const FileRecipe> file) {
   Picture picture = of([file]() { return file->upright(); });
@@ -521,8 +490,8 @@ Picture fromFile(const QString& path, const QString& ext) {
     Src src = recipe->source();
     if (!src) fail(cannotRead);
     if (!Vips::loaderFor(src.get(), ext)) fail(cannotRead);
-    header.reset(vips_image_new_from_source(src.get(), "", "access", VIPS_ACCESS_SEQUENTIAL,
-                                            "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
+    header.reset(vips_image_new_from_source(src.get(), "", "access", VIPS_ACCESS_SEQUENTIAL, "fail_on",
+                                            VIPS_FAIL_ON_ERROR, nullptr));
   }
   if (!header) fail(cannotRead);
   const qint64 w = vips_image_get_width(header.get()), h = vips_image_get_height(header.get());
@@ -570,8 +539,7 @@ Picture full(const QString& path, const QString& e) {
   return fromFile(path, e);
 }
 
-Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
-                 std::optional<int> maxH) {
+Picture prepared(const Picture& picture, Format format, std::optional<int> maxW, std::optional<int> maxH) {
   if (picture.null()) fail(cannotRead);
   Picture sized = picture;
   if (resizable().count(format)) {
@@ -584,8 +552,7 @@ Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
           Img image(picture.open());
           if (!image) return nullptr;
           VipsImage* out = nullptr;
-          if (vips_thumbnail_image(image.get(), &out, w, "height", h, "size", VIPS_SIZE_FORCE,
-                                   nullptr) != 0)
+          if (vips_thumbnail_image(image.get(), &out, w, "height", h, "size", VIPS_SIZE_FORCE, nullptr) != 0)
             return nullptr;
           return out;
         });
@@ -618,17 +585,20 @@ Picture prepared(const Picture& picture, Format format, std::optional<int> maxW,
 }
 
 void write(const Picture& picture, const QString& type, const QString& path, double quality) {
-  static const std::set<QString> types{"public.jpeg", "public.png", "public.tiff", "public.heic",
-                                       "public.avif"};
+  static const std::set<QString> types{"public.jpeg", "public.png", "public.tiff", "public.heic", "public.avif"};
   if (!types.count(type)) fail(cannotWriteType);
   Img image(picture.open());
   if (!image) fail(cannotRead);
   if (!clean(image)) fail(notWritten);
   bool ok = false;
-  if (type == "public.jpeg") ok = saveJpeg(image.get(), path, quality);
-  else if (type == "public.png") ok = saveTarget(image.get(), path, false);
-  else if (type == "public.tiff") ok = saveTarget(image.get(), path, true);
-  else ok = saveHeif(image.get(), path, quality, type == "public.avif");
+  if (type == "public.jpeg")
+    ok = saveJpeg(image.get(), path, quality);
+  else if (type == "public.png")
+    ok = saveTarget(image.get(), path, false);
+  else if (type == "public.tiff")
+    ok = saveTarget(image.get(), path, true);
+  else
+    ok = saveHeif(image.get(), path, quality, type == "public.avif");
   image.reset();
   if (!ok) {
     vips_error_clear();
@@ -638,8 +608,7 @@ void write(const Picture& picture, const QString& type, const QString& path, dou
 }
 
 void write(const QImage& image, const QString& type, const QString& path, double quality) {
-  static const std::set<QString> types{"public.jpeg", "public.png", "public.tiff", "public.heic",
-                                       "public.avif"};
+  static const std::set<QString> types{"public.jpeg", "public.png", "public.tiff", "public.heic", "public.avif"};
   if (!types.count(type)) fail(cannotWriteType);
   const Picture picture = Picture::of(image);
   if (picture.null()) fail(notWritten);

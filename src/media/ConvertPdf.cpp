@@ -69,8 +69,7 @@ QByteArray cleanJpeg(const QByteArray& data, int width, int height) {
       const int components = b[at + 9];
       if (w != width || h != height || (components != 1 && components != 3)) return {};
       sized = true;
-    } else if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                marker != 0xCC)) {
+    } else if ((marker >= 0xC3 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)) {
       return {};  // lossless, hierarchical or arithmetic coding: leave it to the pixels
     }
     if (marker != 0xE1 && marker != 0xED && marker != 0xFE) out.append(data.mid(at, 2 + length));
@@ -122,13 +121,12 @@ void pictureSurface(cairo_t* cr, const QString& path, const QString& ext) {
   if (picture.file()) {
     std::unique_ptr<VipsImage, ImageDeleter> head(picture.open());
     if ((ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") && head &&
-        vips_image_get_orientation(head.get()) <= 1 &&
-        vips_image_get_typeof(head.get(), "jpeg-chroma-subsample")) {
+        vips_image_get_orientation(head.get()) <= 1 && vips_image_get_typeof(head.get(), "jpeg-chroma-subsample")) {
       const QByteArray jpeg = cleanJpeg(readRegular(path), w, h);
       if (!jpeg.isEmpty()) {
         auto* copy = static_cast<uchar*>(g_memdup2(jpeg.constData(), size_t(jpeg.size())));
-        cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, copy, (unsigned long)jpeg.size(),
-                                    g_free, copy);
+        cairo_surface_set_mime_data(surface.get(), CAIRO_MIME_TYPE_JPEG, copy, (unsigned long)jpeg.size(), g_free,
+                                    copy);
       }
     }
   }

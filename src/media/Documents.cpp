@@ -78,8 +78,8 @@ std::optional<QImage> page(PopplerPage* page, double longest, bool paper) {
   std::optional<QImage> out;
   if (auto c = canvas(W, H)) {
     // Cairo's ARGB32 is QImage's ARGB32_Premultiplied in native byte order.
-    QImage drawn(cairo_image_surface_get_data(surface), W, H,
-                 cairo_image_surface_get_stride(surface), QImage::Format_ARGB32_Premultiplied);
+    QImage drawn(cairo_image_surface_get_data(surface), W, H, cairo_image_surface_get_stride(surface),
+                 QImage::Format_ARGB32_Premultiplied);
     *c = drawn.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     c->setColorSpace(srgb());
     if (!c->isNull()) out = std::move(c);

@@ -74,10 +74,14 @@ std::optional<QString> modelName(VipsInterpretation it) {
 // LibRaw's flip (0, 3, 5, 6) as an EXIF orientation.
 int orientationOfFlip(int flip) {
   switch (flip) {
-    case 3: return 3;
-    case 5: return 8;
-    case 6: return 6;
-    default: return 1;
+    case 3:
+      return 3;
+    case 5:
+      return 8;
+    case 6:
+      return 6;
+    default:
+      return 1;
   }
 }
 
@@ -119,9 +123,8 @@ std::optional<QImage> rawThumbnail(const Fd& fd, int longest) {
       if (thumb->type == LIBRAW_IMAGE_JPEG) {
         // Turned here, once: by the preview's own orientation, or when it names none by the
         // raw file's.
-        if (vips_thumbnail_buffer(thumb->data, thumb->data_size, &out, longest, "height",
-                                  longest, "size", VIPS_SIZE_DOWN, "no_rotate", TRUE,
-                                  nullptr) == 0) {
+        if (vips_thumbnail_buffer(thumb->data, thumb->data_size, &out, longest, "height", longest, "size",
+                                  VIPS_SIZE_DOWN, "no_rotate", TRUE, nullptr) == 0) {
           VipsPtr shrunk(out);
           if (vips_image_get_orientation(shrunk.get()) > 1) {
             if (vips_autorot(shrunk.get(), &out, nullptr) == 0) image.reset(out);
@@ -129,13 +132,10 @@ std::optional<QImage> rawThumbnail(const Fd& fd, int longest) {
             image = rotated(std::move(shrunk), orientation);
           }
         }
-      } else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->bits == 8 &&
-                 (thumb->colors == 3 || thumb->colors == 1)) {
-        VipsImage* mem = vips_image_new_from_memory_copy(thumb->data, thumb->data_size,
-                                                         thumb->width, thumb->height,
+      } else if (thumb->type == LIBRAW_IMAGE_BITMAP && thumb->bits == 8 && (thumb->colors == 3 || thumb->colors == 1)) {
+        VipsImage* mem = vips_image_new_from_memory_copy(thumb->data, thumb->data_size, thumb->width, thumb->height,
                                                          thumb->colors, VIPS_FORMAT_UCHAR);
-        if (mem && vips_thumbnail_image(mem, &out, longest, "height", longest, "size",
-                                        VIPS_SIZE_DOWN, nullptr) == 0)
+        if (mem && vips_thumbnail_image(mem, &out, longest, "height", longest, "size", VIPS_SIZE_DOWN, nullptr) == 0)
           image = rotated(VipsPtr(out), orientation);
         if (mem) g_object_unref(mem);
       }
@@ -147,16 +147,13 @@ std::optional<QImage> rawThumbnail(const Fd& fd, int longest) {
     raw->params.half_size = 1;
     raw->params.use_camera_wb = 1;
     int err = 0;
-    if (libraw_unpack(raw.get()) == LIBRAW_SUCCESS &&
-        libraw_dcraw_process(raw.get()) == LIBRAW_SUCCESS) {
+    if (libraw_unpack(raw.get()) == LIBRAW_SUCCESS && libraw_dcraw_process(raw.get()) == LIBRAW_SUCCESS) {
       libraw_processed_image_t* full = libraw_dcraw_make_mem_image(raw.get(), &err);
       if (full && full->type == LIBRAW_IMAGE_BITMAP && full->bits == 8) {
-        VipsImage* mem = vips_image_new_from_memory_copy(full->data, full->data_size,
-                                                         full->width, full->height,
+        VipsImage* mem = vips_image_new_from_memory_copy(full->data, full->data_size, full->width, full->height,
                                                          full->colors, VIPS_FORMAT_UCHAR);
         VipsImage* out = nullptr;
-        if (mem && vips_thumbnail_image(mem, &out, longest, "height", longest, "size",
-                                        VIPS_SIZE_DOWN, nullptr) == 0)
+        if (mem && vips_thumbnail_image(mem, &out, longest, "height", longest, "size", VIPS_SIZE_DOWN, nullptr) == 0)
           image.reset(out);
         if (mem) g_object_unref(mem);
       }
@@ -197,8 +194,8 @@ std::optional<QImage> qtRead(const Fd& fd, int longest, Header* header) {
   if (image.isNull()) return std::nullopt;
   if (std::max(image.width(), image.height()) > longest)
     image = image.scaled(longest, longest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied
-                                                        : QImage::Format_RGBX8888);
+  image =
+      image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBX8888);
   return image;
 }
 
@@ -276,11 +273,23 @@ std::optional<Header> photoshopHeader(const Fd& fd) {
   if (h.width < 1 || h.height < 1) return std::nullopt;
   int colours = 3;
   switch (mode) {
-    case 1: case 8: h.colour = QStringLiteral("Gray"); colours = 1; break;
-    case 3: h.colour = QStringLiteral("RGB"); break;
-    case 4: h.colour = QStringLiteral("CMYK"); colours = 4; break;
-    case 9: h.colour = QStringLiteral("Lab"); break;
-    default: break;
+    case 1:
+    case 8:
+      h.colour = QStringLiteral("Gray");
+      colours = 1;
+      break;
+    case 3:
+      h.colour = QStringLiteral("RGB");
+      break;
+    case 4:
+      h.colour = QStringLiteral("CMYK");
+      colours = 4;
+      break;
+    case 9:
+      h.colour = QStringLiteral("Lab");
+      break;
+    default:
+      break;
   }
   h.alpha = channels > colours;
   return h;
@@ -330,9 +339,8 @@ bool photoshopWhole(const unsigned char* b, std::uint64_t size) {
 }  // namespace
 
 bool isRaw(const QString& ext) {
-  static const QSet<QString> raws{"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf",
-                                  "sr2", "raf", "orf", "rw2", "pef", "raw", "3fr", "erf",
-                                  "mrw", "x3f"};
+  static const QSet<QString> raws{"dng", "cr2", "cr3", "crw", "nef", "nrw", "arw", "srf", "sr2",
+                                  "raf", "orf", "rw2", "pef", "raw", "3fr", "erf", "mrw", "x3f"};
   return raws.contains(ext);
 }
 
@@ -387,8 +395,8 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
     size_t size = 0;
     copy.reset(Vips::readAll(fd.fd, &size));
     if (!copy || !photoshopWhole(static_cast<const unsigned char*>(copy.get()), size) ||
-        vips_thumbnail_buffer(copy.get(), size, &out, longest, "height", longest,
-                                       "size", VIPS_SIZE_DOWN, nullptr) != 0) {
+        vips_thumbnail_buffer(copy.get(), size, &out, longest, "height", longest, "size", VIPS_SIZE_DOWN, nullptr) !=
+            0) {
       vips_error_clear();
       return std::nullopt;
     }
@@ -396,21 +404,18 @@ std::optional<QImage> thumbnail(const QString& path, const QString& ext, int lon
     VipsPtr head = opened(fd, ext);
     if (!head) return std::nullopt;
     // Vector drawings are drawn at the wanted size; their own size costs nothing.
-    const bool vector = vips_image_get_typeof(head.get(), "vips-loader") &&
-                        QByteArray(loaderOf(head.get())).startsWith("svgload");
-    if (!vector && !modest(vips_image_get_width(head.get()), vips_image_get_height(head.get())))
-      return std::nullopt;
+    const bool vector =
+        vips_image_get_typeof(head.get(), "vips-loader") && QByteArray(loaderOf(head.get())).startsWith("svgload");
+    if (!vector && !modest(vips_image_get_width(head.get()), vips_image_get_height(head.get()))) return std::nullopt;
     head.reset();
     SourcePtr src(Vips::readingSource(fd.fd));
-    const int rc = src ? vips_thumbnail_source(src.get(), &out, longest, "height", longest, "size",
-                                               VIPS_SIZE_DOWN, nullptr)
-                       : vips_thumbnail(fd.name().constData(), &out, longest, "height", longest,
-                                        "size", VIPS_SIZE_DOWN, nullptr);
+    const int rc =
+        src ? vips_thumbnail_source(src.get(), &out, longest, "height", longest, "size", VIPS_SIZE_DOWN, nullptr)
+            : vips_thumbnail(fd.name().constData(), &out, longest, "height", longest, "size", VIPS_SIZE_DOWN, nullptr);
     if (rc != 0 && loaderOnlyByName(fd, ext)) {
       vips_error_clear();
       out = nullptr;
-      if (vips_thumbnail(fd.name().constData(), &out, longest, "height", longest, "size",
-                         VIPS_SIZE_DOWN, nullptr) != 0)
+      if (vips_thumbnail(fd.name().constData(), &out, longest, "height", longest, "size", VIPS_SIZE_DOWN, nullptr) != 0)
         out = nullptr;
     }
     if (!out) {

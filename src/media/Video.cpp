@@ -28,12 +28,10 @@ namespace {
 
 // Container formats a picture browser meets; anything else (playlists, concatenation lists,
 // raw streams named like videos) is refused before it can reach for other files.
-constexpr const char* formats =
-    "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,asf,mxf,flv,ogg,mpegvideo";
+constexpr const char* formats = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm,avi,mpeg,mpegts,asf,mxf,flv,ogg,mpegvideo";
 
 std::int64_t nowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -62,8 +60,7 @@ std::optional<T> within(std::chrono::milliseconds wait, F fn) {
   mediaPool()->start([box, done, until, policy, fn = std::move(fn)]() mutable {
     const int before = Fs::downloadPolicy();
     Fs::setDownloadPolicy(policy);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() > 0) box->set(fn(left));
     Fs::setDownloadPolicy(before);
     done->release();
@@ -167,11 +164,9 @@ std::unique_ptr<FileReader> FileReader::open(const QString& path, std::chrono::m
 }
 
 std::optional<double> FileReader::duration() const {
-  if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0)
-    return double(d->fmt->duration) / AV_TIME_BASE;
+  if (d->fmt->duration != AV_NOPTS_VALUE && d->fmt->duration > 0) return double(d->fmt->duration) / AV_TIME_BASE;
   const AVStream* st = d->fmt->streams[d->stream];
-  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-    return double(st->duration) * av_q2d(st->time_base);
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0) return double(st->duration) * av_q2d(st->time_base);
   return std::nullopt;
 }
 
@@ -188,8 +183,7 @@ std::optional<QImage> FileReader::frame(double seconds, double before, double af
   if (!d.codec) {
     if (!d.decoder) return std::nullopt;
     d.codec = avcodec_alloc_context3(d.decoder);
-    if (!d.codec || avcodec_parameters_to_context(d.codec, st->codecpar) < 0)
-      return std::nullopt;
+    if (!d.codec || avcodec_parameters_to_context(d.codec, st->codecpar) < 0) return std::nullopt;
     d.codec->thread_count = 1;  // our queues give the parallelism
     d.codec->pkt_timebase = st->time_base;
     if (avcodec_open2(d.codec, d.decoder, nullptr) < 0) return std::nullopt;
@@ -252,8 +246,8 @@ std::optional<QImage> FileReader::frame(double seconds, double before, double af
   const double s = longest > 0 ? std::min(1.0, longest / std::max(w, h)) : 1.0;
   const int W = std::max(1, int(std::lround(w * s))), H = std::max(1, int(std::lround(h * s)));
   QImage out(W, H, QImage::Format_RGBX8888);
-  SwsContext* sws = sws_getContext(got->width, got->height, AVPixelFormat(got->format), W, H,
-                                   AV_PIX_FMT_RGB0, SWS_BICUBIC, nullptr, nullptr, nullptr);
+  SwsContext* sws = sws_getContext(got->width, got->height, AVPixelFormat(got->format), W, H, AV_PIX_FMT_RGB0,
+                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
   bool ok = false;
   if (sws && !out.isNull()) {
     uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
@@ -281,8 +275,7 @@ std::unique_ptr<Reader> openReader(const QString& path, std::chrono::millisecond
 }
 
 std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) {
-  return within<QImage>(wait, [path, longest](std::chrono::milliseconds left)
-                                  -> std::optional<QImage> {
+  return within<QImage>(wait, [path, longest](std::chrono::milliseconds left) -> std::optional<QImage> {
     auto r = FileReader::open(path, left);
     if (!r) return std::nullopt;
     return r->frame(stillTime(r->duration()), 1.0, 1.0, longest);

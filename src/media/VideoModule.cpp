@@ -13,17 +13,14 @@ public:
   std::optional<Video::Facts> facts(const QString& path, std::chrono::milliseconds wait) override {
     return Video::facts(path, wait);
   }
-  std::optional<QImage> still(const QString& path, double longest,
-                              std::chrono::milliseconds wait) override {
+  std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) override {
     return Video::still(path, longest, wait);
   }
 };
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int zaruruz_media_version() {
-  return Media::version;
-}
+extern "C" __attribute__((visibility("default"))) int zaruruz_media_version() { return Media::version; }
 
 extern "C" __attribute__((visibility("default"))) Videos* zaruruz_videos(const Media::Host* host) {
   setHost(host);

@@ -29,9 +29,8 @@ void start() {
     // Loaders marked untrusted are off, except the few that read picture formats we show;
     // allowed() narrows those further by file name.
     vips_block_untrusted_set(TRUE);
-    for (const char* name : {"VipsForeignLoadSvg", "VipsForeignLoadJxl", "VipsForeignLoadJp2k",
-                             "VipsForeignLoadRad", "VipsForeignLoadOpenexr",
-                             "VipsForeignLoadMagick"})
+    for (const char* name : {"VipsForeignLoadSvg", "VipsForeignLoadJxl", "VipsForeignLoadJp2k", "VipsForeignLoadRad",
+                             "VipsForeignLoadOpenexr", "VipsForeignLoadMagick"})
       vips_operation_block_set(name, FALSE);
   });
 }
@@ -50,9 +49,8 @@ static QString base(QString loader) {
 }
 
 bool allowed(const QString& loader, const QString& ext) {
-  static const QSet<QString> common{"jpegload", "pngload",  "webpload",   "tiffload",
-                                    "heifload", "gifload",  "jxlload",    "jp2kload",
-                                    "radload",  "openexrload"};
+  static const QSet<QString> common{"jpegload", "pngload", "webpload", "tiffload", "heifload",
+                                    "gifload",  "jxlload", "jp2kload", "radload",  "openexrload"};
   const QString b = base(loader);
   if (common.contains(b)) return true;
   if (b == "svgload") return ext == "svg" || ext == "svgz";
@@ -118,11 +116,12 @@ VipsSource* readingSource(int fd) {
   auto* r = new Reader{own, 0};
   g_signal_connect(source, "read", G_CALLBACK(readSome), r);
   g_signal_connect(source, "seek", G_CALLBACK(seekTo), r);
-  g_object_set_data_full(G_OBJECT(source), "zr-reader", r, +[](gpointer p) {
-    auto* reader = static_cast<Reader*>(p);
-    ::close(reader->fd);
-    delete reader;
-  });
+  g_object_set_data_full(
+      G_OBJECT(source), "zr-reader", r, +[](gpointer p) {
+        auto* reader = static_cast<Reader*>(p);
+        ::close(reader->fd);
+        delete reader;
+      });
   return VIPS_SOURCE(source);
 }
 
@@ -165,15 +164,13 @@ QImage toImage(VipsImage* in) {
   };
 
   const VipsInterpretation it = vips_image_guess_interpretation(cur);
-  const bool grey = (it == VIPS_INTERPRETATION_B_W || it == VIPS_INTERPRETATION_GREY16) &&
-                    vips_image_get_bands(cur) <= 2;
+  const bool grey =
+      (it == VIPS_INTERPRETATION_B_W || it == VIPS_INTERPRETATION_GREY16) && vips_image_get_bands(cur) <= 2;
   const bool greyAlpha = grey && vips_image_get_bands(cur) == 2;
-  const VipsInterpretation target =
-      grey && !greyAlpha ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
+  const VipsInterpretation target = grey && !greyAlpha ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB;
   if (it != target || vips_image_get_format(cur) != VIPS_FORMAT_UCHAR) {
     VipsImage* out = nullptr;
-    if (vips_colourspace_issupported(cur))
-      step(vips_colourspace(cur, &out, target, nullptr), out);
+    if (vips_colourspace_issupported(cur)) step(vips_colourspace(cur, &out, target, nullptr), out);
     if (!failed && vips_image_get_format(cur) != VIPS_FORMAT_UCHAR) {
       out = nullptr;
       step(vips_cast_uchar(cur, &out, nullptr), out);
@@ -203,12 +200,11 @@ QImage toImage(VipsImage* in) {
           result = QImage(bytes, w, h, row, QImage::Format_Grayscale8).copy();
           break;
         case 3:
-          result = QImage(bytes, w, h, row, QImage::Format_RGB888)
-                       .convertToFormat(QImage::Format_RGBX8888);
+          result = QImage(bytes, w, h, row, QImage::Format_RGB888).convertToFormat(QImage::Format_RGBX8888);
           break;
         case 4:
-          result = QImage(bytes, w, h, row, QImage::Format_RGBA8888)
-                       .convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+          result =
+              QImage(bytes, w, h, row, QImage::Format_RGBA8888).convertToFormat(QImage::Format_RGBA8888_Premultiplied);
           break;
         default:
           break;

@@ -68,7 +68,7 @@ GAppInfo* infoOf(const App& app) {
 }  // namespace
 
 QString typeOf(const QString& path) {
-  struct stat st{};
+  struct stat st {};
   if (::lstat(Fs::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
     return QStringLiteral("inode/directory");
   const QByteArray name = Fs::encodeName(QFileInfo(path).fileName());
@@ -143,15 +143,16 @@ bool reveal(const QStringList& paths) {
   auto offered = [&] {
     if (!bus.isConnected() || !bus.interface()) return false;
     if (bus.interface()->isServiceRegistered(service).value()) return true;
-    const QDBusMessage names = bus.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")), QDBus::Block, 1000);
+    const QDBusMessage names = bus.call(
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ListActivatableNames")),
+        QDBus::Block, 1000);
     return !names.arguments().isEmpty() && names.arguments().front().toStringList().contains(service);
   };
   if (offered()) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
     // Not waited for: a file manager that is slow to start must not hold the window.
     if (bus.send(call)) return true;

@@ -48,8 +48,7 @@ std::vector<std::size_t> order(const std::vector<QString>& names, const std::vec
   auto rank = [&](const std::function<bool(std::size_t, std::size_t)>& same) {
     if (!ranks) return;
     ranks->assign(n, 0);
-    for (std::size_t k = 1; k < n; ++k)
-      (*ranks)[idx[k]] = same(idx[k - 1], idx[k]) ? (*ranks)[idx[k - 1]] : k;
+    for (std::size_t k = 1; k < n; ++k) (*ranks)[idx[k]] = same(idx[k - 1], idx[k]) ? (*ranks)[idx[k - 1]] : k;
   };
   if (n < 256) {
     const QCollator& c = collator();
@@ -101,8 +100,10 @@ std::vector<std::size_t> order(const std::vector<QString>& names, const std::vec
       std::size_t a = k > len ? k - len : 0, b = std::min(k, m);
       while (a < b) {
         const std::size_t i = (a + b) / 2, j = k - i;
-        if (less(idx[t.mid + j - 1], idx[t.lo + i])) b = i;
-        else a = i + 1;
+        if (less(idx[t.mid + j - 1], idx[t.lo + i]))
+          b = i;
+        else
+          a = i + 1;
       }
       return a;
     };
@@ -110,8 +111,8 @@ std::vector<std::size_t> order(const std::vector<QString>& names, const std::vec
       const Task& t = tasks[k];
       const std::size_t i0 = split(t, t.from - t.lo), i1 = split(t, t.to - t.lo);
       const std::size_t j0 = t.from - t.lo - i0, j1 = t.to - t.lo - i1;
-      std::merge(idx.begin() + t.lo + i0, idx.begin() + t.lo + i1, idx.begin() + t.mid + j0,
-                 idx.begin() + t.mid + j1, spare.begin() + t.from, less);
+      std::merge(idx.begin() + t.lo + i0, idx.begin() + t.lo + i1, idx.begin() + t.mid + j0, idx.begin() + t.mid + j1,
+                 spare.begin() + t.from, less);
     });
     idx.swap(spare);
   }

@@ -182,8 +182,7 @@ namespace {
 
 std::optional<Stat> statxOf(const char* path, int dirfd = AT_FDCWD) {
   struct statx sx {};
-  if (::statx(dirfd, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-              STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+  if (::statx(dirfd, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return std::nullopt;
   Stat st;
   st.mode = sx.stx_mode;
@@ -255,8 +254,8 @@ std::shared_ptr<const std::set<QByteArray>> hiddenNames(const QByteArray& folder
   {
     std::lock_guard hold(hiddenLock);
     auto it = hiddenCache().constFind(folder);
-    if (it != hiddenCache().constEnd() && it->mtimeSec == st->mtimeSec &&
-        it->mtimeNsec == st->mtimeNsec && it->size == st->size && it->ino == st->ino)
+    if (it != hiddenCache().constEnd() && it->mtimeSec == st->mtimeSec && it->mtimeNsec == st->mtimeNsec &&
+        it->size == st->size && it->ino == st->ino)
       return it->names;
   }
   HiddenList entry{st->mtimeSec, st->mtimeNsec, st->size, st->ino, loadHidden(file)};
@@ -271,9 +270,7 @@ bool listedHidden(const QByteArray& folder, const QByteArray& name) {
   return names && names->count(name);
 }
 
-bool dataless(const QByteArray& path) {
-  return ::lgetxattr(path.constData(), datalessAttr, nullptr, 0) >= 0;
-}
+bool dataless(const QByteArray& path) { return ::lgetxattr(path.constData(), datalessAttr, nullptr, 0) >= 0; }
 
 std::uint32_t flags(const QByteArray& path) {
   std::uint32_t word = 0;
@@ -326,9 +323,7 @@ QByteArray attrNamesAt(int dirfd, const QByteArray& name, const QByteArray& full
   return {};
 }
 
-std::optional<Stat> lstat(const QString& path, bool withFlags) {
-  return lstat(encodeName(path), withFlags);
-}
+std::optional<Stat> lstat(const QString& path, bool withFlags) { return lstat(encodeName(path), withFlags); }
 
 namespace {
 thread_local int policy = 0;

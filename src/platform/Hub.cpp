@@ -17,14 +17,19 @@ void Hub::post(const QString& name) {
   if (QThread::currentThread() == hub.thread()) {
     hub.deliver(name);
   } else {
-    QMetaObject::invokeMethod(&hub, [name, &hub] { hub.deliver(name); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &hub, [name, &hub] { hub.deliver(name); }, Qt::QueuedConnection);
   }
 }
 
 void Hub::deliver(const QString& name) {
-  if (name == QLatin1String(colours)) emit coloursChanged();
-  else if (name == QLatin1String(favourites)) emit favouritesChanged();
-  else if (name == QLatin1String(update)) emit updateChanged();
-  else if (name == QLatin1String(volumes)) emit volumesChanged();
+  if (name == QLatin1String(colours))
+    emit coloursChanged();
+  else if (name == QLatin1String(favourites))
+    emit favouritesChanged();
+  else if (name == QLatin1String(update))
+    emit updateChanged();
+  else if (name == QLatin1String(volumes))
+    emit volumesChanged();
   emit posted(name);
 }

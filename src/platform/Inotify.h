@@ -9,10 +9,10 @@
 class Inotify {
 public:
   struct Event {
-    int wd = -1;             // -1 for a queue overflow
+    int wd = -1;  // -1 for a queue overflow
     std::uint32_t mask = 0;
     std::uint32_t cookie = 0;
-    QByteArray name;         // the child's name, empty for the watched entry itself
+    QByteArray name;  // the child's name, empty for the watched entry itself
   };
 
   Inotify();

@@ -262,9 +262,12 @@ bool xmlWithin(const QByteArray& bytes, std::size_t limit) {
   while ((p = static_cast<const char*>(std::memchr(p, '<', std::size_t(end - p))))) {
     const std::size_t left = std::size_t(end - p);
     const char* skip = nullptr;
-    if (left >= 4 && std::memcmp(p, "<!--", 4) == 0) skip = after(p + 4, end, "-->");
-    else if (left >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) skip = after(p + 9, end, "]]>");
-    else if (left >= 2 && p[1] == '?') skip = after(p + 2, end, "?>");
+    if (left >= 4 && std::memcmp(p, "<!--", 4) == 0)
+      skip = after(p + 4, end, "-->");
+    else if (left >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0)
+      skip = after(p + 9, end, "]]>");
+    else if (left >= 2 && p[1] == '?')
+      skip = after(p + 2, end, "?>");
     if (skip || (left >= 4 && (std::memcmp(p, "<!--", 4) == 0 || std::memcmp(p, "<![C", 4) == 0)) ||
         (left >= 2 && p[1] == '?')) {
       if (!skip) return true;  // unterminated: libplist refuses it without nesting further

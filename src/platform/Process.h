@@ -19,7 +19,6 @@ struct Result {
 // Runs program with arguments (argv[0] is the program path). inputFd, when not -1, becomes the
 // child's standard input; otherwise the child inherits ours. Blocks until the child has ended
 // and its standard error is read to the end, or until timeoutMs (negative: no limit).
-Result run(const QByteArray& program, const QList<QByteArray>& arguments, int inputFd,
-           int timeoutMs);
+Result run(const QByteArray& program, const QList<QByteArray>& arguments, int inputFd, int timeoutMs);
 
 }  // namespace Process

@@ -55,9 +55,7 @@ QThreadPool* utility() {
   return pool;
 }
 
-void async(QThreadPool* pool, std::function<void()> fn, int priority) {
-  pool->start(std::move(fn), priority);
-}
+void async(QThreadPool* pool, std::function<void()> fn, int priority) { pool->start(std::move(fn), priority); }
 
 bool isMain() {
   auto* app = QCoreApplication::instance();
@@ -69,7 +67,8 @@ void onMain(QObject* context, std::function<void()> fn) {
   if (!target) return;
   QPointer<QObject> guard(target);
   QMetaObject::invokeMethod(
-      target, [guard, fn = std::move(fn)] {
+      target,
+      [guard, fn = std::move(fn)] {
         if (guard) fn();
       },
       Qt::QueuedConnection);

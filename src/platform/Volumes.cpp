@@ -24,7 +24,9 @@ QString user() {
   return u;
 }
 
-bool below(const QString& root, const QString& path) { return path.startsWith(root + '/') && path.size() > root.size() + 1; }
+bool below(const QString& root, const QString& path) {
+  return path.startsWith(root + '/') && path.size() > root.size() + 1;
+}
 
 }  // namespace
 

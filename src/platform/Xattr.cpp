@@ -44,8 +44,7 @@ int set(const QString& path, const char* macName, const QByteArray& value, bool 
 
 int remove(const QString& path, const char* macName, bool follow) {
   QByteArray p = Fs::encodeName(path), n = mapped(macName);
-  int rc = follow ? ::removexattr(p.constData(), n.constData())
-                  : ::lremovexattr(p.constData(), n.constData());
+  int rc = follow ? ::removexattr(p.constData(), n.constData()) : ::lremovexattr(p.constData(), n.constData());
   return rc == 0 ? 0 : errno;
 }
 

@@ -24,7 +24,8 @@ protected:
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     QSizeF size = QSizeF(frame.size()) / devicePixelRatioF();
-    if (size.width() > width() || size.height() > height()) size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);  // never enlarged
+    if (size.width() > width() || size.height() > height())
+      size.scale(QSizeF(this->size()), Qt::KeepAspectRatio);  // never enlarged
     p.drawImage(QRectF(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size), frame);
   }
 };

@@ -33,8 +33,7 @@ struct Loader {
 
   // Runs once, outside the lock: dlopen can take tens of milliseconds.
   void load() {
-    static const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy,
-                                  &Fs::setDownloadPolicy};
+    static const Media::Host host{&Fs::openForReading, &Fs::encodeName, &Fs::downloadPolicy, &Fs::setDownloadPolicy};
     void* h = Module::open("media", QString::fromLatin1(file), "zaruruz_media_version", Media::version);
     auto make = reinterpret_cast<void* (*)(const Media::Host*)>(Module::symbol(h, entry));
     void* m = make ? make(&host) : nullptr;
@@ -59,7 +58,8 @@ struct Loader {
       ~Said() {
         if (window)
           std::fprintf(stderr, "Zaruruz: the window waited %.0f ms for the media module (%s)\n",
-                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count(), file);
+                       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count(),
+                       file);
       }
     } said{window, file, asked};
     for (;;) {
@@ -71,9 +71,7 @@ struct Loader {
           break;
         case Stage::held:
           // A window that never paints (a run without one) must not keep the readers away.
-          if (!onMainThread() &&
-              changed.wait_for(guard, std::chrono::seconds(1)) == std::cv_status::no_timeout)
-            break;
+          if (!onMainThread() && changed.wait_for(guard, std::chrono::seconds(1)) == std::cv_status::no_timeout) break;
           if (stage != Stage::held) break;
           [[fallthrough]];
         case Stage::free:
@@ -208,9 +206,7 @@ Pdf openPdf(const QString& path) {
   return Pdf(m ? m->openPdf(path) : nullptr);
 }
 
-Page pdfPage(PopplerDocument* doc, int index) {
-  return Page(doc ? Media::get()->pdfPage(doc, index) : nullptr);
-}
+Page pdfPage(PopplerDocument* doc, int index) { return Page(doc ? Media::get()->pdfPage(doc, index) : nullptr); }
 
 int pdfPages(PopplerDocument* doc) { return doc ? Media::get()->pdfPages(doc) : 0; }
 

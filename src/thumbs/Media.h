@@ -72,6 +72,5 @@ public:
   virtual ~Videos() = default;
   virtual std::unique_ptr<Video::Reader> open(const QString& path, std::chrono::milliseconds wait) = 0;
   virtual std::optional<Video::Facts> facts(const QString& path, std::chrono::milliseconds wait) = 0;
-  virtual std::optional<QImage> still(const QString& path, double longest,
-                                      std::chrono::milliseconds wait) = 0;
+  virtual std::optional<QImage> still(const QString& path, double longest, std::chrono::milliseconds wait) = 0;
 };

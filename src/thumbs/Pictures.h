@@ -11,9 +11,9 @@
 namespace Pictures {
 
 struct Header {
-  int width = 0;         // stored pixels, before orientation
+  int width = 0;  // stored pixels, before orientation
   int height = 0;
-  int orientation = 1;   // EXIF orientation 1-8
+  int orientation = 1;            // EXIF orientation 1-8
   std::optional<QString> colour;  // "RGB", "Gray", "CMYK", "Lab"
   bool alpha = false;
 };

@@ -104,9 +104,8 @@ MediaInfo info(const Item& item) {
     auto it = facts().constFind(key);
     if (it != facts().constEnd()) return *it;
   }
-  MediaInfo m = Disk::isOnlineOnly(item.path())
-                    ? spotlight(item)
-                    : Disk::withoutDownloading([&] { return read(item); });
+  MediaInfo m =
+      Disk::isOnlineOnly(item.path()) ? spotlight(item) : Disk::withoutDownloading([&] { return read(item); });
   std::lock_guard guard(lock());
   facts().insert(key, m);
   return m;

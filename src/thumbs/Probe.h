@@ -11,20 +11,24 @@
 struct Item;
 
 struct MediaInfo {
-  double width = 0;                   // pixels as shown (after rotation); points for vectors
+  double width = 0;  // pixels as shown (after rotation); points for vectors
   double height = 0;
-  std::optional<double> duration;     // seconds, videos only
-  std::optional<QString> colour;      // colour model name, e.g. "RGB", "CMYK", "Gray"
-  std::optional<bool> alpha;          // picture readers only
-  bool vector = false;                // PDF, Illustrator, SVG, EPS, InDesign
-  std::optional<int> pages;           // PDF and Illustrator page count
+  std::optional<double> duration;  // seconds, videos only
+  std::optional<QString> colour;   // colour model name, e.g. "RGB", "CMYK", "Gray"
+  std::optional<bool> alpha;       // picture readers only
+  bool vector = false;             // PDF, Illustrator, SVG, EPS, InDesign
+  std::optional<int> pages;        // PDF and Illustrator page count
 
   MediaInfo() = default;
-  MediaInfo(double width, double height, std::optional<double> duration,
-            std::optional<QString> colour, std::optional<bool> alpha, bool vector,
-            std::optional<int> pages)
-      : width(width), height(height), duration(duration), colour(std::move(colour)),
-        alpha(alpha), vector(vector), pages(pages) {}
+  MediaInfo(double width, double height, std::optional<double> duration, std::optional<QString> colour,
+            std::optional<bool> alpha, bool vector, std::optional<int> pages)
+      : width(width),
+        height(height),
+        duration(duration),
+        colour(std::move(colour)),
+        alpha(alpha),
+        vector(vector),
+        pages(pages) {}
 
   // width / height when both are positive.
   std::optional<double> ratio() const {

@@ -24,8 +24,8 @@
 namespace {
 
 struct Thumbnailer {
-  QString program;     // absolute
-  QStringList args;    // with %s %u %i %o %% still in them
+  QString program;   // absolute
+  QStringList args;  // with %s %u %i %o %% still in them
   QStringList mimes;
 };
 
@@ -73,9 +73,12 @@ std::vector<Thumbnailer> readThumbnailers() {
         const int eq = line.indexOf('=');
         if (eq < 0) continue;
         const QString k = line.left(eq).trimmed(), v = line.mid(eq + 1).trimmed();
-        if (k == "Exec") exec = v;
-        else if (k == "TryExec") tryExec = v;
-        else if (k == "MimeType") mimes = v.split(';', Qt::SkipEmptyParts);
+        if (k == "Exec")
+          exec = v;
+        else if (k == "TryExec")
+          tryExec = v;
+        else if (k == "MimeType")
+          mimes = v.split(';', Qt::SkipEmptyParts);
       }
       if (!tryExec.isEmpty() && resolve(tryExec).isEmpty()) continue;
       QStringList args = QProcess::splitCommand(exec);
@@ -143,8 +146,7 @@ std::optional<QImage> Thumbs::quickLook(const QString& path, double side) {
   QString input = path;
   if (Fs::hasRawBytes(path)) {
     const QString suffix = QFileInfo(path).suffix();
-    input = scratch.filePath(suffix.isEmpty() || Fs::hasRawBytes(suffix) ? QStringLiteral("input")
-                                                                         : "input." + suffix);
+    input = scratch.filePath(suffix.isEmpty() || Fs::hasRawBytes(suffix) ? QStringLiteral("input") : "input." + suffix);
     if (::symlink(name.constData(), Fs::encodeName(input).constData()) != 0) return std::nullopt;
   }
 
@@ -167,11 +169,16 @@ std::optional<QImage> Thumbs::quickLook(const QString& path, double side) {
         continue;
       }
       const QChar c = a[++i];
-      if (c == 's') filled += QString::number(int(side));
-      else if (c == 'u') filled += QString::fromLatin1(Fs::fileUri(input));
-      else if (c == 'i') filled += input;  // absolute, so never taken for an option
-      else if (c == 'o') filled += out;
-      else if (c == '%') filled += '%';
+      if (c == 's')
+        filled += QString::number(int(side));
+      else if (c == 'u')
+        filled += QString::fromLatin1(Fs::fileUri(input));
+      else if (c == 'i')
+        filled += input;  // absolute, so never taken for an option
+      else if (c == 'o')
+        filled += out;
+      else if (c == '%')
+        filled += '%';
     }
     args << filled;
   }

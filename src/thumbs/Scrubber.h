@@ -45,7 +45,6 @@ public:
   void next(std::function<void(const QImage&)> done);
 
 private:
-
   struct Gen;
   std::shared_ptr<Gen> gen;
   double length;

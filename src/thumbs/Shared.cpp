@@ -36,10 +36,8 @@ std::optional<QString> thumbnail(const QString& path, double side) {
   const auto st = Fs::lstat(path, false);
   if (!st) return std::nullopt;
   const QByteArray uri = Fs::fileUri(path);
-  const QString name =
-      QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
-  const QString root =
-      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails/";
+  const QString name = QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex() + ".png";
+  const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails/";
   QStringList folders{"xx-large", "x-large", "large", "normal"};
   if (side <= 256) folders = QStringList{"large", "x-large", "xx-large", "normal"};
   const QByteArray mtime = QByteArray::number(qlonglong(st->mtimeSec));

@@ -148,8 +148,7 @@ Thumbs::Thumbs(Options options)
   }
   // A failure only means later disk writes fail too. Thumbnails show private pictures: the
   // folder is the user's alone, as the desktop's own thumbnail folders are.
-  if (QDir().mkpath(dir_))
-    QFile::setPermissions(dir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (QDir().mkpath(dir_)) QFile::setPermissions(dir_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
   // Deliveries and the prune timer belong to the main thread, wherever the engine was made.
   if (auto* app = QCoreApplication::instance()) {
@@ -158,9 +157,8 @@ Thumbs::Thumbs(Options options)
     const qint64 limit = options_.pruneLimit;
     const int delay = options_.pruneDelayMs;
     Queues::onMain(this, [this, dir, limit, delay] {
-      QTimer::singleShot(delay, this, [dir, limit] {
-        Queues::async(Queues::utility(), [dir, limit] { prune(dir, limit); });
-      });
+      QTimer::singleShot(delay, this,
+                         [dir, limit] { Queues::async(Queues::utility(), [dir, limit] { prune(dir, limit); }); });
       if (options_.trimEveryMs > 0) {
         auto* every = new QTimer(this);
         connect(every, &QTimer::timeout, this, [this] { trim(); });
@@ -209,8 +207,7 @@ QString Thumbs::key(const Item& item, int bucket) {
 }
 
 const std::set<QString>& Thumbs::oddOnes() {
-  static const std::set<QString> odd{"eps", "indd", "indt", "idml", "webm",
-                                     "mkv", "avi",  "wmv",  "mxf"};
+  static const std::set<QString> odd{"eps", "indd", "indt", "idml", "webm", "mkv", "avi", "wmv", "mxf"};
   return odd;
 }
 
@@ -223,10 +220,14 @@ Thumbs::Queue Thumbs::route(const Item& item) {
 
 QThreadPool* Thumbs::queue(Queue q) const {
   switch (q) {
-    case Queue::fast: return fast_.get();
-    case Queue::heavy: return heavy_.get();
-    case Queue::odd: return odd_.get();
-    case Queue::online: return online_.get();
+    case Queue::fast:
+      return fast_.get();
+    case Queue::heavy:
+      return heavy_.get();
+    case Queue::odd:
+      return odd_.get();
+    case Queue::online:
+      return online_.get();
   }
   return odd_.get();
 }
@@ -256,8 +257,8 @@ void Thumbs::keep(const QString& key, const Thumb& thumb) const {
 
 int Thumbs::trim() {
   const Pressure::Reading reading = options_.readings ? options_.readings() : Pressure::read();
-  const bool active = options_.active ? options_.active()
-                                      : QGuiApplication::applicationState() == Qt::ApplicationActive;
+  const bool active =
+      options_.active ? options_.active() : QGuiApplication::applicationState() == Qt::ApplicationActive;
   const std::int64_t at = now();
   std::vector<QString> drop;
   {
@@ -364,12 +365,10 @@ std::optional<QImage> Thumbs::finished(const QString& key) const {
   return h->t.image;
 }
 
-Thumbs::Op Thumbs::load(const Item& item, int want,
-                        std::function<void(std::optional<Thumb>)> done) {
-  return load(item, want, Finish{},
-              [done = std::move(done)](std::optional<Thumb> thumb, QImage) {
-                if (done) done(std::move(thumb));
-              });
+Thumbs::Op Thumbs::load(const Item& item, int want, std::function<void(std::optional<Thumb>)> done) {
+  return load(item, want, Finish{}, [done = std::move(done)](std::optional<Thumb> thumb, QImage) {
+    if (done) done(std::move(thumb));
+  });
 }
 
 Thumbs::Op Thumbs::load(const Item& item, int want, Finish finish,
@@ -403,8 +402,7 @@ Thumbs::Op Thumbs::finish(std::function<std::optional<Thumb>()> source, Finish f
                           std::function<void(QImage)> done) {
   auto job = std::make_shared<Job>();
   std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
-  job->work = [weak, source = std::move(source), finish = std::move(finish),
-               done = std::move(done)](Job& self) {
+  job->work = [weak, source = std::move(source), finish = std::move(finish), done = std::move(done)](Job& self) {
     auto cell = weak.lock();
     Thumbs* engine = cell ? cell->load() : nullptr;
     if (!engine || !finish) return;
@@ -452,8 +450,7 @@ std::optional<QImage> readCache(const QString& file) {
   if (image.isNull()) return std::nullopt;
   const struct timespec times[2] = {{0, UTIME_NOW}, {0, UTIME_OMIT}};
   ::futimens(fd, times);
-  if (image.hasAlphaChannel())
-    image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+  if (image.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
   return image;
 }
 
@@ -510,11 +507,9 @@ std::optional<QImage> Thumbs::render(const Item& item, int bucket) const {
   std::optional<QImage> image;
   if (ext == "pdf" || ext == "ai" || ext == "ait") {
     if (Draw::Pdf doc = Draw::openPdf(path))
-      if (Draw::Page page = Draw::pdfPage(doc.get(), 0))
-        image = Draw::page(page.get(), bucket, ext == "pdf");
+      if (Draw::Page page = Draw::pdfPage(doc.get(), 0)) image = Draw::page(page.get(), bucket, ext == "pdf");
   } else if (ext == "svg") {
-    if (auto vector = Draw::Vector::load(path))
-      image = Draw::nsImage(*vector, std::min(1600, bucket));
+    if (auto vector = Draw::Vector::load(path)) image = Draw::nsImage(*vector, std::min(1600, bucket));
   } else if (ext == "eps" || ext == "indd" || ext == "indt" || ext == "idml") {
     return quickLook(path, bucket);
   } else if (item.kind == Kind::video) {
@@ -574,8 +569,7 @@ void Thumbs::prune(const QString& dir, qint64 limit) {
   }
   ::closedir(d);
   if (total <= limit) return;
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
   const qint64 target = (limit * 3) / 4;
   for (const Entry& e : entries) {
     if (total < target) break;

@@ -22,9 +22,9 @@
 class QThreadPool;
 
 struct Thumb {
-  QImage image;                       // sRGB or grey
-  std::optional<Draw::Ground> ground; // backdrop for a picture with transparent parts
-  int longest = 0;                    // the bucket it was made for, not its pixel size
+  QImage image;                        // sRGB or grey
+  std::optional<Draw::Ground> ground;  // backdrop for a picture with transparent parts
+  int longest = 0;                     // the bucket it was made for, not its pixel size
 };
 
 class Thumbs : public QObject {
@@ -69,10 +69,10 @@ public:
   };
 
   struct Options {
-    QString dir;                    // disk cache folder; empty: the user's cache folder
-    int pruneDelayMs = 20000;       // the disk cache is trimmed this long after start
+    QString dir;               // disk cache folder; empty: the user's cache folder
+    int pruneDelayMs = 20000;  // the disk cache is trimmed this long after start
     qint64 pruneLimit = 1'500'000'000;
-    double diskAfter = 0.04;        // renders slower than this (seconds) go to disk
+    double diskAfter = 0.04;  // renders slower than this (seconds) go to disk
     // Replaces make() (tests): the renderer every job calls.
     std::function<std::optional<Thumb>(const Item&, int)> render;
     // What the memory's trim reads (tests replace them): the machine's memory readings,
@@ -100,12 +100,10 @@ public:
   // thumbnail already in memory is not made again. With a finish, `done` also gets the
   // finished picture (none without a thumbnail). Without `done` the results are only kept.
   Op load(const Item& item, int want, std::function<void(std::optional<Thumb>)> done);
-  Op load(const Item& item, int want, Finish finish,
-          std::function<void(std::optional<Thumb>, QImage picture)> done);
+  Op load(const Item& item, int want, Finish finish, std::function<void(std::optional<Thumb>, QImage picture)> done);
   // Finishes a picture from a source (a thumbnail at hand, a type icon) on the fast queue;
   // `done` as for load, with none when the source gives nothing.
-  Op finish(std::function<std::optional<Thumb>()> source, Finish finish,
-            std::function<void(QImage picture)> done);
+  Op finish(std::function<std::optional<Thumb>()> source, Finish finish, std::function<void(QImage picture)> done);
   // A finished picture kept in memory under its key.
   std::optional<QImage> finished(const QString& key) const;
 

@@ -18,8 +18,8 @@ QStringList bases() {
   QStringList out;
   const QString home = QDir::homePath() + QStringLiteral("/.icons");
   if (QFileInfo(home).isDir()) out << home;
-  for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation,
-                                                      QStringLiteral("icons"), QStandardPaths::LocateDirectory))
+  for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                      QStandardPaths::LocateDirectory))
     if (!out.contains(dir)) out << dir;
   return out;
 }
@@ -38,8 +38,7 @@ QImage page() {
 
 }  // namespace
 
-std::optional<QString> TypeIcon::file(const QString& name, const QStringList& themes,
-                                      const QStringList& folders) {
+std::optional<QString> TypeIcon::file(const QString& name, const QStringList& themes, const QStringList& folders) {
   if (name.isEmpty()) return std::nullopt;
   for (const QString& theme : themes)
     for (int size : sizes)

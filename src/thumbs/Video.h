@@ -28,8 +28,7 @@ public:
   virtual QSizeF shown() const = 0;
   // The frame nearest after `seconds - before` (within `before`/`after` of the moment where
   // the file allows), upright, fitted into longest x longest without enlarging.
-  virtual std::optional<QImage> frame(double seconds, double before, double after,
-                                      double longest) = 0;
+  virtual std::optional<QImage> frame(double seconds, double before, double after, double longest) = 0;
 
   // Every library call gives up once this passes (or after cancel()); both may come from
   // another thread.

@@ -52,7 +52,7 @@ int openPlain(const QString& path) {
 // The whole of a small regular file; none when it is missing, not regular or too large.
 std::optional<QByteArray> readSmall(const QString& path, qint64 cap) {
   Fd f(openPlain(path));
-  struct stat st{};
+  struct stat st {};
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap) return std::nullopt;
   QByteArray bytes;
   char buffer[65536];
@@ -150,11 +150,13 @@ std::unique_ptr<Crypto::Sha256> sha256() {
 // elsewhere). A large file is mapped, so its bytes are hashed where the page cache holds them
 // instead of copied out first; small ones are read, since mapping many at once makes the
 // threads queue on the address space.
-std::optional<QByteArray> digest(int fd, const struct stat& st, const std::function<bool(const char*, std::size_t)>& sink) {
+std::optional<QByteArray> digest(int fd, const struct stat& st,
+                                 const std::function<bool(const char*, std::size_t)>& sink) {
   const auto hash = sha256();
   if (!hash) return std::nullopt;
   auto take = [&](const char* p, std::size_t n) { return hash->add(p, n) && (!sink || sink(p, n)); };
-  void* map = st.st_size >= mapFrom ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  void* map =
+      st.st_size >= mapFrom ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
   if (map != MAP_FAILED) {
     ::madvise(map, std::size_t(st.st_size), MADV_SEQUENTIAL | MADV_WILLNEED);
     bool ok = true;
@@ -164,7 +166,7 @@ std::optional<QByteArray> digest(int fd, const struct stat& st, const std::funct
     ::munmap(map, std::size_t(st.st_size));
     if (!ok) return std::nullopt;
     // A file that grew since its size was read is not the file that was hashed.
-    struct stat after{};
+    struct stat after {};
     if (::fstat(fd, &after) != 0 || after.st_size != st.st_size) return std::nullopt;
   } else {
     constexpr std::size_t size = 256 << 10;
@@ -211,7 +213,7 @@ ssize_t copySome(int in, int out, std::size_t n, bool& kernel) {
 // thread that follows the copy as it grows, so copying and hashing overlap.
 std::optional<QByteArray> copyHashed(const QString& from, const QString& to) {
   Fd in(openPlain(from));
-  struct stat st{};
+  struct stat st {};
   if (in.fd < 0 || ::fstat(in.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const mode_t mode = (st.st_mode & 0755) | 0600;
   Fd out(::open(Fs::encodeName(to).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
@@ -220,7 +222,7 @@ std::optional<QByteArray> copyHashed(const QString& from, const QString& to) {
   if (st.st_size < mapFrom) {
     for (ssize_t n; (n = copySome(in.fd, out.fd, 1 << 30, kernel)) != 0;)
       if (n < 0) return std::nullopt;
-    struct stat made{};
+    struct stat made {};
     if (::fstat(out.fd, &made) != 0 || ::lseek(out.fd, 0, SEEK_SET) != 0) return std::nullopt;
     auto hash = digest(out.fd, made, nullptr);
     if (::close(std::exchange(out.fd, -1)) != 0) return std::nullopt;
@@ -292,7 +294,7 @@ bool writeNew(const QString& path, const QByteArray& bytes) {
 
 std::optional<QByteArray> hashFile(const QString& path) {
   Fd f(openPlain(path));
-  struct stat st{};
+  struct stat st {};
   if (f.fd < 0 || ::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   return digest(f.fd, st, nullptr);
 }
@@ -308,8 +310,7 @@ std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey
   const auto manifest = readSmall(bundle + '/' + QLatin1String(manifestPath), maxManifest);
   const auto signature = readSmall(bundle + '/' + QLatin1String(signaturePath), 1024);
   if (!manifest || !signature) return QStringLiteral("It is not signed.");
-  if (!signedBy(*manifest, *signature, publicKey))
-    return QStringLiteral("Its signature is not from the trusted key.");
+  if (!signedBy(*manifest, *signature, publicKey)) return QStringLiteral("Its signature is not from the trusted key.");
   const auto list = entries(*manifest);
   if (!list) return QStringLiteral("Its list of files cannot be read.");
 
@@ -343,12 +344,15 @@ std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey
 
   std::vector<const Entry*> present;
   for (const auto& [path, e] : byPath) {
-    if (found.files.contains(QStringLiteral("Contents/") + path)) present.push_back(e);
-    else if (!e->optional) return QStringLiteral("A file is missing: Contents/%1").arg(path);
+    if (found.files.contains(QStringLiteral("Contents/") + path))
+      present.push_back(e);
+    else if (!e->optional)
+      return QStringLiteral("A file is missing: Contents/%1").arg(path);
   }
   // The largest first, so that the longest hash never starts last.
   std::stable_sort(present.begin(), present.end(), [&](const Entry* a, const Entry* b) {
-    return found.sizes.value(QStringLiteral("Contents/") + a->path) > found.sizes.value(QStringLiteral("Contents/") + b->path);
+    return found.sizes.value(QStringLiteral("Contents/") + a->path) >
+           found.sizes.value(QStringLiteral("Contents/") + b->path);
   });
   if (!to.isEmpty()) {
     // The copy holds only what the signer listed, made anew: folders first, then the files.
@@ -362,7 +366,8 @@ std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey
     QStringList sorted(folders.begin(), folders.end());
     std::sort(sorted.begin(), sorted.end());  // a parent sorts before its children
     for (const QString& f : sorted)
-      if (::mkdir(Fs::encodeName(to + '/' + f).constData(), 0755) != 0) return QStringLiteral("Its copy cannot be made.");
+      if (::mkdir(Fs::encodeName(to + '/' + f).constData(), 0755) != 0)
+        return QStringLiteral("Its copy cannot be made.");
   }
   std::vector<std::optional<QByteArray>> hashes(present.size());
   Queues::apply(present.size(), [&](std::size_t i) {
@@ -380,7 +385,8 @@ std::optional<QString> sealed(const QString& bundle, const QByteArray& publicKey
   // Read once more for the identifier (from the copy, when there is one), so these bytes must
   // match the manifest too.
   const auto info = readSmall((to.isEmpty() ? bundle : to) + QStringLiteral("/Contents/Info.plist"), 1 << 20);
-  if (!info || QCryptographicHash::hash(*info, QCryptographicHash::Sha256) != byPath[QStringLiteral("Info.plist")]->hash)
+  if (!info ||
+      QCryptographicHash::hash(*info, QCryptographicHash::Sha256) != byPath[QStringLiteral("Info.plist")]->hash)
     return QStringLiteral("A file was changed: Contents/Info.plist");
   const auto facts = Plist::parse(*info);
   const QVariant id = facts && facts->typeId() == QMetaType::QVariantMap
@@ -399,7 +405,8 @@ std::optional<QByteArray> signedInfo(const QString& bundle, const QByteArray& pu
   if (!manifest || !signature || !signedBy(*manifest, *signature, publicKey)) return std::nullopt;
   const auto list = entries(*manifest);
   if (!list) return std::nullopt;
-  const auto it = std::find_if(list->begin(), list->end(), [](const Entry& e) { return e.path == QLatin1String("Info.plist"); });
+  const auto it =
+      std::find_if(list->begin(), list->end(), [](const Entry& e) { return e.path == QLatin1String("Info.plist"); });
   if (it == list->end() || it->hash.size() != 32) return std::nullopt;
   const auto info = readSmall(bundle + QStringLiteral("/Contents/Info.plist"), 1 << 20);
   if (!info || QCryptographicHash::hash(*info, QCryptographicHash::Sha256) != it->hash) return std::nullopt;
@@ -411,7 +418,8 @@ std::optional<QString> check(const QString& bundle, const QByteArray& publicKey,
   return sealed(bundle, publicKey, identifier, QString(), made);
 }
 
-std::optional<QString> copy(const QString& bundle, const QString& to, const QByteArray& publicKey, const QString& identifier) {
+std::optional<QString> copy(const QString& bundle, const QString& to, const QByteArray& publicKey,
+                            const QString& identifier) {
   std::optional<Fs::Stat> made;
   const auto problem = sealed(bundle, publicKey, identifier, to, made);
   // A copy that is not accepted is never left behind; only the folder this call made is

@@ -26,8 +26,10 @@ Started start(const QByteArray& program, const QList<QByteArray>& arguments) {
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, program.constData(), nullptr, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) s.error = rc;
-  else s.pid = pid;
+  if (rc != 0)
+    s.error = rc;
+  else
+    s.pid = pid;
   return s;
 }
 

@@ -137,8 +137,10 @@ void start(const Services& services) {
 }
 
 void pressed(const Services& services) {
-  if (!waiting()) look(true, services);
-  else update(services);
+  if (!waiting())
+    look(true, services);
+  else
+    update(services);
 }
 
 }  // namespace Updater

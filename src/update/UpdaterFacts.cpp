@@ -25,7 +25,7 @@ QString pathOf(const QUrl& app) { return QDir::cleanPath(app.toLocalFile()); }
 std::optional<QByteArray> readAll(const QString& path, qint64 cap) {
   const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   std::optional<QByteArray> out;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     QByteArray bytes;
@@ -53,7 +53,7 @@ std::optional<QByteArray> readAll(const QString& path, qint64 cap) {
 bool hasBytes(const QString& path) {
   const int fd = ::open(Fs::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
-  struct stat st{};
+  struct stat st {};
   qint64 total = 0;
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   char buffer[65536];

@@ -42,11 +42,16 @@ QString execArgument(const QString& arg) {
   quoted += '"';
   QString out;
   for (const QChar c : quoted) {
-    if (c == '\\') out += QStringLiteral("\\\\");
-    else if (c == '\n') out += QStringLiteral("\\n");
-    else if (c == '\t') out += QStringLiteral("\\t");
-    else if (c == '\r') out += QStringLiteral("\\r");
-    else out += c;
+    if (c == '\\')
+      out += QStringLiteral("\\\\");
+    else if (c == '\n')
+      out += QStringLiteral("\\n");
+    else if (c == '\t')
+      out += QStringLiteral("\\t");
+    else if (c == '\r')
+      out += QStringLiteral("\\r");
+    else
+      out += c;
   }
   return out;
 }
@@ -58,7 +63,8 @@ std::optional<QString> writeEntry(const QString& executable) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   const QString scratch = path + QStringLiteral(".new-") + QString::number(::getpid());
   QFile f(scratch);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(entryText(executable).toUtf8()) < 0 || !f.flush()) {
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(entryText(executable).toUtf8()) < 0 ||
+      !f.flush()) {
     const QString why = f.errorString();
     f.remove();
     return why;
@@ -118,15 +124,18 @@ std::optional<QString> awaitLife(pid_t pid, const QString& socket) {
 std::optional<QString> open(const QString& target, const Services& services) {
   QStringList args;
   if (arguments().contains(QStringLiteral("--test")))
-    args << QStringLiteral("--test") << QStringLiteral("--tests") << test(QStringLiteral("--then")).value_or(QStringLiteral("wait 1; quit"));
+    args << QStringLiteral("--test") << QStringLiteral("--tests")
+         << test(QStringLiteral("--then")).value_or(QStringLiteral("wait 1; quit"));
   QList<QByteArray> raw;
   for (const QString& a : args) raw << a.toUtf8();
   // The copy that opens must be able to take the single-copy socket.
   services.handover(false);
   const Spawn::Started s = Spawn::start(Fs::encodeName(target + QStringLiteral("/Contents/MacOS/Zaruruz")), raw);
   std::optional<QString> problem;
-  if (s.error) problem = sentence(s.error);
-  else problem = awaitLife(s.pid, services.socketOf(args));
+  if (s.error)
+    problem = sentence(s.error);
+  else
+    problem = awaitLife(s.pid, services.socketOf(args));
   if (problem) services.handover(true);
   return problem;
 }

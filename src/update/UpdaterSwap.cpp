@@ -64,14 +64,20 @@ QString notePath(const QString& ownPath) {
 
 QStringList swapArguments(const QString& ownPath, const QString& fresh, bool testMode) {
   const QString stage = QFileInfo(ownPath).absolutePath() + QStringLiteral("/.Zaruruz!.app.updating");
-  return {ownPath, stage, stage + QStringLiteral(".old"), fresh,
-          testMode ? QStringLiteral("done") : QStringLiteral("open"), notePath(ownPath)};
+  return {ownPath,
+          stage,
+          stage + QStringLiteral(".old"),
+          fresh,
+          testMode ? QStringLiteral("done") : QStringLiteral("open"),
+          notePath(ownPath)};
 }
 
 void update(const Services& services) {
   if (!waiting()) return;
   if (services.busy()) {
-    ask({QStringLiteral("Zaruruz! is still busy with files"), QStringLiteral("Click Update again when it is finished."), {}},
+    ask({QStringLiteral("Zaruruz! is still busy with files"),
+         QStringLiteral("Click Update again when it is finished."),
+         {}},
         services);
     return;
   }

@@ -40,8 +40,11 @@ int stageCommand(const QStringList& args) {
     return 1;
   }
   if (args.size() != 4) {
-    std::fprintf(stderr, "usage: %s <new copy> <stage> <installed copy>\n       %s --exchange <stage> <installed copy> <aside>\n",
-                 args.isEmpty() ? "zaruruz-verify" : qPrintable(args.at(0)), args.isEmpty() ? "zaruruz-verify" : qPrintable(args.at(0)));
+    std::fprintf(
+        stderr,
+        "usage: %s <new copy> <stage> <installed copy>\n       %s --exchange <stage> <installed copy> <aside>\n",
+        args.isEmpty() ? "zaruruz-verify" : qPrintable(args.at(0)),
+        args.isEmpty() ? "zaruruz-verify" : qPrintable(args.at(0)));
     return 2;
   }
   const QString fresh = absolute(args.at(1)), stage = absolute(args.at(2)), installed = absolute(args.at(3));

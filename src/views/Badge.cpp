@@ -14,7 +14,6 @@ void Badge::paint(QPainter& p) const {
   const double size = symbol == QLatin1String("cloud") ? 13 : 9;
   const QPixmap image = Theme::icon(symbol, size, QColor(Qt::white), Theme::Weight::medium);
   Theme::draw(p, image, text.isEmpty() ? r.width() / 2.0 : 13.0, r.height() / 2.0);
-  if (!text.isEmpty())
-    Theme::draw(p, text, 23, r.height() / 2.0, Theme::digits(13, Theme::Weight::medium), Qt::white);
+  if (!text.isEmpty()) Theme::draw(p, text, 23, r.height() / 2.0, Theme::digits(13, Theme::Weight::medium), Qt::white);
   p.restore();
 }

@@ -11,7 +11,7 @@ class Badge {
 public:
   QString text;
   QString symbol = QStringLiteral("play.fill");
-  QRectF frame;          // in the tile's frame coordinates
+  QRectF frame;  // in the tile's frame coordinates
   bool visible = false;
 
   void paint(QPainter& p) const;

@@ -46,9 +46,8 @@ protected:
 private:
   void fit() {
     const QFontMetricsF metrics(font());
-    QLabel::setText(ConvertDesk::fitted(full_, width(), [&metrics](const QString& t) {
-      return metrics.horizontalAdvance(t);
-    }));
+    QLabel::setText(
+        ConvertDesk::fitted(full_, width(), [&metrics](const QString& t) { return metrics.horizontalAdvance(t); }));
   }
   QString full_;
 };
@@ -73,9 +72,7 @@ bool Digits::accepts(const QString& text) {
   return true;
 }
 
-QValidator::State Digits::validate(QString& input, int&) const {
-  return accepts(input) ? Acceptable : Invalid;
-}
+QValidator::State Digits::validate(QString& input, int&) const { return accepts(input) ? Acceptable : Invalid; }
 
 std::optional<int> ConvertDesk::number(const QString& text) {
   QString digits;
@@ -213,8 +210,7 @@ QString ConvertDesk::line(const Convert::Estimate& e, const std::vector<Item>& i
   return text;
 }
 
-QString ConvertDesk::fitted(const QString& text, double width,
-                            const std::function<double(const QString&)>& measure) {
+QString ConvertDesk::fitted(const QString& text, double width, const std::function<double(const QString&)>& measure) {
   if (measure(text) <= width) return text;
   // The longest first line that ends before a space; the rest goes on the second.
   qsizetype cut = -1;

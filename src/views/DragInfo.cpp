@@ -37,9 +37,12 @@ unsigned DragInfo::mask(Qt::DropActions actions) {
 
 Qt::DropAction DragInfo::action(unsigned operation, Qt::DropActions possible) {
   Qt::DropAction wanted = Qt::IgnoreAction;
-  if (operation & copy) wanted = Qt::CopyAction;
-  else if (operation & (move | generic)) wanted = Qt::MoveAction;
-  else if (operation & link) wanted = Qt::LinkAction;
+  if (operation & copy)
+    wanted = Qt::CopyAction;
+  else if (operation & (move | generic))
+    wanted = Qt::MoveAction;
+  else if (operation & link)
+    wanted = Qt::LinkAction;
   if (wanted == Qt::IgnoreAction || (possible & wanted)) return wanted;
   // The drop decides for itself; the cursor shows something the source allows.
   for (Qt::DropAction a : {Qt::CopyAction, Qt::MoveAction, Qt::LinkAction})
@@ -107,8 +110,9 @@ DragInfo DragInfo::read(const QMimeData& data, Qt::DropActions possible, QObject
       QByteArray bytes;
       QBuffer buffer(&bytes);
       if (!image.isNull() && buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
-        info.promises.push_back({plainName(suggested.isEmpty() ? QString() : Names::split(suggested, false).first + ".png", ".png"),
-                                 QStringLiteral("image/png"), bytes});
+        info.promises.push_back(
+            {plainName(suggested.isEmpty() ? QString() : Names::split(suggested, false).first + ".png", ".png"),
+             QStringLiteral("image/png"), bytes});
     }
   }
   return info;

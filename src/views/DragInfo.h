@@ -34,11 +34,11 @@ struct DragInfo {
     QByteArray data;  // the picture's bytes as offered
   };
 
-  QList<QUrl> urls;                // file URLs only, in the order the drag gives them
-  std::vector<Promise> promises;   // pictures without a file; only when there are no URLs
-  unsigned allowed = every;        // the source's operation mask
-  QPointer<QObject> source;        // the dragging widget of this application, else none
-  QPointF position;                // in the coordinates of the widget being dragged over
+  QList<QUrl> urls;               // file URLs only, in the order the drag gives them
+  std::vector<Promise> promises;  // pictures without a file; only when there are no URLs
+  unsigned allowed = every;       // the source's operation mask
+  QPointer<QObject> source;       // the dragging widget of this application, else none
+  QPointF position;               // in the coordinates of the widget being dragged over
 
   // The private MIME type our own drags carry their whole operation mask in.
   static QString maskType();
@@ -46,8 +46,7 @@ struct DragInfo {
   // Reads a drag's data: file URLs (only "file" URLs whose host is empty or "localhost",
   // names taken from their own bytes), else a promised picture; the mask from our private
   // type when present, else from Qt's possible actions.
-  static DragInfo read(const QMimeData& data, Qt::DropActions possible, QObject* source,
-                       const QPointF& position);
+  static DragInfo read(const QMimeData& data, Qt::DropActions possible, QObject* source, const QPointF& position);
   static DragInfo from(const QDropEvent& event);
 
   // The file URLs of a "text/uri-list" body; anything that is not a local file is left out.

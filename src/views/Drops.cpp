@@ -16,10 +16,11 @@ namespace Drops {
 
 const QStringList& types() {
   static const QStringList list{
-      QStringLiteral("text/uri-list"), QStringLiteral("image/png"),  QStringLiteral("image/jpeg"),
-      QStringLiteral("image/webp"),    QStringLiteral("image/gif"),  QStringLiteral("image/tiff"),
-      QStringLiteral("image/bmp"),     QStringLiteral("image/avif"), QStringLiteral("image/heic"),
-      QStringLiteral("application/x-qt-image"),
+      QStringLiteral("text/uri-list"), QStringLiteral("image/png"),
+      QStringLiteral("image/jpeg"),    QStringLiteral("image/webp"),
+      QStringLiteral("image/gif"),     QStringLiteral("image/tiff"),
+      QStringLiteral("image/bmp"),     QStringLiteral("image/avif"),
+      QStringLiteral("image/heic"),    QStringLiteral("application/x-qt-image"),
   };
   return list;
 }

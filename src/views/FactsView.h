@@ -9,9 +9,8 @@
 #include <vector>
 
 class FactsView : public QWidget {
-  Q_OBJECT  // accessibility finds the view by its class name
-public:
-  using Row = std::pair<QString, QString>;  // (label, value)
+  Q_OBJECT                                               // accessibility finds the view by its class name
+      public : using Row = std::pair<QString, QString>;  // (label, value)
 
   explicit FactsView(QWidget* parent = nullptr);
 

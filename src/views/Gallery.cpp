@@ -71,20 +71,29 @@ bool special(int key) {
     case Qt::Key_Backtab:
     case Qt::Key_Escape:
     case Qt::Key_Space:
-    case Qt::Key_Backspace: return true;
-    default: return key >= Qt::Key_F1 && key <= Qt::Key_F35;
+    case Qt::Key_Backspace:
+      return true;
+    default:
+      return key >= Qt::Key_F1 && key <= Qt::Key_F35;
   }
 }
 
 std::optional<Selection::Move> moveOf(int key) {
   switch (key) {
-    case Qt::Key_Up: return Selection::Move::up;
-    case Qt::Key_Down: return Selection::Move::down;
-    case Qt::Key_Left: return Selection::Move::left;
-    case Qt::Key_Right: return Selection::Move::right;
-    case Qt::Key_Home: return Selection::Move::home;
-    case Qt::Key_End: return Selection::Move::end;
-    default: return std::nullopt;
+    case Qt::Key_Up:
+      return Selection::Move::up;
+    case Qt::Key_Down:
+      return Selection::Move::down;
+    case Qt::Key_Left:
+      return Selection::Move::left;
+    case Qt::Key_Right:
+      return Selection::Move::right;
+    case Qt::Key_Home:
+      return Selection::Move::home;
+    case Qt::Key_End:
+      return Selection::Move::end;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -98,8 +107,7 @@ struct Gallery::Fill {
   bool own = false;                 // facts read by a replaced probe: the gallery keeps them
 };
 
-Gallery::Gallery(QWidget* parent, std::shared_ptr<Selection> chosen)
-    : Gallery(parent, Services(), std::move(chosen)) {}
+Gallery::Gallery(QWidget* parent, std::shared_ptr<Selection> chosen) : Gallery(parent, Services(), std::move(chosen)) {}
 
 Gallery::Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> chosen)
     : QWidget(parent),
@@ -173,8 +181,7 @@ void Gallery::changeEvent(QEvent* event) {
 // --- filling ---
 
 void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
-                   std::function<std::optional<QString>(const Item&)> folder, bool keep,
-                   std::function<void()> done) {
+                   std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done) {
   // What an overtaken probe found so far serves this fill too; it stops at its next chunk.
   if (probing_) collect(probing_);
   auto f = std::make_shared<Fill>();
@@ -191,8 +198,9 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
     (item.kind == Kind::picture || item.online ? first : second).push_back(item);
   }
   // The rows go up at once with estimated shapes; facts reshape them as they arrive.
-  publish(std::move(newItems), std::move(title), newLabelled,
-          folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); }, keep);
+  publish(
+      std::move(newItems), std::move(title), newLabelled,
+      folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); }, keep);
   if (done) done();
   if (first.empty() && second.empty()) {
     probing_.reset();
@@ -201,42 +209,42 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   probing_ = f;
   QPointer<Gallery> self(this);
   auto read = probe_;
-  Queues::async(Queues::userInitiated(), [self, f, live = live_, read, first = std::move(first),
-                                          second = std::move(second)] {
-    auto stale = [&] { return live->load() != f->generation; };
-    auto hand = [&] {
-      {
-        std::lock_guard guard(f->lock);
-        if (f->handing) return;
-        f->handing = true;
-      }
-      Queues::onMain(nullptr, [self, f] {
-        if (self) self->merge(f);
-      });
-    };
-    QElapsedTimer since;
-    since.start();
-    std::atomic<qint64> nextHand{mergeEveryMs};
-    auto pass = [&](const std::vector<Item>& list) {
-      const size_t chunks = (list.size() + 7) / 8;
-      Queues::apply(chunks, [&](size_t k) {
-        // An overtaken fill gives up at its next chunk; what it found is still merged.
-        if (stale()) return;
-        for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
-          MediaInfo facts = read(list[j]);
-          std::lock_guard guard(f->lock);
-          f->found.insert(list[j].key(), facts);
-        }
-        // Long passes hand their facts over now and then, not only at their end.
-        qint64 due = nextHand.load();
-        const qint64 now = since.elapsed();
-        if (now >= due && nextHand.compare_exchange_strong(due, now + mergeEveryMs)) hand();
-      });
-    };
-    pass(first);
-    pass(second);
-    hand();
-  });
+  Queues::async(Queues::userInitiated(),
+                [self, f, live = live_, read, first = std::move(first), second = std::move(second)] {
+                  auto stale = [&] { return live->load() != f->generation; };
+                  auto hand = [&] {
+                    {
+                      std::lock_guard guard(f->lock);
+                      if (f->handing) return;
+                      f->handing = true;
+                    }
+                    Queues::onMain(nullptr, [self, f] {
+                      if (self) self->merge(f);
+                    });
+                  };
+                  QElapsedTimer since;
+                  since.start();
+                  std::atomic<qint64> nextHand{mergeEveryMs};
+                  auto pass = [&](const std::vector<Item>& list) {
+                    const size_t chunks = (list.size() + 7) / 8;
+                    Queues::apply(chunks, [&](size_t k) {
+                      // An overtaken fill gives up at its next chunk; what it found is still merged.
+                      if (stale()) return;
+                      for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
+                        MediaInfo facts = read(list[j]);
+                        std::lock_guard guard(f->lock);
+                        f->found.insert(list[j].key(), facts);
+                      }
+                      // Long passes hand their facts over now and then, not only at their end.
+                      qint64 due = nextHand.load();
+                      const qint64 now = since.elapsed();
+                      if (now >= due && nextHand.compare_exchange_strong(due, now + mergeEveryMs)) hand();
+                    });
+                  };
+                  pass(first);
+                  pass(second);
+                  hand();
+                });
 }
 
 void Gallery::collect(const std::shared_ptr<Fill>& f) {
@@ -330,16 +338,23 @@ void Gallery::compute() {
       ratio = *shape;
     } else {
       switch (item.kind) {
-        case Kind::video: ratio = 16.0 / 9.0; break;
-        case Kind::design: ratio = 0.75; break;
-        case Kind::other: ratio = 0.8; break;
-        default: ratio = 1.0; break;
+        case Kind::video:
+          ratio = 16.0 / 9.0;
+          break;
+        case Kind::design:
+          ratio = 0.75;
+          break;
+        case Kind::other:
+          ratio = 0.8;
+          break;
+        default:
+          ratio = 1.0;
+          break;
       }
     }
     ratios.push_back(ratio);
   }
-  grid.rows = RowLayout::make(ratios, lastWidth - 40, target_, 14, grid.caption, 20,
-                              headline->isHidden() ? 8 : 36);
+  grid.rows = RowLayout::make(ratios, lastWidth - 40, target_, 14, grid.caption, 20, headline->isHidden() ? 8 : 36);
 }
 
 void Gallery::relayoutKeeping() {
@@ -370,8 +385,7 @@ Gallery::Anchor Gallery::anchor() const {
   for (int i : selected()) {
     if (i >= int(frames.size())) continue;
     const QRectF& f = frames[size_t(i)];
-    if (f.bottom() > top && f.top() < top + vh)
-      return std::make_pair(items[size_t(i)].path(), f.top() - top);
+    if (f.bottom() > top && f.top() < top + vh) return std::make_pair(items[size_t(i)].path(), f.top() - top);
   }
   const RowLayout::Range range = grid.rows.items(top, top + 1, grid.caption);
   if (range.empty()) return std::nullopt;
@@ -389,8 +403,7 @@ void Gallery::restore(const Anchor& mark) {
   if (found < 0 || found >= grid.count()) return;
   const double vh = visibleHeight();
   const double h = grid.rows.height;
-  const double y = std::min(std::max(0.0, grid.rows.frames[size_t(found)].top() - mark->second),
-                            std::max(0.0, h - vh));
+  const double y = std::min(std::max(0.0, grid.rows.frames[size_t(found)].top() - mark->second), std::max(0.0, h - vh));
   scrollTo(y);
 }
 
@@ -412,8 +425,7 @@ void Gallery::place() {
   if (view->width() - 2 * view->frameWidth() != lastWidth) relayoutKeeping();
 }
 
-void Gallery::say(const QString& text, const std::optional<QString>& button,
-                  std::function<void()> action) {
+void Gallery::say(const QString& text, const std::optional<QString>& button, std::function<void()> action) {
   empty->setText(text);
   empty->setHidden(text.isEmpty());
   emptyButton->setText(button.value_or(QString()));
@@ -561,7 +573,8 @@ bool Gallery::key(QKeyEvent* event) {
         return true;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   const std::optional<Selection::Move> move = moveOf(k);
   const int n = int(items.size());

@@ -55,16 +55,16 @@ public:
   QPointer<QObject> browser;
   // What the gallery asks of its pane. Each is set by the pane; unset ones are skipped.
   struct Pane {
-    std::function<void()> selectionChanged;          // the tiles chosen changed
-    std::function<void()> choosing;                  // a key or a press: the user chooses here
+    std::function<void()> selectionChanged;  // the tiles chosen changed
+    std::function<void()> choosing;          // a key or a press: the user chooses here
     std::function<void(const std::vector<Item>&)> open;
     // The menus: new menus that the gallery pops up and deletes once they close.
     std::function<QMenu*(MoreButton* button)> tileMenu;
-    std::function<QMenu*()> contextMenu;             // for the selection, or the empty area
+    std::function<QMenu*()> contextMenu;  // for the selection, or the empty area
     std::function<void()> renameSelection;
     std::function<void()> focusRail;
     std::function<void()> toggleQuickLook;
-    std::function<std::optional<QUrl>()> folder;     // the shown folder; none for searches
+    std::function<std::optional<QUrl>()> folder;                         // the shown folder; none for searches
     std::function<bool(const DragInfo& info, const QUrl& folder)> take;  // lands a drop
   } pane;
 
@@ -80,9 +80,7 @@ public:
   QPushButton* emptyButton;
 
   std::vector<Item> items;  // in display order
-  std::function<std::optional<QString>(const Item&)> folderOf = [](const Item&) {
-    return std::optional<QString>();
-  };
+  std::function<std::optional<QString>(const Item&)> folderOf = [](const Item&) { return std::optional<QString>(); };
   bool labelled = false;
   // Ratios that tiles reported from their thumbnails, by path; facts known other than through
   // Probe's own cache (given, or read by another `probe`), by Item::key. The facts Probe
@@ -107,11 +105,9 @@ public:
   // facts probed in the background reshape the rows as they come. keep: keep the selection
   // (by path) and the scroll anchor. done runs once the items are shown, before fill returns.
   void fill(std::vector<Item> items, std::optional<QString> title, bool labelled,
-            std::function<std::optional<QString>(const Item&)> folder, bool keep,
-            std::function<void()> done = {});
+            std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done = {});
   // The empty-state text (hidden when empty) and an optional button with its action.
-  void say(const QString& text, const std::optional<QString>& button = std::nullopt,
-           std::function<void()> action = {});
+  void say(const QString& text, const std::optional<QString>& button = std::nullopt, std::function<void()> action = {});
   // The probed facts of an item, none when not probed.
   std::optional<MediaInfo> info(const Item& item) const;
 

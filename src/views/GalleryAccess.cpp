@@ -67,8 +67,7 @@ int GalleryAccess::indexOfChild(const QAccessibleInterface* child) const {
 
 QAccessibleInterface* GalleryAccess::childAt(int x, int y) const {
   for (TileView* t : tiles())
-    if (QAccessibleInterface* el = QAccessible::queryAccessibleInterface(t); el && el->rect().contains(x, y))
-      return el;
+    if (QAccessibleInterface* el = QAccessible::queryAccessibleInterface(t); el && el->rect().contains(x, y)) return el;
   return nullptr;
 }
 
@@ -86,9 +85,8 @@ QAccessibleInterface* TileAccess::parent() const {
   if (!tile_) return nullptr;
   // The gallery's tiles belong to the scrolling view whose viewport paints them.
   QWidget* host = tile_->host();
-  QWidget* owner = host->parentWidget() && dynamic_cast<GalleryCollection*>(host->parentWidget())
-                       ? host->parentWidget()
-                       : host;
+  QWidget* owner =
+      host->parentWidget() && dynamic_cast<GalleryCollection*>(host->parentWidget()) ? host->parentWidget() : host;
   return QAccessible::queryAccessibleInterface(owner);
 }
 
@@ -141,8 +139,7 @@ void TileAccess::doAction(const QString& name) {
 MoreAccess::MoreAccess(MoreButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
 
 QAccessibleInterface* MoreAccess::parent() const {
-  if (TileView* tile = tileOf(static_cast<MoreButton*>(widget())))
-    return QAccessible::queryAccessibleInterface(tile);
+  if (TileView* tile = tileOf(static_cast<MoreButton*>(widget()))) return QAccessible::queryAccessibleInterface(tile);
   return QAccessibleWidget::parent();
 }
 

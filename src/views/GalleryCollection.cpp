@@ -245,9 +245,7 @@ std::optional<int> GalleryCollection::itemAt(const QPoint& p) const {
   return i;
 }
 
-void GalleryCollection::scrollTo(double y) {
-  verticalScrollBar()->setValue(int(std::round(y)));
-}
+void GalleryCollection::scrollTo(double y) { verticalScrollBar()->setValue(int(std::round(y))); }
 
 void GalleryCollection::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
@@ -285,7 +283,8 @@ bool GalleryCollection::viewportEvent(QEvent* event) {
     case QEvent::StyleChange:
       for (auto& [i, t] : shown_) t->restyle();
       break;
-    default: break;
+    default:
+      break;
   }
   return QAbstractScrollArea::viewportEvent(event);
 }
@@ -319,8 +318,7 @@ void GalleryCollection::paintTiles(const QRect& area) {
     }
   const QColor colour = groundColour();
   for (const QRect& r : ground) p.fillRect(r, colour);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [on, t] : order) t->paint(p);
 }
 
@@ -422,9 +420,8 @@ void GalleryCollection::mousePressEvent(QMouseEvent* event) {
 void GalleryCollection::band(const QPoint& to) {
   if (!gallery) return;
   const double vy = verticalScrollBar()->value();
-  const QRectF content = QRectF(QPointF(pressAt_.x(), pressAt_.y() + pressTop_),
-                                QPointF(to.x(), to.y() + vy))
-                             .normalized();
+  const QRectF content =
+      QRectF(QPointF(pressAt_.x(), pressAt_.y() + pressTop_), QPointF(to.x(), to.y() + vy)).normalized();
   rubber_->setGeometry(content.translated(0, -vy).toAlignedRect());
   rubber_->show();
   rubber_->raise();
@@ -449,7 +446,8 @@ void GalleryCollection::mouseMoveEvent(QMouseEvent* event) {
     }
   } else if (press_ == Press::band) {
     // Dragging beyond the edges scrolls along.
-    if (at.y() < 0) scrollTo(verticalScrollBar()->value() + at.y());
+    if (at.y() < 0)
+      scrollTo(verticalScrollBar()->value() + at.y());
     else if (at.y() > viewport()->height())
       scrollTo(verticalScrollBar()->value() + (at.y() - viewport()->height()));
     band(at);

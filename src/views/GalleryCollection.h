@@ -26,8 +26,8 @@ class QScrollBar;
 class GalleryCollection : public QAbstractScrollArea {
   Q_OBJECT  // assistive technology finds the gallery by its class name
 
-public:
-  explicit GalleryCollection(QWidget* parent = nullptr, TileView::Scrubbers scrubbers = TileView::videoFrames);
+      public
+      : explicit GalleryCollection(QWidget* parent = nullptr, TileView::Scrubbers scrubbers = TileView::videoFrames);
   ~GalleryCollection() override;
 
   QPointer<Gallery> gallery;
@@ -115,8 +115,8 @@ private:
   std::vector<TileView*> spare_;
   QScrollBar* overlay_;
   TileView* hovered_ = nullptr;
-  bool laying_ = false;  // tiles are being laid out; the whole viewport repaints after
-  QRect dirty_;          // asked to be painted since the last paint
+  bool laying_ = false;                        // tiles are being laid out; the whole viewport repaints after
+  QRect dirty_;                                // asked to be painted since the last paint
   std::unordered_map<int, Thumbs::Op> ahead_;  // pictures being made for the next screen
   int lastTop_ = 0;
   static constexpr int aheadScreens = 2;
@@ -127,9 +127,9 @@ private:
   // The press being followed.
   enum class Press { none, item, band };
   Press press_ = Press::none;
-  QPoint pressAt_;            // viewport coordinates
-  double pressTop_ = 0;       // content offset at the press
+  QPoint pressAt_;       // viewport coordinates
+  double pressTop_ = 0;  // content offset at the press
   std::optional<int> pressed_;
-  bool deferred_ = false;     // a plain click on a selected item selects it alone on release
+  bool deferred_ = false;  // a plain click on a selected item selects it alone on release
   std::vector<int> bandBase_;
 };

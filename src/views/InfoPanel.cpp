@@ -139,8 +139,7 @@ QString InfoPanel::kindOf(const std::vector<Item>& items) {
   return Say::size(total);
 }
 
-std::vector<std::pair<QString, QString>> InfoPanel::factsOf(const Item& item,
-                                                            const std::optional<MediaInfo>& facts,
+std::vector<std::pair<QString, QString>> InfoPanel::factsOf(const Item& item, const std::optional<MediaInfo>& facts,
                                                             std::optional<Draw::Ground> ground,
                                                             std::optional<int> count) {
   std::vector<std::pair<QString, QString>> rows;
@@ -150,9 +149,10 @@ std::vector<std::pair<QString, QString>> InfoPanel::factsOf(const Item& item,
     if (facts->width > 0) {
       if (facts->vector && item.ext() != QLatin1String("svg"))
         rows.emplace_back(QStringLiteral("Dimensions"), whole(facts->width * 25.4 / 72) + QStringLiteral(" × ") +
-                                                             whole(facts->height * 25.4 / 72) + QStringLiteral(" mm"));
+                                                            whole(facts->height * 25.4 / 72) + QStringLiteral(" mm"));
       else
-        rows.emplace_back(QStringLiteral("Dimensions"), whole(facts->width) + QStringLiteral(" × ") + whole(facts->height));
+        rows.emplace_back(QStringLiteral("Dimensions"),
+                          whole(facts->width) + QStringLiteral(" × ") + whole(facts->height));
     }
     if (facts->duration) rows.emplace_back(QStringLiteral("Length"), Say::time(*facts->duration));
     if (facts->pages && *facts->pages >= 2)
@@ -211,7 +211,8 @@ void InfoPanel::show(const std::vector<Item>& items, const std::optional<MediaIn
     layout();
     return;
   }
-  name_->setPlainText(items.size() == 1 ? items.front().name : QString::number(items.size()) + QStringLiteral(" items"));
+  name_->setPlainText(items.size() == 1 ? items.front().name
+                                        : QString::number(items.size()) + QStringLiteral(" items"));
   kindText_ = kindOf(items);
   if (items.size() == 1) {
     const Item& item = items.front();
@@ -236,8 +237,10 @@ void InfoPanel::show(const std::vector<Item>& items, const std::optional<MediaIn
 }
 
 void InfoPanel::fillFacts() {
-  if (items_.size() == 1) facts_->setRows(factsOf(items_.front(), media_, ground_, count_));
-  else facts_->setRows({});
+  if (items_.size() == 1)
+    facts_->setRows(factsOf(items_.front(), media_, ground_, count_));
+  else
+    facts_->setRows({});
 }
 
 // Counting reads the folder, which on a dead network mount can take as long as the mount
@@ -280,8 +283,8 @@ void InfoPanel::clicked(const QString& id) {
 
 void InfoPanel::recolour() {
   // A style sheet, because a text edit's own palette does not reach its viewport's drawing.
-  name_->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }")
-                           .arg(Theme::text().in(this).name()));
+  name_->setStyleSheet(
+      QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(Theme::text().in(this).name()));
   colourText(kind_, Theme::mute(), this);
   colourText(tagHead_, Theme::text(), this);
   colourText(actHead_, Theme::text(), this);

@@ -89,10 +89,8 @@ public:
   // The kind line of the items.
   static QString kindOf(const std::vector<Item>& items);
   // The facts of one item, given its media facts, its backdrop and the entry count of a folder.
-  static std::vector<std::pair<QString, QString>> factsOf(const Item& item,
-                                                          const std::optional<MediaInfo>& facts,
-                                                          std::optional<Draw::Ground> ground,
-                                                          std::optional<int> count);
+  static std::vector<std::pair<QString, QString>> factsOf(const Item& item, const std::optional<MediaInfo>& facts,
+                                                          std::optional<Draw::Ground> ground, std::optional<int> count);
   // The quick actions offered for the items.
   static std::vector<Action> actionsFor(const std::vector<Item>& items);
   // The label of the online-only fact.

@@ -82,9 +82,7 @@ QAccessibleInterface* ListView::RowElement::parent() const {
   return list_ ? QAccessible::queryAccessibleInterface(list_.data()) : nullptr;
 }
 
-QString ListView::RowElement::text(QAccessible::Text t) const {
-  return t == QAccessible::Name ? label_ : QString();
-}
+QString ListView::RowElement::text(QAccessible::Text t) const { return t == QAccessible::Name ? label_ : QString(); }
 
 QRect ListView::RowElement::rect() const {
   if (!list_) return {};

@@ -9,15 +9,15 @@
 #include "views/ListRow.h"
 
 struct ListGeometry {
-  double midY = 0;         // the line everything is centred on
-  double x0 = 0;           // start of the row's content
-  QPointF markCentre;      // centre of the mark column (only with hasMark)
-  double x1 = 0;           // start of the leading image
-  QPointF imageCentre;     // centre of the leading image
-  QRectF dotRect;          // the swatch
-  QPointF aliasCentre;     // centre of the link badge
-  double tx = 0;           // start of the title
-  double room = 0;         // width the title may take
+  double midY = 0;      // the line everything is centred on
+  double x0 = 0;        // start of the row's content
+  QPointF markCentre;   // centre of the mark column (only with hasMark)
+  double x1 = 0;        // start of the leading image
+  QPointF imageCentre;  // centre of the leading image
+  QRectF dotRect;       // the swatch
+  QPointF aliasCentre;  // centre of the link badge
+  double tx = 0;        // start of the title
+  double room = 0;      // width the title may take
   QFont titleFont;
 
   // The geometry of the row in rectangle r of a list with that text size.

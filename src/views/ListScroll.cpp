@@ -6,7 +6,8 @@
 
 #include "kit/Theme.h"
 
-ListScroll::ListScroll(QWidget* parent) : QScrollArea(parent), list(new ListView), overlay_(new QScrollBar(Qt::Vertical, this)) {
+ListScroll::ListScroll(QWidget* parent)
+    : QScrollArea(parent), list(new ListView), overlay_(new QScrollBar(Qt::Vertical, this)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -187,8 +187,10 @@ void ListView::drawRow(QPainter& p, int i, const ListRow& row) {
   const QRectF r = rect(i);
   const QColor accent = Theme::accent();
   const bool isAccent = row.style == Style::accent;
-  if (isAccent) Theme::pill(p, r, 7, accent);
-  else if (row.style == Style::grey) Theme::pill(p, r, 7, Theme::grey().in(this));
+  if (isAccent)
+    Theme::pill(p, r, 7, accent);
+  else if (row.style == Style::grey)
+    Theme::pill(p, r, 7, Theme::grey().in(this));
 
   if (dropRow_ && *dropRow_ == i) {
     p.save();
@@ -220,9 +222,14 @@ void ListView::drawRow(QPainter& p, int i, const ListRow& row) {
     double size = 11;
     QColor colour = isAccent ? white : Theme::mute().in(this);
     switch (row.mark) {
-      case Mark::none: break;
-      case Mark::closed: symbol = QStringLiteral("chevron.right"); break;
-      case Mark::open: symbol = QStringLiteral("chevron.down"); break;
+      case Mark::none:
+        break;
+      case Mark::closed:
+        symbol = QStringLiteral("chevron.right");
+        break;
+      case Mark::open:
+        symbol = QStringLiteral("chevron.down");
+        break;
       case Mark::up:
         symbol = QStringLiteral("arrow.up");
         size = 15;
@@ -250,11 +257,16 @@ void ListView::drawRow(QPainter& p, int i, const ListRow& row) {
   const bool renaming = editor_ && editRow_ && *editRow_ == row.id;
   if (!renaming) {
     QColor colour;
-    if (isAccent) colour = white;
-    else if (row.outline) colour = row.outline->in(this);
-    else if (row.style == Style::header) colour = Theme::mute().in(this);
-    else if (row.faint) colour = Theme::faint().in(this);
-    else colour = Theme::text().in(this);
+    if (isAccent)
+      colour = white;
+    else if (row.outline)
+      colour = row.outline->in(this);
+    else if (row.style == Style::header)
+      colour = Theme::mute().in(this);
+    else if (row.faint)
+      colour = Theme::faint().in(this);
+    else
+      colour = Theme::text().in(this);
     const QString shown = Theme::middle(row.title, std::max(g.room, 20.0), g.titleFont);
     Theme::draw(p, shown, g.tx, g.midY, g.titleFont, colour);
   }
@@ -302,8 +314,10 @@ bool ListView::event(QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = tipAt(help->pos());
     const auto i = index(help->pos());
-    if (!tip.isEmpty() && i) QToolTip::showText(help->globalPos(), tip, this, rect(*i).toAlignedRect());
-    else QToolTip::hideText();
+    if (!tip.isEmpty() && i)
+      QToolTip::showText(help->globalPos(), tip, this, rect(*i).toAlignedRect());
+    else
+      QToolTip::hideText();
     return true;
   }
   return QWidget::event(event);
@@ -311,9 +325,7 @@ bool ListView::event(QEvent* event) {
 
 // --- mouse ---
 
-bool ListView::sameRow(const ListRow& a, const ListRow& b) const {
-  return a.id == b.id && a.url == b.url;
-}
+bool ListView::sameRow(const ListRow& a, const ListRow& b) const { return a.id == b.id && a.url == b.url; }
 
 void ListView::press(const QPointF& point, int clicks, Qt::MouseButton button) {
   setFocus(Qt::MouseFocusReason);
@@ -435,9 +447,7 @@ void ListView::startDrag(const QPointF& point) {
   downCopy_.reset();
 }
 
-void ListView::beginDrag(QDrag* drag, Qt::DropActions actions) {
-  drag->exec(actions, Qt::CopyAction);
-}
+void ListView::beginDrag(QDrag* drag, Qt::DropActions actions) { drag->exec(actions, Qt::CopyAction); }
 
 // --- dropping in ---
 
@@ -498,8 +508,10 @@ void ListView::autoscroll(const QPointF& point) {
   const QPointF inView = mapTo(scroller->viewport(), point);
   const int h = scroller->viewport()->height();
   QScrollBar* bar = scroller->verticalScrollBar();
-  if (inView.y() < 16) bar->setValue(bar->value() - 12);
-  else if (inView.y() > h - 16) bar->setValue(bar->value() + 12);
+  if (inView.y() < 16)
+    bar->setValue(bar->value() - 12);
+  else if (inView.y() > h - 16)
+    bar->setValue(bar->value() + 12);
 }
 
 static bool offered(const QMimeData* data, const QStringList& types) {

@@ -38,15 +38,16 @@ public:
   // again. False, with nothing changed, when any id has no row.
   bool restyle(const std::vector<std::pair<QString, ListRow::Style>>& styles);
 
-  double inset = 10;      // left and right inset of every row rectangle
-  double top = 0;         // room above the first row
-  double textSize = 14.5; // titles and counts (headers use 13)
+  double inset = 10;       // left and right inset of every row rectangle
+  double top = 0;          // room above the first row
+  double textSize = 14.5;  // titles and counts (headers use 13)
   double bottomRoom() const { return bottomRoom_; }
   void setBottomRoom(double room);  // places the rows again when it changes
 
   // A clickable row was clicked (with the click's modifiers), or pressed through
   // accessibility or by a script (no modifiers: none).
-  std::function<void(ListRow, std::optional<Qt::KeyboardModifiers>)> click = [](ListRow, std::optional<Qt::KeyboardModifiers>) {};
+  std::function<void(ListRow, std::optional<Qt::KeyboardModifiers>)> click =
+      [](ListRow, std::optional<Qt::KeyboardModifiers>) {};
   std::function<void(ListRow)> doubleClick = [](ListRow) {};  // `double`
   std::function<void(ListRow)> toggle = [](ListRow) {};
   // The context menu of a clickable row, or of the empty area (none); the list shows it and

@@ -76,6 +76,6 @@ void MoreButton::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const QColor ground = hover ? Theme::accent() : QColor::fromRgbF(0.047f, 0.047f, 0.055f, 0.72f);
   Theme::pill(p, rect(), 7, ground);
-  Theme::draw(p, Theme::icon(QStringLiteral("ellipsis"), 14, QColor(Qt::white), Theme::Weight::bold),
-              width() / 2.0, height() / 2.0);
+  Theme::draw(p, Theme::icon(QStringLiteral("ellipsis"), 14, QColor(Qt::white), Theme::Weight::bold), width() / 2.0,
+              height() / 2.0);
 }

@@ -15,8 +15,7 @@ class QTimer;
 class MoreButton : public QWidget {
   Q_OBJECT  // assistive technology finds the button by its class name
 
-public:
-  explicit MoreButton(QWidget* parent = nullptr);
+      public : explicit MoreButton(QWidget* parent = nullptr);
   // Run when the button opens; the gallery sets it to pop up the tile's menu.
   std::function<void(MoreButton*)> press = [](MoreButton*) {};
   bool hover = false;

@@ -8,8 +8,8 @@ double RowLayout::clampRatio(double ratio) {
   return std::clamp(ratio, minRatio, maxRatio);
 }
 
-RowLayout RowLayout::make(const std::vector<double>& ratios, double width, double target,
-                          double gap, double caption, double rowGap, double top) {
+RowLayout RowLayout::make(const std::vector<double>& ratios, double width, double target, double gap, double caption,
+                          double rowGap, double top) {
   RowLayout out;
   out.height = top;
   // `!(x > 0)` also refuses a target that is not a number.
@@ -22,8 +22,8 @@ RowLayout RowLayout::make(const std::vector<double>& ratios, double width, doubl
   out.rows.reserve(n / 3 + 1);
 
   double y = top;
-  int s = 0;          // first item of the open row
-  double sum = 0;     // ratios of the open row, s..i-1
+  int s = 0;       // first item of the open row
+  double sum = 0;  // ratios of the open row, s..i-1
   // Height at which `count` items with these ratios fill the width with their gaps.
   auto fit = [&](double ratioSum, int count) { return (width - (count - 1) * gap) / ratioSum; };
   auto close = [&](int a, int b, double h) {  // items a..b inclusive at height h
@@ -69,8 +69,7 @@ RowLayout RowLayout::make(const std::vector<double>& ratios, double width, doubl
 
 std::optional<int> RowLayout::row(int i) const {
   if (rows.empty() || i < rows.front().from || i >= rows.back().to) return std::nullopt;
-  auto it = std::upper_bound(rows.begin(), rows.end(), i,
-                             [](int v, const Range& range) { return v < range.from; });
+  auto it = std::upper_bound(rows.begin(), rows.end(), i, [](int v, const Range& range) { return v < range.from; });
   if (it == rows.begin()) return std::nullopt;
   --it;
   if (!it->contains(i)) return std::nullopt;
@@ -98,11 +97,9 @@ std::optional<int> RowLayout::neighbour(int i, bool down) const {
 RowLayout::Range RowLayout::items(double from, double to, double caption) const {
   if (rows.empty()) return {};
   // The first frame of a row stands for the whole row.
-  auto it = std::partition_point(rows.begin(), rows.end(), [&](const Range& range) {
-    return frames[range.from].bottom() + caption < from;
-  });
+  auto it = std::partition_point(rows.begin(), rows.end(),
+                                 [&](const Range& range) { return frames[range.from].bottom() + caption < from; });
   if (it == rows.end() || frames[it->from].top() > to) return {};
-  auto end = std::partition_point(it, rows.end(),
-                                  [&](const Range& range) { return frames[range.from].top() <= to; });
+  auto end = std::partition_point(it, rows.end(), [&](const Range& range) { return frames[range.from].top() <= to; });
   return {it->from, (end - 1)->to};
 }

@@ -55,25 +55,31 @@ Selection::Press Selection::press(int i, bool toggle, bool extend) {
   if (toggle) {
     auto it = std::lower_bound(now.begin(), now.end(), i);
     const bool taken = it != now.end() && *it == i;
-    if (taken) now.erase(it);
-    else now.insert(it, i);
+    if (taken)
+      now.erase(it);
+    else
+      now.insert(it, i);
     // A tile taken out of the selection is no anchor for Shift-clicks, nor does it drag.
-    if (taken) clickAnchor_.reset();
-    else clickAnchor_ = i;
+    if (taken)
+      clickAnchor_.reset();
+    else
+      clickAnchor_ = i;
     out.tiles = std::move(now);
     out.drags = !taken;
   } else if (extend) {
     const int start = clickAnchor_ && *clickAnchor_ < int(tiles_.size()) ? *clickAnchor_
-                      : now.empty()                                       ? i
-                                                                          : now.front();
+                      : now.empty()                                      ? i
+                                                                         : now.front();
     for (int k = std::min(start, i); k <= std::max(start, i); ++k) now.push_back(k);
     std::sort(now.begin(), now.end());
     now.erase(std::unique(now.begin(), now.end()), now.end());
     out.tiles = std::move(now);
   } else {
     // Several chosen tiles can be dragged together; a click without a drag picks one.
-    if (hasTile(i)) out.alone = true;
-    else out.tiles = std::vector<int>{i};
+    if (hasTile(i))
+      out.alone = true;
+    else
+      out.tiles = std::vector<int>{i};
     clickAnchor_ = i;
   }
   return out;
@@ -98,12 +104,22 @@ Selection::Step Selection::move(Move key, bool shift, int count,
   if (!(shift && from_ && std::binary_search(s.begin(), s.end(), *from_))) from_ = lead_;
   std::optional<int> next;
   switch (key) {
-    case Move::home: next = 0; break;
-    case Move::end: next = count - 1; break;
-    case Move::left: next = lead_ - 1; break;
-    case Move::right: next = lead_ + 1; break;
+    case Move::home:
+      next = 0;
+      break;
+    case Move::end:
+      next = count - 1;
+      break;
+    case Move::left:
+      next = lead_ - 1;
+      break;
+    case Move::right:
+      next = lead_ + 1;
+      break;
     case Move::up:
-    case Move::down: next = neighbour(lead_, key == Move::down); break;
+    case Move::down:
+      next = neighbour(lead_, key == Move::down);
+      break;
   }
   if (next && *next >= 0 && *next < count) {
     lead_ = *next;

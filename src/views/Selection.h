@@ -82,8 +82,7 @@ public:
     std::vector<int> tiles;
     QSet<QString> rows;
   };
-  static Arrival arrive(const QSet<QString>& wanted, const std::vector<Item>& tiles,
-                        const std::vector<Item>& files);
+  static Arrival arrive(const QSet<QString>& wanted, const std::vector<Item>& tiles, const std::vector<Item>& files);
 
   // The rows whose chosen look differs between two file-list choices: only they are drawn again.
   static QSet<QString> changed(const QSet<QString>& before, const QSet<QString>& after);

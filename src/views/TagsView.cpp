@@ -36,8 +36,7 @@ QStringList TagsView::collect(const std::vector<Item>& items) {
   return out;
 }
 
-std::vector<QRectF> TagsView::chips(const QStringList& names, double width, const QFont& font,
-                                    double* height) {
+std::vector<QRectF> TagsView::chips(const QStringList& names, double width, const QFont& font, double* height) {
   std::vector<QRectF> out;
   double x = 0, y = 0;
   const int n = int(names.size());
@@ -67,8 +66,8 @@ QMenu* TagsView::menuFor(int chip) {
   auto* menu = new QMenu;
   const QString name = names_[chip];
   auto set = setTag;  // a copy: the menu may outlive this view
-  menu->addAction(new Pick(QStringLiteral("Remove tag ") + name, QString(), false, true,
-                           [set, name] { set(name, false, {}); }, menu));
+  menu->addAction(new Pick(
+      QStringLiteral("Remove tag ") + name, QString(), false, true, [set, name] { set(name, false, {}); }, menu));
   return menu;
 }
 
@@ -99,7 +98,6 @@ void TagsView::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(dot);
     p.drawEllipse(QRectF(r.left() + 10, mid - 5.5, 11, 11));
-    Theme::draw(p, Theme::middle(names_[i], r.width() - 36, font), r.left() + 28, mid, font,
-                Theme::text().in(this));
+    Theme::draw(p, Theme::middle(names_[i], r.width() - 36, font), r.left() + 28, mid, font, Theme::text().in(this));
   }
 }

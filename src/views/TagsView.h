@@ -35,8 +35,7 @@ public:
   // Every tag of the items, item by item, each name once.
   static QStringList collect(const std::vector<Item>& items);
   // Chip rectangles for the names followed by the "Add tag…" chip, and the height they need.
-  static std::vector<QRectF> chips(const QStringList& names, double width, const QFont& font,
-                                   double* height = nullptr);
+  static std::vector<QRectF> chips(const QStringList& names, double width, const QFont& font, double* height = nullptr);
   static QString addTitle() { return QStringLiteral("Add tag…"); }
 
   // The menu a click on chip i opens (the caller owns it), none for no chip; what a mouse-down

@@ -245,8 +245,8 @@ void TileView::NameView::lay() {
     shown_ = Theme::middle(name, room, font);
     text_ = shape(shown_, font, &width_);
   }
-  folderText_ = folder ? shape(Theme::middle(*folder, frame.width() - 18, folderFont()), folderFont())
-                       : QList<QGlyphRun>();
+  folderText_ =
+      folder ? shape(Theme::middle(*folder, frame.width() - 18, folderFont()), folderFont()) : QList<QGlyphRun>();
 }
 
 void TileView::NameView::paint(QPainter& p, const QWidget* host) const {
@@ -323,8 +323,10 @@ double TileView::pictureHeight() const {
 
 void TileView::update() const {
   if (!visible_) return;
-  if (repaint) repaint(area());
-  else host_->update(area());
+  if (repaint)
+    repaint(area());
+  else
+    host_->update(area());
 }
 
 QPoint TileView::mapTo(const QWidget* other, const QPoint& at) const {
@@ -355,8 +357,7 @@ void TileView::setFrame(const QRect& frame) {
   update();
 }
 
-void TileView::show(const Item& item, const std::optional<MediaInfo>& info,
-                    const std::optional<QString>& folder) {
+void TileView::show(const Item& item, const std::optional<MediaInfo>& info, const std::optional<QString>& folder) {
   if (!item_ || item_->key() != item.key() || item_->online != item.online) {
     dropPicture();
     endScrub();
@@ -407,9 +408,7 @@ void TileView::place() {
   QString length;
   if (isVideo(item_) && info_ && info_->duration) length = Say::time(*info_->duration);
   badge_.text = length;
-  const double bw = length.isEmpty()
-                        ? 28
-                        : Theme::width(length, Theme::digits(13, Theme::Weight::medium)) + 25 + 8;
+  const double bw = length.isEmpty() ? 28 : Theme::width(length, Theme::digits(13, Theme::Weight::medium)) + 25 + 8;
   badge_.frame = QRectF(8, H - 32, bw, 24);
   badge_.visible = isVideo(item_) && !bar_.visible;
   cloud_.visible = item_ && item_->online;
@@ -426,8 +425,7 @@ void TileView::placeWidgets() {
   if (!visible_) more_->hide();
   // Kept in place while hidden too, so whoever shows it (the self-check) finds it there.
   more_->setGeometry(QRectF(std::max(W - 38, 0.0), 8, 30, 26).translated(o).toAlignedRect());
-  if (editor_)
-    editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
+  if (editor_) editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
 }
 
 namespace {
@@ -436,9 +434,7 @@ namespace {
 Thumbs::Finish finishFor(const QWidget* host, double W, double H, const std::optional<Item>& item,
                          const std::optional<MediaInfo>& info, bool failed, double dpr) {
   const Grounds grounds{Theme::box().in(host), Theme::lightGround(), Theme::darkGround()};
-  auto face = [=](const Thumb& thumb) {
-    return faceOf(W, H, item, info, failed ? nullptr : &thumb, failed, grounds);
-  };
+  auto face = [=](const Thumb& thumb) { return faceOf(W, H, item, info, failed ? nullptr : &thumb, failed, grounds); };
   Thumbs::Finish f;
   f.key = [=](const Thumb& thumb) {
     const Face at = face(thumb);
@@ -556,14 +552,18 @@ void TileView::showTypeIcon() {
   QPointer<TileView> self(this);
   const QString ext = item_ ? item_->ext() : QString();
   const Thumbs::Finish f = finishing();
-  icon_ = thumbs().finish([ext] { return std::optional<Thumb>(Thumb{TypeIcon::image(ext), std::nullopt, 0}); },
-                          f, [self](QImage) {
-                            if (!self || !self->failed_ || !self->item_) return;
-                            self->icon_.reset();
-                            // Read from memory now; the finished picture follows in place().
-                            self->setContents(TypeIcon::image(self->item_->ext()));
-                            self->place();
-                          });
+  icon_ = thumbs().finish(
+      [ext] {
+        return std::optional<Thumb>(Thumb{TypeIcon::image(ext), std::nullopt, 0});
+      },
+      f,
+      [self](QImage) {
+        if (!self || !self->failed_ || !self->item_) return;
+        self->icon_.reset();
+        // Read from memory now; the finished picture follows in place().
+        self->setContents(TypeIcon::image(self->item_->ext()));
+        self->place();
+      });
 }
 
 void TileView::setContents(const QImage& image, bool frame) {
@@ -619,10 +619,14 @@ QRegion TileView::cover(double dpr) const {
   // finishes), the stretched stand-in (its corners may lie anywhere), or the ground.
   const Face face{pic_, boxColour_};
   bool opaque;
-  if (framed_ && !pic_.isEmpty()) opaque = opaqueBox(contents_, box_.size(), face);
-  else if (finished()) opaque = opaqueBox(thumb_ && !failed_ ? thumb_->image : contents_, box_.size(), face);
-  else if (!picture_.isNull() && !pictureKey_.isEmpty()) opaque = false;
-  else opaque = boxColour_.alpha() == 255;
+  if (framed_ && !pic_.isEmpty())
+    opaque = opaqueBox(contents_, box_.size(), face);
+  else if (finished())
+    opaque = opaqueBox(thumb_ && !failed_ ? thumb_->image : contents_, box_.size(), face);
+  else if (!picture_.isNull() && !pictureKey_.isEmpty())
+    opaque = false;
+  else
+    opaque = boxColour_.alpha() == 255;
   if (!opaque) return QRegion();
   // The box less the squares the round corners are cut from.
   constexpr int r = 4;
@@ -701,8 +705,7 @@ void TileView::leave() {
 // --- scrubbing ---
 
 void TileView::scrub(double fraction) {
-  if (!item_ || item_->kind != Kind::video || item_->online || Disk::isOnlineOnly(item_->path()))
-    return;
+  if (!item_ || item_->kind != Kind::video || item_->online || Disk::isOnlineOnly(item_->path())) return;
   if (!info_ || !info_->duration || !(*info_->duration > 0)) return;
   const double length = *info_->duration;
   if (!scrub_) {
@@ -788,9 +791,12 @@ bool TileView::eventFilter(QObject* watched, QEvent* event) {
       }
     } else if (event->type() == QEvent::FocusOut) {
       // Clicking elsewhere keeps what was typed.
-      QMetaObject::invokeMethod(this, [self = QPointer<TileView>(this), field = QPointer<NameField>(editor_)] {
-        if (self && field && self->editor_ == field) self->finishEdit(field->text());
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [self = QPointer<TileView>(this), field = QPointer<NameField>(editor_)] {
+            if (self && field && self->editor_ == field) self->finishEdit(field->text());
+          },
+          Qt::QueuedConnection);
     }
   }
   return QObject::eventFilter(watched, event);

@@ -42,9 +42,9 @@ class QWidget;
 class TileView : public QObject {
   Q_OBJECT  // assistive technology finds tiles by their class name
 
-public:
-  // Heights of the name area under the picture, without and with a folder line.
-  static constexpr int caption = 24;
+      public :
+      // Heights of the name area under the picture, without and with a folder line.
+      static constexpr int caption = 24;
   static constexpr int captionWithFolder = 42;
   // How far the tile reaches beyond its frame (ring 6, name line 8).
   static constexpr QMargins margins{8, 6, 8, 8};
@@ -117,8 +117,7 @@ public:
   QPoint mapToGlobal(const QPoint& at) const;
 
   // Shows an item; the same file again keeps its picture and its running load.
-  void show(const Item& item, const std::optional<MediaInfo>& info,
-            const std::optional<QString>& folder);
+  void show(const Item& item, const std::optional<MediaInfo>& info, const std::optional<QString>& folder);
   // Clears everything about the item, for another one.
   void prepareForReuse();
 
@@ -212,12 +211,12 @@ private:
   double alpha_ = 1;
   QString label_;
 
-  QRectF box_;          // the picture area, tile-frame coordinates
-  QRectF pic_;          // where the picture is drawn
+  QRectF box_;  // the picture area, tile-frame coordinates
+  QRectF pic_;  // where the picture is drawn
   QColor boxColour_;
-  QColor ring_;         // the accent, resolved when the look changes
-  QImage contents_;     // what the picture shows
-  bool framed_ = false; // contents_ is a scrubbed video frame, finished here when drawn
+  QColor ring_;           // the accent, resolved when the look changes
+  QImage contents_;       // what the picture shows
+  bool framed_ = false;   // contents_ is a scrubbed video frame, finished here when drawn
   mutable QImage drawn_;  // the box with its scrubbed frame as drawn, made once per frame
   mutable double drawnDpr_ = 0;
   QImage picture_;      // the box with its picture, finished on a worker

@@ -24,7 +24,6 @@
 #include "common/Print.h"
 #include "platform/Fs.h"
 
-
 namespace fixture {
 
 inline QUrl u(const QString& path) { return QUrl::fromLocalFile(path); }
@@ -87,10 +86,9 @@ public:
   OtherDisk(const QString& where, const char* size, bool sizeMatters) : path_(where) {
     QDir().mkpath(where);
     const QByteArray opts = QByteArray("size=") + size;
-    mounted_ = ::geteuid() == 0 &&
-               ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, opts.constData()) == 0;
-    if (mounted_ || sizeMatters)
-      return;
+    mounted_ =
+        ::geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, opts.constData()) == 0;
+    if (mounted_ || sizeMatters) return;
     shm_ = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/zr-actions-XXXXXX"));
     struct stat a, b;
     if (shm_->isValid() && ::stat(QFile::encodeName(where).constData(), &a) == 0 &&
@@ -100,8 +98,7 @@ public:
       shm_.reset();
   }
   ~OtherDisk() {
-    if (mounted_)
-      ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    if (mounted_) ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
   }
   bool ok() const { return mounted_ || shm_; }
   const QString& path() const { return path_; }
@@ -123,22 +120,21 @@ public:
   // A second file system for moves across disks, or nothing.
   std::unique_ptr<OtherDisk> otherDisk(const char* size, bool sizeMatters) {
     auto t = std::make_unique<OtherDisk>(at(QStringLiteral("mnt")), size, sizeMatters);
-    if (!t->ok())
-      return nullptr;
+    if (!t->ok()) return nullptr;
     return t;
   }
 };
 
 // Any second file system will do.
-#define NEED_OTHER_DISK(var, size)                                                               \
-  auto var = otherDisk(size, false);                                                             \
-  if (!var)                                                                                      \
-    GTEST_SKIP() << "no second file system: mounting a tmpfs needs root and mount rights, and "  \
+#define NEED_OTHER_DISK(var, size)                                                              \
+  auto var = otherDisk(size, false);                                                            \
+  if (!var)                                                                                     \
+    GTEST_SKIP() << "no second file system: mounting a tmpfs needs root and mount rights, and " \
                     "/dev/shm is not another device here";
 // A tmpfs of our own, of exactly this size, mounted for the test (its top is the mount).
-#define NEED_OWN_TMPFS(var, size)                                                               \
-  auto var = otherDisk(size, true);                                                              \
-  if (!var)                                                                                      \
+#define NEED_OWN_TMPFS(var, size)                                                         \
+  auto var = otherDisk(size, true);                                                       \
+  if (!var)                                                                               \
     GTEST_SKIP() << "no tmpfs of our own: mounting a tmpfs needs root and mount rights, " \
                     "which this run does not have";
 

@@ -41,8 +41,7 @@ std::vector<Entry> entries(const QString& zip) {
     } else {
       char buf[4096];
       la_ssize_t n;
-      while ((n = archive_read_data(a, buf, sizeof buf)) > 0)
-        x.data.append(buf, n);
+      while ((n = archive_read_data(a, buf, sizeof buf)) > 0) x.data.append(buf, n);
     }
     out.push_back(x);
   }

@@ -114,8 +114,7 @@ TEST_F(Binning, ByHandTakesNumberedNamesWithoutReadingTheBin) {
   write(at("d.jpg"));
   const QString full = folder("FullBin");
   write(full + "/d.jpg");
-  for (int i = 2; i <= 500; ++i)
-    write(full + QString("/d %1.jpg").arg(i));
+  for (int i = 2; i <= 500; ++i) write(full + QString("/d %1.jpg").arg(i));
   EXPECT_EQ(sentence([&] { binByHand(u(at("d.jpg")), refusal, u(full)); }), "No free name could be found in the Bin.");
   EXPECT_TRUE(exists(at("d.jpg")));
   // A Bin that is not there (or on another disk) gives the refusal itself.
@@ -144,8 +143,7 @@ TEST_F(Binning, EmptyFolderTest) {
                         {"file", {"a.jpg"}, false}};
   for (const Case& c : cases) {
     folder(c.name);
-    for (const char* e : c.entries)
-      write(at(QString(c.name) + "/" + e));
+    for (const char* e : c.entries) write(at(QString(c.name) + "/" + e));
     EXPECT_EQ(isEmptyFolder(u(at(c.name))), c.empty) << c.name;
   }
   EXPECT_FALSE(isEmptyFolder(u(at("missing"))));
@@ -168,14 +166,12 @@ namespace {
 // "<hung>" when the child had to be stopped.
 QString asNobody(const std::function<QString()>& body) {
   int fds[2];
-  if (::pipe(fds) != 0)
-    return "<no pipe>";
+  if (::pipe(fds) != 0) return "<no pipe>";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
     ::alarm(10);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-      ::_exit(99);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
     const QByteArray text = body().toUtf8();
     [[maybe_unused]] ssize_t w = ::write(fds[1], text.constData(), size_t(text.size()));
     ::_exit(0);
@@ -184,28 +180,24 @@ QString asNobody(const std::function<QString()>& body) {
   QByteArray got;
   char buf[512];
   ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-    got.append(buf, n);
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) got.append(buf, n);
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status))
-    return "<hung>";
+  if (!WIFEXITED(status)) return "<hung>";
   return QString::fromUtf8(got);
 }
 }  // namespace
 
 TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
-  if (::geteuid() != 0)
-    GTEST_SKIP() << "needs root to run a child as the user nobody";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as the user nobody";
   // A folder nobody may not change, and a home whose Trash nobody may not write.
   write(at("locked/a.jpg"), "a");
   ::chmod(QFile::encodeName(at("locked")).constData(), 0755);
   // The case folder and the test run's own folders above it (made by main) must be reachable.
   const QString runRoot = QFileInfo(QDir::tempPath()).path();
   for (const QString& d : {dir_.path(), QDir::tempPath(), runRoot})
-    if (d.contains("zr-actions-"))
-      ::chmod(QFile::encodeName(d).constData(), 0755);
+    if (d.contains("zr-actions-")) ::chmod(QFile::encodeName(d).constData(), 0755);
   folder("home/.local/share/Trash/files");
   folder("home/.local/share/Trash/info");
   write(at("open/b.jpg"), "b");
@@ -221,7 +213,8 @@ TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
   const QString locked = asNobody([&] { return sentence([&] { bin(u(at("locked/a.jpg"))); }); });
   ::setenv("XDG_DATA_HOME", QFile::encodeName(at("home/.local/share")).constData(), 1);
   const QString fullBin = asNobody([&] { return sentence([&] { bin(u(at("open/b.jpg"))); }); });
-  const QString rename = asNobody([&] { return sentence([&] { FileActions::rename(u(at("locked/a.jpg")), "c.jpg"); }); });
+  const QString rename =
+      asNobody([&] { return sentence([&] { FileActions::rename(u(at("locked/a.jpg")), "c.jpg"); }); });
   // A folder whose second file cannot be read: the copy fails and leaves nothing behind.
   write(at("secret/a.txt"), "a");
   write(at("secret/b.txt"), "b");

@@ -23,11 +23,11 @@ TEST(Plain, WordsEachKindOfError) {
       // The copy engine keeps its own wording, even with a full disk underneath.
       {std::make_exception_ptr(SystemError("a.jpg could not be copied because there is not enough space.", ENOSPC)),
        "a.jpg could not be copied because there is not enough space."},
-      {std::make_exception_ptr(Tags::Error(EACCES, "Permission denied")), "The system does not allow this app to change it."},
+      {std::make_exception_ptr(Tags::Error(EACCES, "Permission denied")),
+       "The system does not allow this app to change it."},
       {std::make_exception_ptr(std::runtime_error("odd")), "odd"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(plain(c.error), c.sentence);
+  for (const Case& c : cases) EXPECT_EQ(plain(c.error), c.sentence);
 }
 
 TEST(Plain, ProblemLineNamesTheItem) {

@@ -17,8 +17,7 @@ Step nothing() { return Step::tagged({}); }
 
 QStringList titles(const std::vector<History::Entry>& entries) {
   QStringList t;
-  for (const auto& e : entries)
-    t << e.title;
+  for (const auto& e : entries) t << e.title;
   return t;
 }
 
@@ -44,8 +43,7 @@ public:
 };
 
 TEST_F(Undo, KeepsTheNewest200AndRecordingEmptiesRedo) {
-  for (int i = 0; i < 201; ++i)
-    history.did(QString::number(i), nothing());
+  for (int i = 0; i < 201; ++i) history.did(QString::number(i), nothing());
   const auto u = history.undos();
   ASSERT_EQ(u.size(), 200u);
   EXPECT_EQ(u.front().title, "1");
@@ -69,16 +67,27 @@ TEST_F(Undo, EveryKindUndoesAndRedoesToTheSameFiles) {
     std::function<Step(Undo&)> act;  // changes files and gives the step it recorded
   };
   const Case cases[] = {
-      {"Move", [](Undo& t) { return Step::moved(move({u(t.at("a.jpg")), u(t.at("b.jpg"))}, u(t.at("f"))).moved); }},
+      {"Move",
+       [](Undo& t) {
+         return Step::moved(move({u(t.at("a.jpg")), u(t.at("b.jpg"))}, u(t.at("f"))).moved);
+       }},
       {"Rename", [](Undo& t) { return Step::moved({*rename(u(t.at("a.jpg")), "c.jpg")}); }},
-      {"Bin", [](Undo& t) { return Step::binned(bin({u(t.at("a.jpg")), u(t.at("f"))}).moved); }},
-      {"Copy", [](Undo& t) { return Step::created(copy({u(t.at("a.jpg")), u(t.at("f/g.jpg"))}, u(t.at("f"))).created); }},
+      {"Bin",
+       [](Undo& t) {
+         return Step::binned(bin({u(t.at("a.jpg")), u(t.at("f"))}).moved);
+       }},
+      {"Copy",
+       [](Undo& t) {
+         return Step::created(copy({u(t.at("a.jpg")), u(t.at("f/g.jpg"))}, u(t.at("f"))).created);
+       }},
       {"Duplicate", [](Undo& t) { return Step::created(duplicate(QList<QUrl>{u(t.at("a.jpg"))}).created); }},
-      {"Tag", [](Undo& t) {
+      {"Tag",
+       [](Undo& t) {
          Tags::write({"Red", "Work"}, u(t.at("a.jpg")));
          return Step::tagged({{u(t.at("a.jpg")), {}, {"Red", "Work"}}});
        }},
-      {"Group", [](Undo& t) {
+      {"Group",
+       [](Undo& t) {
          auto [made, o] = group({u(t.at("a.jpg")), u(t.at("b.jpg"))}, u(t.dir_.path()));
          return Step::grouped(made, o.moved);
        }},
@@ -234,8 +243,7 @@ TEST_F(Undo, RecordingAndTurningFromSeveralThreads) {
     while (!stop) {
       history.undo();
       history.redo();
-      if (auto t = history.nextUndo())
-        history.undo(*t);
+      if (auto t = history.nextUndo()) history.undo(*t);
     }
   });
   std::thread reader([&] {
@@ -245,18 +253,15 @@ TEST_F(Undo, RecordingAndTurningFromSeveralThreads) {
       (void)history.undos();
     }
   });
-  for (int i = 0; i < 5000; ++i)
-    history.did(QString::number(i), nothing());
+  for (int i = 0; i < 5000; ++i) history.did(QString::number(i), nothing());
   stop = true;
   turner.join();
   reader.join();
   const auto u = history.undos(), r = history.redos();
   EXPECT_LE(u.size(), History::limit);
   std::set<std::uint64_t> ids;
-  for (const auto& e : u)
-    ids.insert(e.id);
-  for (const auto& e : r)
-    ids.insert(e.id);
+  for (const auto& e : u) ids.insert(e.id);
+  for (const auto& e : r) ids.insert(e.id);
   EXPECT_EQ(ids.size(), u.size() + r.size());
 }
 
@@ -277,8 +282,7 @@ TEST_F(Undo, ARedoOntoAFullStackDropsTheOldest) {
   std::thread redo([&] { history.redo(); });
   // Once the redo has taken its step, its file work runs; 200 steps are recorded meanwhile.
   while (history.redoTitle()) std::this_thread::yield();
-  for (int i = 0; i < 200; ++i)
-    history.did(QString("new %1").arg(i), nothing());
+  for (int i = 0; i < 200; ++i) history.did(QString("new %1").arg(i), nothing());
   const std::vector<History::Entry> during = history.undos();
   redo.join();
   ASSERT_EQ(titles(during).filter("tags"), QStringList{}) << "the redo ended before the steps were recorded";

@@ -10,8 +10,7 @@
 
 int main(int argc, char** argv) {
   QTemporaryDir root(QDir::tempPath() + QStringLiteral("/zr-actions-XXXXXX"));
-  if (!root.isValid())
-    return 2;
+  if (!root.isValid()) return 2;
   const QByteArray r = root.path().toLocal8Bit();
   QDir(root.path()).mkpath(QStringLiteral("home/.local/share"));
   QDir(root.path()).mkpath(QStringLiteral("tmp"));

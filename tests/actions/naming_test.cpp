@@ -77,7 +77,9 @@ TEST_F(Naming, GroupMovesWhatIsThereAndLeavesNoEmptyFolder) {
   EXPECT_TRUE(o.created.isEmpty());
   EXPECT_EQ(names(p(made)), (QStringList{"a.jpg", "b.jpg"}));
 
-  EXPECT_EQ(sentence([&] { group({u(at("x.jpg")), u(at("y.jpg"))}, u(dir_.path())); }),
+  EXPECT_EQ(sentence([&] {
+              group({u(at("x.jpg")), u(at("y.jpg"))}, u(dir_.path()));
+            }),
             "x.jpg: It is no longer there.");
   EXPECT_EQ(sentence([&] { group({}, u(dir_.path()), "Empty"); }), "Nothing could be moved.");
   EXPECT_EQ(names(dir_.path()), QStringList{"New folder with items"});

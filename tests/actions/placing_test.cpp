@@ -104,7 +104,9 @@ TEST_F(Placing, CopyKeepsLinksModesTimesAndAttributes) {
   EXPECT_EQ(st.st_mode & 07777, 0750u);
   EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
   char value[16] = {};
-  EXPECT_EQ(::getxattr(QFile::encodeName(c + "/pic.jpg").constData(), "user.com.apple.metadata:_kMDItemUserTags", value, sizeof value), 4);
+  EXPECT_EQ(::getxattr(QFile::encodeName(c + "/pic.jpg").constData(), "user.com.apple.metadata:_kMDItemUserTags", value,
+                       sizeof value),
+            4);
   EXPECT_STREQ(value, "tags");
   EXPECT_LT(::getxattr(QFile::encodeName(c + "/pic.jpg").constData(), "user.dataless", value, sizeof value), 0);
   EXPECT_EQ(::getxattr(QFile::encodeName(c).constData(), "user.com.rediza.zaruruz.colour", value, sizeof value), 1);

@@ -28,8 +28,7 @@ TEST_F(Running, StatusAndFirstErrorLine) {
       {"printf '\\377\\376bad\\n' >&2; exit 1", "It did not work."},  // not UTF-8
       {"kill -9 $$", "It did not work."},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(runScript(c.script), c.sentence) << c.script;
+  for (const Case& c : cases) EXPECT_EQ(runScript(c.script), c.sentence) << c.script;
 }
 
 TEST_F(Running, ManyErrorLinesDoNotBlockTheChild) {
@@ -70,7 +69,8 @@ TEST_F(Running, ScratchFolderIsRemovedWhateverTheBodyDoes) {
   EXPECT_EQ(got, 7);
   EXPECT_TRUE(QFileInfo(seen).fileName().startsWith("redave-rodaza-"));
   EXPECT_EQ(QFileInfo(seen).fileName().size(), QString("redave-rodaza-").size() + 36);
-  EXPECT_EQ(QFileInfo(seen).fileName(), QFileInfo(seen).fileName().toUpper().replace("REDAVE-RODAZA-", "redave-rodaza-"));
+  EXPECT_EQ(QFileInfo(seen).fileName(),
+            QFileInfo(seen).fileName().toUpper().replace("REDAVE-RODAZA-", "redave-rodaza-"));
   EXPECT_EQ(QFileInfo(seen).absolutePath(), QDir::tempPath());
   EXPECT_FALSE(exists(seen));
 

@@ -47,21 +47,25 @@ TEST_F(Race, EightThreadsCopyDuplicateAndMoveIntoOneFolder) {
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([&, t] {
       switch (t % 3) {
-      case 0: outcomes[std::size_t(t)] = copy(sources[std::size_t(t)], u(to)); break;
-      case 1: outcomes[std::size_t(t)] = duplicate(originals); break;
-      default: outcomes[std::size_t(t)] = move(sources[std::size_t(t)], u(to)); break;
+        case 0:
+          outcomes[std::size_t(t)] = copy(sources[std::size_t(t)], u(to));
+          break;
+        case 1:
+          outcomes[std::size_t(t)] = duplicate(originals);
+          break;
+        default:
+          outcomes[std::size_t(t)] = move(sources[std::size_t(t)], u(to));
+          break;
       }
     });
-  for (auto& w : workers)
-    w.join();
+  for (auto& w : workers) w.join();
 
   QSet<QString> arrived;
   for (int t = 0; t < threads; ++t) {
     const Outcome& o = outcomes[std::size_t(t)];
     EXPECT_TRUE(o.problems.isEmpty()) << o.problems.join("\n").toStdString();
     QList<QUrl> made = o.created;
-    for (const Moved& m : o.moved)
-      made << m.to;
+    for (const Moved& m : o.moved) made << m.to;
     ASSERT_EQ(made.size(), files);
     for (int i = 0; i < files; ++i) {
       const QString path = p(made[i]);
@@ -71,8 +75,7 @@ TEST_F(Race, EightThreadsCopyDuplicateAndMoveIntoOneFolder) {
       EXPECT_EQ(read(path), content(t % 3 == 1 ? -1 : t, i)) << path.toStdString();
     }
   }
-  for (int i = 0; i < files; ++i)
-    EXPECT_EQ(read(p(originals[i])), content(-1, i));
+  for (int i = 0; i < files; ++i) EXPECT_EQ(read(p(originals[i])), content(-1, i));
   EXPECT_EQ(names(to).size(), files + threads * files);
 }
 
@@ -105,8 +108,8 @@ TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
   const QByteArray target = Fs::encodeName(at("target"));
   std::atomic<int> round{-1};
   std::atomic<bool> done{false};
-  std::atomic<int> theirs{-1};  // the round in which the other thread made the name
-  std::atomic<int> tried{-1};   // the last round in which it has tried
+  std::atomic<int> theirs{-1};         // the round in which the other thread made the name
+  std::atomic<int> tried{-1};          // the last round in which it has tried
   std::atomic<long long> span{20000};  // how long the last move took, in ns
   std::thread other([&] {
     pin(::pthread_self(), cores[1]);
@@ -151,7 +154,10 @@ TEST_F(Race, TheRenameFallbackNeverReplacesAFileMadeMeanwhile) {
     while (tried.load() != r) std::this_thread::yield();
     const QByteArray now = read(Fs::decodeName(target));
     const bool madeByThem = theirs == r;
-    if (e == 0) ++moved; else ++refused;
+    if (e == 0)
+      ++moved;
+    else
+      ++refused;
     if (e == 0 && madeByThem) ++both;
     if (madeByThem) {
       ASSERT_EQ(now, "theirs") << "round " << r << ": their file was replaced";

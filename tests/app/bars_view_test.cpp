@@ -19,8 +19,7 @@ BarLayout::Measure tenPerLetter() {
 }
 
 bool pressAccepted(QWidget* w, QPointF at) {
-  QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                Qt::NoModifier);
+  QMouseEvent e(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(w, &e);
   return e.isAccepted();
 }
@@ -102,8 +101,8 @@ TEST(CrumbView, ClicksGoToFoldersAndPassThroughElsewhere) {
 
   // Folded parts are listed outermost first with their full titles, and open on choice.
   view.resize(200, 32);
-  view.setParts({{"Alpha", work}, {"Beta", clients}, {"Gamma", std::nullopt}, {"Delta", work},
-                 {"Epsilon", std::nullopt}});
+  view.setParts(
+      {{"Alpha", work}, {"Beta", clients}, {"Gamma", std::nullopt}, {"Delta", work}, {"Epsilon", std::nullopt}});
   ASSERT_TRUE(view.folded().second > view.folded().first);
   std::unique_ptr<QMenu> menu(view.foldedMenu());
   EXPECT_EQ(titles(menu.get()), QStringList({"Alpha", "Beta", "Gamma"}));
@@ -189,8 +188,8 @@ TEST(SegViewAndTypeTabs, OwnersMayWriteBackInsideTheirHandlers) {
 
   // The same from the menu of folded parts.
   view.resize(200, 32);
-  view.setParts({{"Alpha", work}, {"Beta", clients}, {"Gamma", std::nullopt}, {"Delta", work},
-                 {"Epsilon", std::nullopt}});
+  view.setParts(
+      {{"Alpha", work}, {"Beta", clients}, {"Gamma", std::nullopt}, {"Delta", work}, {"Epsilon", std::nullopt}});
   std::unique_ptr<QMenu> menu(view.foldedMenu());
   menu->actions()[1]->trigger();
   EXPECT_EQ(went, clients);

@@ -38,9 +38,7 @@ protected:
     QApplication::processEvents();
   }
 
-  Place folder(const QString& name) const {
-    return Place::folder(QUrl::fromLocalFile(home.filePath(name)));
-  }
+  Place folder(const QString& name) const { return Place::folder(QUrl::fromLocalFile(home.filePath(name))); }
 
   // A window on "Work" with "Desktop" added to its right, settled.
   Group* twoSideBySide(bool keeps = true) {

@@ -128,8 +128,7 @@ TEST_F(WindowTest, NoRoomHidesInfoPanelsFirstThenRefusesWithAnAlert) {
   const auto boxes = g->window()->findChildren<QMessageBox*>();
   ASSERT_EQ(boxes.size(), 1);
   EXPECT_EQ(boxes[0]->text(), "There is no room for another pane on this screen.");
-  EXPECT_EQ(boxes[0]->informativeText(),
-            "Close a pane, or make the window full screen on a larger display.");
+  EXPECT_EQ(boxes[0]->informativeText(), "Close a pane, or make the window full screen on a larger display.");
   EXPECT_TRUE(boxes[0]->isVisible());
 }
 
@@ -237,10 +236,23 @@ TEST_F(WindowTest, HandlesUnderAPoint) {
     SCOPED_TRACE(k.name);
     const auto got = g->handle(k.at);
     switch (k.expect) {
-      case 0: EXPECT_FALSE(got); break;
-      case 1: ASSERT_TRUE(got); EXPECT_FALSE(got->isCross()); EXPECT_EQ(got->line(), dividers[0]); break;
-      case 2: ASSERT_TRUE(got); EXPECT_FALSE(got->isCross()); EXPECT_EQ(got->line(), dividers[1]); break;
-      case 3: ASSERT_TRUE(got); EXPECT_TRUE(got->isCross()); break;
+      case 0:
+        EXPECT_FALSE(got);
+        break;
+      case 1:
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->isCross());
+        EXPECT_EQ(got->line(), dividers[0]);
+        break;
+      case 2:
+        ASSERT_TRUE(got);
+        EXPECT_FALSE(got->isCross());
+        EXPECT_EQ(got->line(), dividers[1]);
+        break;
+      case 3:
+        ASSERT_TRUE(got);
+        EXPECT_TRUE(got->isCross());
+        break;
     }
   }
   // Grips over every handle carry the resize cursors, the crossing's on top.
@@ -345,13 +357,12 @@ TEST_F(WindowTest, GripsTakeRealMouseEvents) {
 TEST_F(WindowTest, ADragGoesOnWhenItsLineMeetsAnotherAndTheHandlesChange) {
   // Two columns split at different heights: two crossings. Dragging the left gap down onto
   // the right one's height merges them into one, and the handles on the board are made anew.
-  Panes layout(Panes::Node::split(
-      true,
-      {Panes::Node::split(false, {Panes::Node::pane(1), Panes::Node::pane(3)}, {0.4, 0.6}),
-       Panes::Node::split(false, {Panes::Node::pane(2), Panes::Node::pane(4)}, {0.5, 0.5})},
-      {0.5, 0.5}));
-  auto* g = new Group({{1, folder("Work")}, {2, folder("Work")}, {3, folder("Work")}, {4, folder("Work")}},
-                      layout, true);
+  Panes layout(Panes::Node::split(true,
+                                  {Panes::Node::split(false, {Panes::Node::pane(1), Panes::Node::pane(3)}, {0.4, 0.6}),
+                                   Panes::Node::split(false, {Panes::Node::pane(2), Panes::Node::pane(4)}, {0.5, 0.5})},
+                                  {0.5, 0.5}));
+  auto* g =
+      new Group({{1, folder("Work")}, {2, folder("Work")}, {3, folder("Work")}, {4, folder("Work")}}, layout, true);
   g->showWindow();
   settle();
   const QRectF b(g->board()->rect());
@@ -389,11 +400,9 @@ TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
   Browser* first = g->browsers().at(1);
   ASSERT_FALSE(first->infoShown());
   const QPointF at = QPointF(first->bar->info->mapTo(g->window(), QPoint(16, 16)));
-  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &release);
   Browser* one = g->browsers().at(1);
   EXPECT_EQ(g->active(), one);
@@ -410,8 +419,7 @@ TEST_F(WindowTest, DraggingASwapHandleOntoAnotherPaneSwapsThem) {
   ASSERT_FALSE(handle->isHidden());
   auto send = [&](QEvent::Type type, QPointF boardPoint, Qt::MouseButtons buttons) {
     const QPointF global = g->board()->mapToGlobal(boardPoint);
-    QMouseEvent e(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons,
-                  Qt::NoModifier);
+    QMouseEvent e(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(handle, &e);
   };
   const Frames f = framesOf(g);
@@ -519,12 +527,9 @@ TEST_F(WindowTest, WindowEdgesResize) {
     QPointF at;
     Qt::Edges edges;
   } cases[] = {
-      {{2, 500}, Qt::LeftEdge},
-      {{1718, 500}, Qt::RightEdge},
-      {{800, 1}, Qt::TopEdge},
-      {{1, 1078}, Qt::LeftEdge | Qt::BottomEdge},
-      {{6, 500}, {}},
-      {{800, 500}, {}},
+      {{2, 500}, Qt::LeftEdge}, {{1718, 500}, Qt::RightEdge},
+      {{800, 1}, Qt::TopEdge},  {{1, 1078}, Qt::LeftEdge | Qt::BottomEdge},
+      {{6, 500}, {}},           {{800, 500}, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(w->edgesAt(c.at), c.edges) << c.at.x() << "," << c.at.y();
   w->showFullScreen();
@@ -547,8 +552,7 @@ TEST_F(WindowTest, ChromeIsButtonsToAccessibility) {
   QAccessibleInterface* plus = QAccessible::queryAccessibleInterface(g->right());
   ASSERT_TRUE(plus);
   EXPECT_EQ(plus->text(QAccessible::Name), "Add a pane");
-  QAccessibleInterface* path =
-      QAccessible::queryAccessibleInterface(g->browsers().at(1)->bar->crumbs);
+  QAccessibleInterface* path = QAccessible::queryAccessibleInterface(g->browsers().at(1)->bar->crumbs);
   ASSERT_TRUE(path);
   EXPECT_EQ(path->role(), QAccessible::StaticText);
   EXPECT_TRUE(path->text(QAccessible::Name).startsWith("Path: "));

@@ -116,10 +116,10 @@ TEST_F(WindowTest, UnusableKeptDataGivesNoWindow) {
   const QByteArray cases[] = {
       "not json",
       "[]",
-      R"({"layout":)" + twoLayout + "}",                               // no places
-      R"({"places":{"1":"recents"}})",                                   // no layout
-      R"({"layout":)" + twoLayout + R"(,"places":{"1":7}})",            // a place is no text
-      R"({"layout":{"root":{"pane":{"_0":1},"split":{}}},"places":{}})",  // rejected node
+      R"({"layout":)" + twoLayout + "}",                                    // no places
+      R"({"places":{"1":"recents"}})",                                      // no layout
+      R"({"layout":)" + twoLayout + R"(,"places":{"1":7}})",                // a place is no text
+      R"({"layout":{"root":{"pane":{"_0":1},"split":{}}},"places":{}})",    // rejected node
       R"({"layout":{"root":{"pane":{"_0":1}}},"places":{"1":"recents"}})",  // one pane
       // Pane numbers no window hands out: the next number would overflow, or none is below 1.
       split({"1", "9223372036854775807"}),

@@ -12,12 +12,15 @@ namespace {
 QStringList entries(const QMenu* menu, const QString& indent = "") {
   QStringList out;
   for (QAction* a : menu->actions()) {
-    if (a->isSeparator() && a->text().isEmpty()) out << indent + "-";
-    else if (a->isSeparator()) out << indent + "[" + a->text() + "]";
+    if (a->isSeparator() && a->text().isEmpty())
+      out << indent + "-";
+    else if (a->isSeparator())
+      out << indent + "[" + a->text() + "]";
     else if (a->menu()) {
       out << indent + a->text() + " >";
       out += entries(a->menu(), indent + "  ");
-    } else out << indent + a->text();
+    } else
+      out << indent + a->text();
   }
   return out;
 }
@@ -31,8 +34,9 @@ QAction* find(const QMenu* menu, const QString& title) {
   return nullptr;
 }
 
-const QStringList tail{"Add New to Right", "Add New Below", "-", "Add Desktop to Right",
-                       "Add Desktop Below", "-", "Add Downloads to Right", "Add Downloads Below"};
+const QStringList tail{"Add New to Right",       "Add New Below",      "-",
+                       "Add Desktop to Right",   "Add Desktop Below",  "-",
+                       "Add Downloads to Right", "Add Downloads Below"};
 
 }  // namespace
 
@@ -44,8 +48,7 @@ TEST_F(WindowTest, PlusMenuOfATagOrRecentsPane) {
   EXPECT_EQ(entries(m.get()), QStringList({"Open >", "  Here"}) + tail);
   g->add(Place::tag("Red"), 1, false);
   m.reset(g->menu(2, true));
-  EXPECT_EQ(entries(m.get()), QStringList({"Open >", "  Here"}) + tail +
-                                  QStringList({"-", "Close this pane"}));
+  EXPECT_EQ(entries(m.get()), QStringList({"Open >", "  Here"}) + tail + QStringList({"-", "Close this pane"}));
   // "Here" adds the same place in the button's direction.
   find(m.get(), "Here")->trigger();
   EXPECT_EQ(g->browsers().at(3)->state().place, Place::tag("Red"));
@@ -58,10 +61,10 @@ TEST_F(WindowTest, PlusMenuOfAFolderListsInsideAndBeside) {
   Group* g = Group::open(folder("Work"), false);
   settle();
   std::unique_ptr<QMenu> m(g->menu(1, false));
-  EXPECT_EQ(entries(m.get()), QStringList({"Open >", "  [Here]", "  Work", "  -", "  [Inside Work]",
-                                           "  Autumn", "  Clients", "  Desktop", "  -",
-                                           "  [Beside Work]", "  Desktop", "  Downloads"}) +
-                                  tail);
+  EXPECT_EQ(entries(m.get()),
+            QStringList({"Open >", "  [Here]", "  Work", "  -", "  [Inside Work]", "  Autumn", "  Clients", "  Desktop",
+                         "  -", "  [Beside Work]", "  Desktop", "  Downloads"}) +
+                tail);
   // The link shows and opens its target.
   QMenu* open = m->actions()[0]->menu();
   ASSERT_TRUE(open);

@@ -94,8 +94,7 @@ TEST(PathBar, OneOrTwoPartsShortenToOneAllowanceNeverBelowForty) {
 }
 
 TEST(PathBar, EverythingFoldedStillTooWideShortensTheLastTwo) {
-  const auto out = crumbs({"A", "Bbbbbbbbbbbbbbbbbbbbbbbbb", "Cccccccccccccccccccccccccc"},
-                          {150, 32}, fake());
+  const auto out = crumbs({"A", "Bbbbbbbbbbbbbbbbbbbbbbbbb", "Cccccccccccccccccccccccccc"}, {150, 32}, fake());
   ASSERT_EQ(out.shown.size(), 3u);
   EXPECT_EQ(out.shown[0].title, "…");
   // allowance (150 - 44 - 22) / 2 = 42, cut to 34 points: three letters.
@@ -178,20 +177,37 @@ TEST(TopBar, PlacesControlsByWidth) {
     BarIn in;
     QRectF search, crumbs, update, swap;
   } cases[] = {
-      {"narrow", {699, 52, 0, 32, false, false},
-       {699 - 90 - 6 - 32 - 10 - 150, 10, 150, 32}, {94, 10, 411 - 94 - 16, 32},
-       {699 - 90 - 38, 10, 32, 32}, {}},
-      {"wide", {700, 52, 0, 32, false, false},
-       {700 - 138 - 232, 10, 232, 32}, {94, 10, 330 - 94 - 16, 32}, {572, 10, 32, 32}, {}},
+      {"narrow",
+       {699, 52, 0, 32, false, false},
+       {699 - 90 - 6 - 32 - 10 - 150, 10, 150, 32},
+       {94, 10, 411 - 94 - 16, 32},
+       {699 - 90 - 38, 10, 32, 32},
+       {}},
+      {"wide",
+       {700, 52, 0, 32, false, false},
+       {700 - 138 - 232, 10, 232, 32},
+       {94, 10, 330 - 94 - 16, 32},
+       {572, 10, 32, 32},
+       {}},
       // "Update" asks 80 + 6: the search field and path move left by 54.
-      {"update waiting", {700, 52, 0, 80, true, false},
-       {700 - 90 - 6 - 86 - 10 - 232, 10, 232, 32}, {94, 10, 276 - 94 - 16, 32},
-       {518, 10, 86, 32}, {}},
-      {"swap shown", {1000, 52, 0, 32, false, true},
-       {834 - 10 - 232, 10, 232, 32}, {94, 10, 592 - 94 - 16, 32}, {872, 10, 32, 32},
+      {"update waiting",
+       {700, 52, 0, 80, true, false},
+       {700 - 90 - 6 - 86 - 10 - 232, 10, 232, 32},
+       {94, 10, 276 - 94 - 16, 32},
+       {518, 10, 86, 32},
+       {}},
+      {"swap shown",
+       {1000, 52, 0, 32, false, true},
+       {834 - 10 - 232, 10, 232, 32},
+       {94, 10, 592 - 94 - 16, 32},
+       {872, 10, 32, 32},
        {834, 10, 32, 32}},
-      {"too narrow keeps 40 for the path", {300, 52, 72, 32, false, false},
-       {300 - 138 - 150, 10, 150, 32}, {166, 10, 40, 32}, {172, 10, 32, 32}, {}},
+      {"too narrow keeps 40 for the path",
+       {300, 52, 72, 32, false, false},
+       {300 - 138 - 150, 10, 150, 32},
+       {166, 10, 40, 32},
+       {172, 10, 32, 32},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,9 +256,7 @@ TEST(ToolStrip, LeadFollowsTheSideButtons) {
 
 TEST(ToolStrip, PlanByWidth) {
   // seg 200 and lead 20: used 232; the worded sort button 150 needs 366.
-  auto planAt = [](double width, bool tabs) {
-    return plan(ToolsIn{width, false, false, 200, 150, 32, tabs});
-  };
+  auto planAt = [](double width, bool tabs) { return plan(ToolsIn{width, false, false, 200, 150, 32, tabs}); };
   struct Case {
     double width;
     bool tabs;
@@ -257,7 +271,7 @@ TEST(ToolStrip, PlanByWidth) {
       {232 + 248, false, {false, false, true, false}, 56},       // rest 248: slider stays
       {232 + 247, false, {false, false, false, false}, 56},      // slider goes
       {232 + 32, false, {false, false, false, false}, 56},
-      {232 + 31, false, {true, false, false, true}, 96},         // sort moves below
+      {232 + 31, false, {true, false, false, true}, 96},  // sort moves below
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);

@@ -39,8 +39,8 @@ class PaneTest : public testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(tree.isValid());
-    for (const char* key : {"info", "sideWidth", "railWidth", "sideHidden", "railHidden", "height", "sort", "last",
-                            "hidden"})
+    for (const char* key :
+         {"info", "sideWidth", "railWidth", "sideHidden", "railHidden", "height", "sort", "last", "hidden"})
       Prefs::store().remove(QString::fromLatin1(key));
     Listing::showHidden = false;
   }
@@ -79,7 +79,9 @@ protected:
   }
   // Waits until the pane is idle: its listing arrived and published, its folder column read
   // and counted, its actions back.
-  static void arrive(Browser* b) { EXPECT_TRUE(Wait::until([&] { return b->idle(); })); }
+  static void arrive(Browser* b) {
+    EXPECT_TRUE(Wait::until([&] { return b->idle(); }));
+  }
 
   QTemporaryDir tree;
   std::vector<std::unique_ptr<Browser>> panes;

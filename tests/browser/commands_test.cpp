@@ -56,29 +56,51 @@ void fill(Rig& rig) {
 TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
   struct Case {
     const char* what;
-    QStringList chosen;                     // file-list rows chosen before the command
+    QStringList chosen;  // file-list rows chosen before the command
     std::function<void(Rig&)> command;
-    QStringList added;                      // entries the command adds under work
-    QStringList removed;                    // and removes
-    QString title;                          // the undo step's title
-    QStringList selected;                   // what the next listing selects (names under work)
+    QStringList added;     // entries the command adds under work
+    QStringList removed;   // and removes
+    QString title;         // the undo step's title
+    QStringList selected;  // what the next listing selects (names under work)
   };
   const std::vector<Case> cases = {
-      {"duplicate", {"a.txt"}, [](Rig& r) { r.pane().duplicateSelection(); },
-       {"a copy.txt"}, {}, "Duplicate", {"a copy.txt"}},
-      {"bin", {"a.txt", "b.txt"}, [](Rig& r) { r.pane().binSelection(); },
-       {}, {"a.txt", "b.txt"}, "Move of 2 items to the Bin", {}},
-      {"compress", {"a.txt"}, [](Rig& r) { r.pane().compressSelection(); },
-       {"a.zip"}, {}, "Compress", {"a.zip"}},
-      {"group", {"a.txt", "b.txt"}, [](Rig& r) { r.pane().groupSelection(); },
+      {"duplicate",
+       {"a.txt"},
+       [](Rig& r) { r.pane().duplicateSelection(); },
+       {"a copy.txt"},
+       {},
+       "Duplicate",
+       {"a copy.txt"}},
+      {"bin",
+       {"a.txt", "b.txt"},
+       [](Rig& r) { r.pane().binSelection(); },
+       {},
+       {"a.txt", "b.txt"},
+       "Move of 2 items to the Bin",
+       {}},
+      {"compress", {"a.txt"}, [](Rig& r) { r.pane().compressSelection(); }, {"a.zip"}, {}, "Compress", {"a.zip"}},
+      {"group",
+       {"a.txt", "b.txt"},
+       [](Rig& r) { r.pane().groupSelection(); },
        {"New folder with items/", "New folder with items/a.txt", "New folder with items/b.txt"},
-       {"a.txt", "b.txt"}, "New folder with 2 items", {}},
-      {"new folder", {}, [](Rig& r) { r.pane().makeFolder(u(r.work())); },
-       {"New folder/"}, {}, "New folder", {}},
-      {"paste copy", {}, [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), true); },
-       {"c.txt"}, {}, "Copy of c.txt", {"c.txt"}},
-      {"paste move", {}, [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), false); },
-       {"c.txt"}, {"sub/c.txt"}, "Move of c.txt", {"c.txt"}},
+       {"a.txt", "b.txt"},
+       "New folder with 2 items",
+       {}},
+      {"new folder", {}, [](Rig& r) { r.pane().makeFolder(u(r.work())); }, {"New folder/"}, {}, "New folder", {}},
+      {"paste copy",
+       {},
+       [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), true); },
+       {"c.txt"},
+       {},
+       "Copy of c.txt",
+       {"c.txt"}},
+      {"paste move",
+       {},
+       [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), false); },
+       {"c.txt"},
+       {"sub/c.txt"},
+       "Move of c.txt",
+       {"c.txt"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,13 +159,13 @@ TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
   Browser& pane = rig.open();
   rig.chooseFiles({});
   pane.bin({});
-  pane.pdfSelection();        // no picture chosen
+  pane.pdfSelection();  // no picture chosen
   pane.convertSelection();
-  pane.groupSelection();      // fewer than two
-  pane.downloadSelection();   // nothing online-only
+  pane.groupSelection();     // fewer than two
+  pane.downloadSelection();  // nothing online-only
   EXPECT_EQ(pane.state().busy, 0);
   rig.chooseFiles({"a.txt", "b.txt"});
-  pane.renameSelection();     // two items: nothing
+  pane.renameSelection();  // two items: nothing
   EXPECT_EQ(pane.state().busy, 0);
 }
 
@@ -392,16 +414,17 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
     for (const ListRow& row : pane.column().folders()->list->rows()) out << row.id;
     return out;
   };
-  ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); })) << railIds().join(' ').toStdString();
+  ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); }))
+      << railIds().join(' ').toStdString();
   EXPECT_EQ(railIds(), QStringList({rig.bin() + "/old"})) << "no head row, nor the Trash's files and info";
   pane.chooseFiles({rig.bin() + "/a.txt", rig.bin() + "/b.txt"});
   struct Case {
     const char* action;
     bool enabled;
   };
-  for (const Case& c : {Case{"binSelection:", false}, Case{"duplicateSelection:", false}, Case{"newFolder:", false},
-                        Case{"groupSelection:", false}, Case{"goUp:", false}, Case{"moveSelection:", true},
-                        Case{"copyPath:", true}}) {
+  for (const Case& c :
+       {Case{"binSelection:", false}, Case{"duplicateSelection:", false}, Case{"newFolder:", false},
+        Case{"groupSelection:", false}, Case{"goUp:", false}, Case{"moveSelection:", true}, Case{"copyPath:", true}}) {
     QAction item;
     item.setObjectName(c.action);
     EXPECT_EQ(pane.validateMenuItem(&item), c.enabled) << c.action;
@@ -548,7 +571,8 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     ASSERT_NE(host.added, nullptr);
     Browser& beside = *host.added;
     EXPECT_EQ(beside.state().place.url(), QUrl::fromLocalFile(rig.at("inner")));
-    ASSERT_TRUE(road::waitFor([&] { return beside.state().arrived && beside.state().selection.afterLoad().isEmpty(); }));
+    ASSERT_TRUE(
+        road::waitFor([&] { return beside.state().arrived && beside.state().selection.afterLoad().isEmpty(); }));
     EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
     EXPECT_TRUE(beside.visits().past().empty());  // no history recorded for it
     host.added.reset();

@@ -26,7 +26,8 @@ Contents::In mixed() {
   in.folder = "/f";
   for (int i = 0; i < 5; ++i) in.media.push_back(item(QStringLiteral("/f/p%1.jpg").arg(i), Kind::picture, i));
   for (int i = 0; i < 2; ++i) in.media.push_back(item(QStringLiteral("/f/v%1.mov").arg(i), Kind::video, 10 + i));
-  for (int i = 0; i < 3; ++i) in.listing.files.push_back(item(QStringLiteral("/f/t%1.txt").arg(i), Kind::other, 20 + i));
+  for (int i = 0; i < 3; ++i)
+    in.listing.files.push_back(item(QStringLiteral("/f/t%1.txt").arg(i), Kind::other, 20 + i));
   return in;
 }
 
@@ -134,35 +135,88 @@ TEST(Contents, TheEmptyTextSaysWhyNothingShows) {
     in.listing.files.clear();
   };
   const std::vector<Case> cases = {
-      {"problem", [&](Contents::In& in) { none(in); in.listing.problem = "macOS does not let Zaruruz! open this folder."; },
+      {"problem",
+       [&](Contents::In& in) {
+         none(in);
+         in.listing.problem = "macOS does not let Zaruruz! open this folder.";
+       },
        "macOS does not let Zaruruz! open this folder.", true},
-      {"gone", [&](Contents::In& in) { none(in); in.listing.problem = "This folder is not there any more."; },
+      {"gone",
+       [&](Contents::In& in) {
+         none(in);
+         in.listing.problem = "This folder is not there any more.";
+       },
        "This folder is not there any more.", false},
-      {"search videos, folders found", [&](Contents::In& in) {
-         none(in); in.search = "sun"; in.folder.reset(); in.filter = 2;
-         in.listing.folders = {item("/f/sun", Kind::folder), item("/f/sunny", Kind::folder)}; },
+      {"search videos, folders found",
+       [&](Contents::In& in) {
+         none(in);
+         in.search = "sun";
+         in.folder.reset();
+         in.filter = 2;
+         in.listing.folders = {item("/f/sun", Kind::folder), item("/f/sunny", Kind::folder)};
+       },
        "No videos are called sun.", false},
-      {"search all, folders found", [&](Contents::In& in) {
-         none(in); in.search = "sun"; in.folder.reset(); in.listing.folders = {item("/f/sun", Kind::folder)}; },
+      {"search all, folders found",
+       [&](Contents::In& in) {
+         none(in);
+         in.search = "sun";
+         in.folder.reset();
+         in.listing.folders = {item("/f/sun", Kind::folder)};
+       },
        "No files are called sun. The folders found are on the left.", false},
-      {"search, nothing", [&](Contents::In& in) { none(in); in.search = "sun"; in.folder.reset(); },
+      {"search, nothing",
+       [&](Contents::In& in) {
+         none(in);
+         in.search = "sun";
+         in.folder.reset();
+       },
        "Nothing is called sun.", false},
-      {"search text with a percent", [&](Contents::In& in) { none(in); in.search = "%1 %2"; in.folder.reset(); },
+      {"search text with a percent",
+       [&](Contents::In& in) {
+         none(in);
+         in.search = "%1 %2";
+         in.folder.reset();
+       },
        "Nothing is called %1 %2.", false},
-      {"media hidden by videos", [&](Contents::In& in) {
-         in.listing.files.clear(); in.media = {item("/f/p.jpg", Kind::picture)}; in.filter = 2; },
+      {"media hidden by videos",
+       [&](Contents::In& in) {
+         in.listing.files.clear();
+         in.media = {item("/f/p.jpg", Kind::picture)};
+         in.filter = 2;
+       },
        "No videos here.", false},
-      {"media hidden by a tab", [&](Contents::In& in) {
-         in.media = {item("/f/p.jpg", Kind::picture)}; in.listing.files.clear(); in.filter = 1;
-         in.media = {item("/f/v.mov", Kind::video)}; },
+      {"media hidden by a tab",
+       [&](Contents::In& in) {
+         in.media = {item("/f/p.jpg", Kind::picture)};
+         in.listing.files.clear();
+         in.filter = 1;
+         in.media = {item("/f/v.mov", Kind::video)};
+       },
        "No pictures here.", false},
-      {"only other files", [&](Contents::In& in) { in.media.clear(); in.filter = 1; },
+      {"only other files",
+       [&](Contents::In& in) {
+         in.media.clear();
+         in.filter = 1;
+       },
        "No pictures here. 3 other files on the left.", false},
-      {"one other file", [&](Contents::In& in) {
-         in.media.clear(); in.listing.files.resize(1); in.filter = 2; },
+      {"one other file",
+       [&](Contents::In& in) {
+         in.media.clear();
+         in.listing.files.resize(1);
+         in.filter = 2;
+       },
        "No videos here. 1 other file on the left.", false},
-      {"empty tag", [&](Contents::In& in) { none(in); in.folder.reset(); }, "Nothing found.", false},
-      {"only folders", [&](Contents::In& in) { none(in); in.listing.folders = {item("/f/a", Kind::folder)}; },
+      {"empty tag",
+       [&](Contents::In& in) {
+         none(in);
+         in.folder.reset();
+       },
+       "Nothing found.", false},
+      {"only folders",
+       [&](Contents::In& in) {
+         none(in);
+         in.listing.folders = {item("/f/a", Kind::folder)};
+       },
        "No pictures or videos inside these folders.", false},
       {"empty", [&](Contents::In& in) { none(in); }, "This folder is empty.", false},
   };

@@ -55,7 +55,9 @@ TEST(Crumbs, FoldersBeginAtTheirRoot) {
       {"/home/ann/Library/CloudStorage/Dropbox/Jobs",
        {"Dropbox=/home/ann/Library/CloudStorage/Dropbox", "Jobs=/home/ann/Library/CloudStorage/Dropbox/Jobs"},
        [](Crumbs::Machine& m) { m.dropbox = "/home/ann/Library/CloudStorage/Dropbox"; }},
-      {"/tmp/demo/Work", {"Home=/tmp/demo", "Work=/tmp/demo/Work"}, [](Crumbs::Machine& m) { m.demoHome = "/tmp/demo"; }},
+      {"/tmp/demo/Work",
+       {"Home=/tmp/demo", "Work=/tmp/demo/Work"},
+       [](Crumbs::Machine& m) { m.demoHome = "/tmp/demo"; }},
       {"/home/ann/a:b", {"ann=/home/ann", "a:b=/home/ann/a:b"}},
       // The Bin is a root of its own: the Trash folder holding it never shows.
       {"/home/ann/.local/share/Trash/files", {"Bin=/home/ann/.local/share/Trash/files"}, inBin},
@@ -64,8 +66,8 @@ TEST(Crumbs, FoldersBeginAtTheirRoot) {
         "x=/home/ann/.local/share/Trash/files/old/x"},
        inBin},
       {"/home/ann/.local/share/Trash/filesystem",
-       {"ann=/home/ann", ".local=/home/ann/.local", "share=/home/ann/.local/share", "Trash=/home/ann/.local/share/Trash",
-        "filesystem=/home/ann/.local/share/Trash/filesystem"},
+       {"ann=/home/ann", ".local=/home/ann/.local", "share=/home/ann/.local/share",
+        "Trash=/home/ann/.local/share/Trash", "filesystem=/home/ann/.local/share/Trash/filesystem"},
        inBin},
   };
   for (const Case& c : cases) {

@@ -64,9 +64,15 @@ TEST(FileList, Rows) {
 
 TEST(FileList, Symbols) {
   const std::vector<std::pair<QString, QString>> cases{
-      {"zip", "archivebox"}, {"flac", "waveform"},       {"woff2", "textformat"},
-      {"csv", "tablecells"}, {"pptx", "rectangle.on.rectangle"}, {"app", "square.grid.2x2"},
-      {"py", "chevron.left.forwardslash.chevron.right"},  {"pdf", "doc.text"}, {"", "doc.text"},
+      {"zip", "archivebox"},
+      {"flac", "waveform"},
+      {"woff2", "textformat"},
+      {"csv", "tablecells"},
+      {"pptx", "rectangle.on.rectangle"},
+      {"app", "square.grid.2x2"},
+      {"py", "chevron.left.forwardslash.chevron.right"},
+      {"pdf", "doc.text"},
+      {"", "doc.text"},
   };
   for (const auto& [ext, symbol] : cases) EXPECT_EQ(FileList::symbol(ext), symbol) << ext.toStdString();
 }

@@ -89,8 +89,10 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
       seen = seen || said(b) == "Looking…";
       return seen;
     };
-    if (c.keep) b->load(true);
-    else b->go(folder("a"), false);
+    if (c.keep)
+      b->load(true);
+    else
+      b->go(folder("a"), false);
     if (c.held) {
       if (c.looking) {
         EXPECT_TRUE(Wait::until(look));
@@ -250,7 +252,8 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
   // A real change on disk arrives through the watcher.
   arrivals = b->state().arrivals;
   touch({"a/shown/new.txt"});
-  ASSERT_TRUE(Wait::until([&] { return b->state().arrivals > arrivals && b->state().listing.files.size() == 1; }, 15000));
+  ASSERT_TRUE(
+      Wait::until([&] { return b->state().arrivals > arrivals && b->state().listing.files.size() == 1; }, 15000));
   // Tags and Recents are not watched.
   b->go(Place::recents());
   EXPECT_FALSE(b->state().watcher);
@@ -288,9 +291,9 @@ TEST_F(PaneTest, SplittingFoundItemsKeepsTheirOrderWithinEachPart) {
     i.kind = kind;
     return i;
   };
-  const Listing::Result r = Loader::divided({item("/f1", Kind::folder), item("/a.jpg", Kind::picture),
-                                              item("/t.txt", Kind::other), item("/f2", Kind::folder),
-                                              item("/v.mov", Kind::video), item("/d.psd", Kind::design)});
+  const Listing::Result r =
+      Loader::divided({item("/f1", Kind::folder), item("/a.jpg", Kind::picture), item("/t.txt", Kind::other),
+                       item("/f2", Kind::folder), item("/v.mov", Kind::video), item("/d.psd", Kind::design)});
   auto paths = [](const std::vector<Item>& items) {
     QStringList out;
     for (const Item& i : items) out << i.path();

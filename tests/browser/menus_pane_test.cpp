@@ -58,7 +58,9 @@ struct MenusPane : ::testing::Test {
     pane->view()->resize(1400, 900);
     pane->view()->show();
     const bool filled = waitFor([&] { return pane->idle() && pane->gallery->items.size() >= 3; });
-    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery->items.size() << " shown, arrived " << pane->state().arrived << " " << pane->state().listing.problem.value_or("").toStdString();
+    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery->items.size()
+                        << " shown, arrived " << pane->state().arrived << " "
+                        << pane->state().listing.problem.value_or("").toStdString();
   }
   void TearDown() override {
     if (QuickLook* look = QuickLook::existing()) look->orderOut();
@@ -68,8 +70,10 @@ struct MenusPane : ::testing::Test {
   void choose(const QStringList& names) {
     QSet<QString> paths;
     for (const QString& n : names) paths.insert(dir.filePath(n));
-    if (paths.isEmpty()) pane->gallery->select(std::vector<int>{}, false);
-    else pane->gallery->select(paths);
+    if (paths.isEmpty())
+      pane->gallery->select(std::vector<int>{}, false);
+    else
+      pane->gallery->select(paths);
     QApplication::processEvents();
   }
 };
@@ -83,7 +87,8 @@ TEST_F(MenusPane, SelectionMenusFollowTheSelection) {
     QStringList hasNot;
   };
   for (const Case& c : std::vector<Case>{
-           {{"a.jpg"}, {"Copy path", "Rename", "Convert image…", "Create PDF", "Open with", "Tags"},
+           {{"a.jpg"},
+            {"Copy path", "Rename", "Convert image…", "Create PDF", "Open with", "Tags"},
             {"Download now", "Go to its folder", "New folder with selection (1 items)"}},
            {{"a.jpg", "b.jpg", "c.png"}, {"Convert image…", "Create PDF"}, {"Rename"}},
            {{"a.jpg", "notes.txt"}, {"Open with"}, {"Convert image…", "Create PDF"}},
@@ -95,7 +100,8 @@ TEST_F(MenusPane, SelectionMenusFollowTheSelection) {
     std::unique_ptr<QMenu> menu(pane->contextMenu());
     ASSERT_TRUE(menu);
     const QStringList got = titles(menu.get());
-    for (const QString& t : c.has) EXPECT_TRUE(got.contains(t)) << t.toStdString() << " in " << got.join(" | ").toStdString();
+    for (const QString& t : c.has)
+      EXPECT_TRUE(got.contains(t)) << t.toStdString() << " in " << got.join(" | ").toStdString();
     for (const QString& t : c.hasNot) EXPECT_FALSE(got.contains(t)) << t.toStdString();
     for (QAction* a : menu->actions()) EXPECT_TRUE(a->shortcut().isEmpty());
   }
@@ -196,7 +202,8 @@ TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
   QTemporaryDir dir;
   QImage img(400, 300, QImage::Format_RGB32);
   img.fill(Qt::darkYellow);
-  for (int i = 0; i < 40; ++i) ASSERT_TRUE(img.save(dir.filePath(QString("p%1.jpg").arg(i, 2, 10, QChar('0'))), "JPEG"));
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(img.save(dir.filePath(QString("p%1.jpg").arg(i, 2, 10, QChar('0'))), "JPEG"));
   QWidget window;
   window.resize(1200, 500);
   Browser pane(Place::folder(QUrl::fromLocalFile(dir.path())), false);

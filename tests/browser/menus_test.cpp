@@ -51,22 +51,28 @@ TEST(MenusSelection, RowsForEachSelection) {
   for (const Case& c : std::vector<Case>{
            {"one picture", picture,
             QStringList{"Copy path", sep, "Open", "Open with", "Quick Look", sep, "Show in Files", sep, "Rename",
-                        "Duplicate", "Copy", "Move to…", sep} + tail},
+                        "Duplicate", "Copy", "Move to…", sep} +
+                tail},
            {"three pictures in one folder", pictures,
             QStringList{"New folder with selection (3 items)", sep, "Copy path", sep, "Open", "Open with", "Quick Look",
-                        sep, "Show in Files", sep, "Duplicate", "Copy", "Move to…", sep} + tail},
-           {"a folder", folder,
+                        sep, "Show in Files", sep, "Duplicate", "Copy", "Move to…", sep} +
+                tail},
+           {"a folder",
+            folder,
             {"Copy path", sep, "Open", "Open with", "Quick Look", sep, "Show in Files", sep, "Rename", "Duplicate",
              "Copy", "Move to…", sep, "Compress", sep, "Tags", sep, "Move to Bin"}},
            {"search hits in two folders", searchHits,
             QStringList{"Copy path", sep, "Open", "Open with", "Quick Look", sep, "Go to its folder", "Show in Files",
-                        sep, "Duplicate", "Copy", "Move to…", sep} + tail},
-           {"a pdf", pdf,
+                        sep, "Duplicate", "Copy", "Move to…", sep} +
+                tail},
+           {"a pdf",
+            pdf,
             {"Copy path", sep, "Open", "Open with", "Quick Look", sep, "Show in Files", sep, "Rename", "Duplicate",
              "Copy", "Move to…", sep, "Compress", "Convert image…", sep, "Tags", sep, "Move to Bin"}},
            {"an online-only picture", online,
             QStringList{"Copy path", sep, "Open", "Open with", "Quick Look", "Download now", sep, "Show in Files", sep,
-                        "Rename", "Duplicate", "Copy", "Move to…", sep} + tail},
+                        "Rename", "Duplicate", "Copy", "Move to…", sep} +
+                tail},
        }) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(BrowserMenus::titles(BrowserMenus::selection(c.facts)), c.titles);

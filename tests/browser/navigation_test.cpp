@@ -12,7 +12,9 @@ QStringList titles(const Browser* b) {
   return out;
 }
 
-QString shown(const Place& p) { return p.isFolder() ? p.url().toLocalFile() : p.isTag() ? "tag:" + p.tagName() : "recents"; }
+QString shown(const Place& p) {
+  return p.isFolder() ? p.url().toLocalFile() : p.isTag() ? "tag:" + p.tagName() : "recents";
+}
 
 QStringList shown(const std::vector<Place>& list) {
   QStringList out;
@@ -108,9 +110,7 @@ TEST_F(PaneTest, BackAndForwardChooseWhatEachFolderHadChosenWhenItWasLeft) {
   dirs({"a", "b"});
   touch({"a/1.jpg", "a/2.jpg", "b/3.jpg", "b/4.jpg"});
   Browser* b = pane(folder("a"));
-  auto choose = [&](const char* name) {
-    ASSERT_TRUE(b->gallery->select(QSet<QString>{path(name)})) << name;
-  };
+  auto choose = [&](const char* name) { ASSERT_TRUE(b->gallery->select(QSet<QString>{path(name)})) << name; };
   auto chosen = [&] {
     const auto items = b->selection();
     return items.size() == 1 ? items.front().path() : QString("%1 chosen").arg(items.size());

@@ -61,7 +61,9 @@ TEST(OpenWithEntries, FromTheDesktopsAnswers) {
            {"one name listed once, first id wins", std::nullopt, {copyB, copyA}, {"Twin"}},
            {"usual that no other claims", paint, {}, {"[Paint (usual)]"}},
            {"nothing at all", std::nullopt, {}, {}},
-           {"the usual one's name taken by another copy", viewer, {app("zz.desktop", "Viewer"), paint},
+           {"the usual one's name taken by another copy",
+            viewer,
+            {app("zz.desktop", "Viewer"), paint},
             {"[Viewer (usual)]", "Paint"}},
        }) {
     SCOPED_TRACE(c.what);
@@ -110,8 +112,8 @@ TEST(OpenWithMenu, BuildsAndOpensEveryItem) {
 
 TEST(OpenWithOther, FiltersAndHandsBackTheChoice) {
   std::optional<Apps::App> chosen;
-  auto* dialog = new OpenWithOther({app("a.desktop", "Image Viewer"), app("b.desktop", "Text Editor"),
-                                    app("c.desktop", "Video Player")});
+  auto* dialog = new OpenWithOther(
+      {app("a.desktop", "Image Viewer"), app("b.desktop", "Text Editor"), app("c.desktop", "Video Player")});
   dialog->chosen = [&](const Apps::App& a) { chosen = a; };
   EXPECT_EQ(dialog->shown().size(), 3u);
   dialog->filterField()->setText("edit");
@@ -167,7 +169,8 @@ TEST(OpenWithApps, RunInAChildWithItsOwnRegistry) {
   desktop(home, "twin-b.desktop", "Twin", "image/jpeg;");
   desktop(home, "twin-a.desktop", "Twin", "image/jpeg;");
   desktop(sys, "notes.desktop", "Notes", "text/plain;");
-  write(sys + "/applications/hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nExec=true\nNoDisplay=true\n");
+  write(sys + "/applications/hidden.desktop",
+        "[Desktop Entry]\nType=Application\nName=Hidden\nExec=true\nNoDisplay=true\n");
   write(sys + "/applications/mimeapps.list", "[Default Applications]\nimage/jpeg=viewer.desktop\n");
   // What update-desktop-database writes beside installed .desktop files.
   write(sys + "/applications/mimeinfo.cache",

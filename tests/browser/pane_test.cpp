@@ -13,7 +13,8 @@ namespace {
 
 // The folder column's automatic width for what its rows need.
 int fitted(Browser* b) {
-  const double needed = std::max(b->column().folders()->list->neededWidth(30), b->column().head()->list->neededWidth(30));
+  const double needed =
+      std::max(b->column().folders()->list->neededWidth(30), b->column().head()->list->neededWidth(30));
   return int(RailRows::width(needed, b->split->width()));
 }
 
@@ -54,8 +55,10 @@ TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
   };
   for (const Case& c : cases) {
     for (auto [key, v] : {std::pair{"sideWidth", c.side}, {"railWidth", c.rail}, {"height", c.height}}) {
-      if (v.isValid()) Prefs::store().setValue(key, v);
-      else Prefs::store().remove(key);
+      if (v.isValid())
+        Prefs::store().setValue(key, v);
+      else
+        Prefs::store().remove(key);
     }
     Browser* b = pane(folder(""));
     EXPECT_EQ(b->sidePanel->width(), c.sideWidth) << c.side.toString().toStdString();
@@ -191,14 +194,21 @@ TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
   const int rw = fittedRail(b);
-  EXPECT_EQ(b->debugFrames().toStdString(),
-            QString("root[Panel 0,222  | QWidget 223,1177 ] split[RailView 0,%1  | Gallery %2,%3  | InfoPanel 885,292 ]")
-                .arg(rw).arg(rw + 1).arg(884 - rw - 1).toStdString());
+  EXPECT_EQ(
+      b->debugFrames().toStdString(),
+      QString("root[Panel 0,222  | QWidget 223,1177 ] split[RailView 0,%1  | Gallery %2,%3  | InfoPanel 885,292 ]")
+          .arg(rw)
+          .arg(rw + 1)
+          .arg(884 - rw - 1)
+          .toStdString());
   b->showSide(false, false);
   b->showInfo(false, false);
-  EXPECT_EQ(b->debugFrames().toStdString(),
-            QString("root[Panel 0,222 hidden | QWidget 0,1400 ] split[RailView 0,%1  | Gallery %2,%3  | InfoPanel 1108,292 hidden]")
-                .arg(rw).arg(rw + 1).arg(1400 - rw - 1).toStdString());
+  EXPECT_EQ(b->debugFrames().toStdString(), QString("root[Panel 0,222 hidden | QWidget 0,1400 ] split[RailView 0,%1  | "
+                                                    "Gallery %2,%3  | InfoPanel 1108,292 hidden]")
+                                                .arg(rw)
+                                                .arg(rw + 1)
+                                                .arg(1400 - rw - 1)
+                                                .toStdString());
 }
 
 TEST_F(PaneTest, ShowingTheInfoPanelGrowsATooSmallWindowWithinTheScreen) {

@@ -17,8 +17,9 @@ TEST(PasteClipboard, FollowsWhatOtherProgramsPutThere) {
   ASSERT_NE(now, nullptr);
   EXPECT_TRUE(now->hasFormat(Clipboard::uriList));
   EXPECT_TRUE(now->hasFormat(Clipboard::gnomeFiles));
-  EXPECT_TRUE(Wait::until([&] { return watch.files() == QStringList{"/tmp/one.jpg", "/tmp/two words.png"}; }))
-      << watch.files().join(", ").toStdString();
+  EXPECT_TRUE(Wait::until([&] {
+    return watch.files() == QStringList{"/tmp/one.jpg", "/tmp/two words.png"};
+  })) << watch.files().join(", ").toStdString();
 
   // A file manager copies files in its own format.
   auto* other = new QMimeData;

@@ -86,9 +86,7 @@ Thumb thumb(int longest, QColor colour) {
   return Thumb{img, std::nullopt, longest};
 }
 
-QStringList onlinePreviewFiles() {
-  return QDir(QDir::tempPath()).entryList({"redave-rodaza-online-*"}, QDir::Files);
-}
+QStringList onlinePreviewFiles() { return QDir(QDir::tempPath()).entryList({"redave-rodaza-online-*"}, QDir::Files); }
 
 }  // namespace
 
@@ -131,7 +129,7 @@ TEST(QuickLookItem, OwnFileOrMemoryOnly) {
   stale.online = false;
   EXPECT_EQ(QuickLook::Look::make(stale, engine).previewItemTitle, "cloud.jpg" + QuickLook::onlineSuffix());
 
-  EXPECT_TRUE(Files::online(cloudPath));  // nothing was downloaded
+  EXPECT_TRUE(Files::online(cloudPath));    // nothing was downloaded
   EXPECT_EQ(onlinePreviewFiles(), before);  // and nothing written where others could swap it
 }
 

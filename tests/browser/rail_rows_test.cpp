@@ -41,8 +41,8 @@ TEST(RailRows, TreeOfTheShownFolderAmongItsSiblings) {
   Tree t({"p/a/a1/a11", "p/a/a2", "p/b", "p/c"});
   RailRows::State s;
   s.open = {t.at("p/a"), t.at("p/a/a1")};
-  s.kidsOf = {{t.at("p/a"), t.items({"p/a/a1", "p/a/a2"})}, {t.at("p/a/a1"), t.items({"p/a/a1/a11"})},
-              {t.at("p/a/a2"), {}}};
+  s.kidsOf = {
+      {t.at("p/a"), t.items({"p/a/a1", "p/a/a2"})}, {t.at("p/a/a1"), t.items({"p/a/a1/a11"})}, {t.at("p/a/a2"), {}}};
   s.counts = {{t.at("p/b"), 4}, {t.at("p/c"), -1}};
   const auto rows = RailRows::tree(t.at("p/b"), t.items({"p/a", "p/b", "p/c"}), std::nullopt, s, "Disk");
   EXPECT_EQ(ids(rows, t.root), (QStringList{"up", "/p/a", "/p/a/a1", "/p/a/a1/a11", "/p/a/a2", "/p/b", "/p/c"}));

@@ -105,6 +105,7 @@ TEST(Rail, DrawsTheShownFolderHighlighted) {
   if (!dir.isEmpty()) img.save(dir + "/pane.png");
   const auto r = b->column().folders()->list->rect(t.at("p/Brand book"));
   ASSERT_TRUE(r);
-  const QPoint inPane = b->column().folders()->list->mapTo(b->view(), r->center().toPoint() + QPoint(int(r->width() / 2) - 30, 0));
+  const QPoint inPane =
+      b->column().folders()->list->mapTo(b->view(), r->center().toPoint() + QPoint(int(r->width() / 2) - 30, 0));
   EXPECT_EQ(img.pixelColor(inPane).rgb(), Theme::accent().rgb());
 }

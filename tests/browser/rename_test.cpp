@@ -15,7 +15,8 @@ TEST(RenameEnding, AsksOnlyWhenTheEndingReallyChanges) {
     const char* otherName = nullptr;
   };
   const Case cases[] = {
-      {"photo.jpg", "beach", false, "Keep .jpg at the end of the name?", "Keep .jpg", "beach.jpg", "Remove it", "beach"},
+      {"photo.jpg", "beach", false, "Keep .jpg at the end of the name?", "Keep .jpg", "beach.jpg", "Remove it",
+       "beach"},
       {"photo.jpg", "beach.png", false, "Change .jpg to .png?", "Keep .jpg", "beach.jpg", "Use .png", "beach.png"},
       {"photo.JPG", "beach.jpg", false, nullptr},
       {"photo.jpg", "beach.jpg", false, nullptr},
@@ -23,10 +24,12 @@ TEST(RenameEnding, AsksOnlyWhenTheEndingReallyChanges) {
       {"notes", "notes.txt", false, nullptr},
       {"my.folder", "other", true, nullptr},
       {"Projects", "Projects.old", true, nullptr},
-      {"backup.tar.gz", "backup.gz", false, "Change .tar.gz to .gz?", "Keep .tar.gz", "backup.tar.gz", "Use .gz", "backup.gz"},
+      {"backup.tar.gz", "backup.gz", false, "Change .tar.gz to .gz?", "Keep .tar.gz", "backup.tar.gz", "Use .gz",
+       "backup.gz"},
       {"backup.tar.gz", "b.TAR.GZ", false, nullptr},
       // A dot followed by words is no ending.
-      {"photo.jpg", "Mr. Smith", false, "Keep .jpg at the end of the name?", "Keep .jpg", "Mr. Smith.jpg", "Remove it", "Mr. Smith"},
+      {"photo.jpg", "Mr. Smith", false, "Keep .jpg at the end of the name?", "Keep .jpg", "Mr. Smith.jpg", "Remove it",
+       "Mr. Smith"},
       {".bashrc", "bashrc", false, nullptr},
   };
   for (const Case& c : cases) {
@@ -95,12 +98,9 @@ TEST(RenameInPane, TilesAskAboutTheEndingThenRename) {
     const char* result;  // the name afterwards
   };
   const Case cases[] = {
-      {"photo.png", "beach", "Keep .png", "beach.png"},
-      {"photo.png", "beach", "Remove it", "beach"},
-      {"photo.png", "beach", "Cancel", "photo.png"},
-      {"photo.png", "beach.jpg", "Keep .png", "beach.png"},
-      {"photo.png", "beach.jpg", "Use .jpg", "beach.jpg"},
-      {"photo.PNG", "beach.png", nullptr, "beach.png"},
+      {"photo.png", "beach", "Keep .png", "beach.png"},    {"photo.png", "beach", "Remove it", "beach"},
+      {"photo.png", "beach", "Cancel", "photo.png"},       {"photo.png", "beach.jpg", "Keep .png", "beach.png"},
+      {"photo.png", "beach.jpg", "Use .jpg", "beach.jpg"}, {"photo.PNG", "beach.png", nullptr, "beach.png"},
       {"photo.png", "photo.png", nullptr, "photo.png"},
   };
   for (const Case& c : cases) {
@@ -178,11 +178,13 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   Rig rig;
   road::write(rig.at("shown/inside.txt"));
   Browser& pane = rig.open(rig.at("shown"));
-  ASSERT_TRUE(road::waitFor([&] {
-    for (const ListRow& r : pane.column().folders()->list->rows())
-      if (r.id == rig.at("shown")) return true;
-    return false;
-  }, 3000));
+  ASSERT_TRUE(road::waitFor(
+      [&] {
+        for (const ListRow& r : pane.column().folders()->list->rows())
+          if (r.id == rig.at("shown")) return true;
+        return false;
+      },
+      3000));
   const size_t back = pane.visits().past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
@@ -202,11 +204,13 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   QDir().mkpath(rig.at("Notes.rtfd"));
   road::write(rig.at("Notes.rtfd/TXT.rtf"));
   Browser& pane = rig.open();
-  ASSERT_TRUE(road::waitFor([&] {
-    for (const ListRow& r : pane.column().folders()->list->rows())
-      if (r.id == rig.at("trip.2024")) return true;
-    return false;
-  }, 3000));
+  ASSERT_TRUE(road::waitFor(
+      [&] {
+        for (const ListRow& r : pane.column().folders()->list->rows())
+          if (r.id == rig.at("trip.2024")) return true;
+        return false;
+      },
+      3000));
   pane.renameFolder(rig.at("trip.2024"));
   ASSERT_NE(pane.column().folders()->list->editor(), nullptr);
   EXPECT_EQ(pane.column().folders()->list->editor()->selectedText(), "trip.2024");

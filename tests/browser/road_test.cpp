@@ -76,14 +76,12 @@ TEST(RoadChoose, SelectsOnlyWhatLiesInTheShownFolder) {
   const QString real = QDir(dir.path()).canonicalPath() + "/real";
   QDir().mkpath(real);
   QFile::link(real, dir.path() + "/link");
-  EXPECT_EQ(Road::chosen({file(dir.path() + "/link/new.jpg")}, real, canonical),
-            (QSet<QString>{real + "/new.jpg"}));
+  EXPECT_EQ(Road::chosen({file(dir.path() + "/link/new.jpg")}, real, canonical), (QSet<QString>{real + "/new.jpg"}));
 }
 
 TEST(RoadFavourites, FollowMovedFoldersOnly) {
   const std::vector<Moved> moves{{file("/a/b"), file("/c/b")}};
-  EXPECT_EQ(Road::followed({"/a/b", "/a/b/x", "/a/bc", "/z"}, moves),
-            (QStringList{"/c/b", "/c/b/x", "/a/bc", "/z"}));
+  EXPECT_EQ(Road::followed({"/a/b", "/a/b/x", "/a/bc", "/z"}, moves), (QStringList{"/c/b", "/c/b/x", "/a/bc", "/z"}));
   EXPECT_EQ(Road::followed({"/a/bc", "/a"}, moves), std::nullopt);
   // Two moves in a row: the second sees the first's result.
   EXPECT_EQ(Road::followed({"/a/b/x"}, {{file("/a/b"), file("/c/b")}, {file("/c/b/x"), file("/c/b/y")}}),
@@ -100,11 +98,9 @@ TEST(RoadBin, NextTileAfterTheLastSelected) {
     std::optional<int> next;
   };
   const Case cases[] = {
-      {{1, 3}, 6, 4},       // tiles 2 and 4 of 6: the fifth follows
+      {{1, 3}, 6, 4},          // tiles 2 and 4 of 6: the fifth follows
       {{5}, 6, std::nullopt},  // the last tile: nothing follows
-      {{}, 6, std::nullopt},
-      {{3, 0}, 4, std::nullopt},
-      {{0}, 4, 1},
+      {{}, 6, std::nullopt},  {{3, 0}, 4, std::nullopt}, {{0}, 4, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(Road::nextAfter(c.selected, c.count), c.next);
 }

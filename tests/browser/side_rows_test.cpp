@@ -95,7 +95,7 @@ TEST(SideRows, HighlightFollowsTheDeepestRowHoldingThePlace) {
       {home + "/Work", "fav:" + home + "/Work"},
       {dir.path() + "/vol/CARD/DCIM", "loc:" + dir.path() + "/vol/CARD"},
       {dir.path() + "/elsewhere/real/inner", "fav:" + link},  // by where the link leads
-      {link + "/inner", std::nullopt},                          // not by the link's own path
+      {link + "/inner", std::nullopt},                        // not by the link's own path
       {"/", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(chosenFor(c.place), c.id) << c.place.toStdString();
@@ -113,8 +113,7 @@ TEST(SideRows, HighlightFollowsTheDeepestRowHoldingThePlace) {
 TEST(SideRows, GapsOnlyAmongFavourites) {
   // Recents 0, head 1, favourites 2 to 4.
   const auto rows = SideRows::rows(facts("/h", {"/a", "/b", "/c"}));
-  for (int g = 0; g <= int(rows.size()); ++g)
-    EXPECT_EQ(SideRows::allowsBetween(rows, g), g >= 2 && g <= 5) << g;
+  for (int g = 0; g <= int(rows.size()); ++g) EXPECT_EQ(SideRows::allowsBetween(rows, g), g >= 2 && g <= 5) << g;
   const auto none = SideRows::rows(facts("/h", {}));
   for (int g = 0; g <= int(none.size()); ++g) EXPECT_FALSE(SideRows::allowsBetween(none, g));
   EXPECT_FALSE(SideRows::dropped({}, none, 2, {"/x"}));

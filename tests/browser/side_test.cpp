@@ -62,7 +62,8 @@ TEST(Side, FavouritesReorderByADragIntoAGapAndLeaveOnTheBin) {
   EXPECT_TRUE(list->dropped(add));
   EXPECT_EQ(Prefs::favourites().last(), t.at("N"));
   // A file between favourites is refused.
-  const DragInfo file = dragAt(list, "fav:" + t.at("C"), 0.9, {QUrl::fromLocalFile(t.at("") + "/nothing.txt")}, nullptr);
+  const DragInfo file =
+      dragAt(list, "fav:" + t.at("C"), 0.9, {QUrl::fromLocalFile(t.at("") + "/nothing.txt")}, nullptr);
   EXPECT_EQ(list->over(file), unsigned(DragInfo::none));
 
   // A favourite dragged onto the Bin row leaves the favourites; the folder stays.

@@ -83,7 +83,8 @@ TEST(TagsMenu, TicksWhatEverySubjectItemCarries) {
   rig.chooseFiles({"a.txt", "b.txt"});
   std::unique_ptr<QMenu> menu(pane.tagMenu());
   QStringList expected = Tags::favourites();
-  expected << "-" << "New tag…";
+  expected << "-"
+           << "New tag…";
   EXPECT_EQ(titles(menu.get()), expected);
   EXPECT_EQ(ticked(menu.get()), QStringList{"Red"});
 

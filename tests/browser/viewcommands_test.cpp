@@ -26,8 +26,10 @@ TEST_F(PaneTest, LargerAndSmallerScaleThePicturesWithinTheirLimits) {
   };
   for (const Case& c : std::vector<Case>{{262, true, 327.5}, {262, false, 209.6}, {800, true, 900}, {100, false, 90}}) {
     b->gallery->setTarget(c.from);
-    if (c.larger) b->larger();
-    else b->smaller();
+    if (c.larger)
+      b->larger();
+    else
+      b->smaller();
     EXPECT_DOUBLE_EQ(b->gallery->target(), c.to);
     EXPECT_DOUBLE_EQ(Prefs::store().value("height").toDouble(), c.to);
     EXPECT_NEAR(b->gallery->tools->value(), Browser::sliderFor(c.to), 0.001);
@@ -112,7 +114,8 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_TRUE(two->column().counts().isEmpty());
   EXPECT_TRUE(one->state().arrived);  // in place: never "Looking…"
   EXPECT_TRUE(two->state().arrived);
-  ASSERT_TRUE(Wait::until([&] { return one->state().listing.files.size() == 2 && two->state().listing.files.size() == 2; }));
+  ASSERT_TRUE(
+      Wait::until([&] { return one->state().listing.files.size() == 2 && two->state().listing.files.size() == 2; }));
   // Counted again, with the hidden file.
   ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
   EXPECT_EQ(one->column().counts().value(path("a")), 2);
@@ -186,7 +189,7 @@ TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
   const auto timers = b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly);
   ASSERT_FALSE(timers.isEmpty());
   QPointer<QTimer> first = timers.back();  // the newest: this text's
-  b->toggleHidden();  // "Hidden files are hidden", its own time
+  b->toggleHidden();                       // "Hidden files are hidden", its own time
   ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }));
   ASSERT_TRUE(Wait::until([&] { return !first; }));  // the first text's time is up
   EXPECT_EQ(b->state().status, "Hidden files are hidden");

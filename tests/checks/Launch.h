@@ -37,9 +37,10 @@ struct Launch {
     QProcess p;
     p.setProcessEnvironment(env);
     const QString program = options.program.isEmpty() ? QStringLiteral(ZR_BINARY_DIR "/src/Zaruruz") : options.program;
-    const QStringList args = {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--demohome"),
-                              home,                     QStringLiteral("--open"),  folder,
-                              QStringLiteral("--tests"), script};
+    const QStringList args = {QStringLiteral("--test"),     QStringLiteral("--quiet"),
+                              QStringLiteral("--demohome"), home,
+                              QStringLiteral("--open"),     folder,
+                              QStringLiteral("--tests"),    script};
     if (options.xvfb)
       p.start(QStringLiteral("/usr/bin/xvfb-run"),
               QStringList{QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1920x1200x24"),
@@ -99,7 +100,8 @@ struct Home {
   Launch run(const QString& script, LaunchOptions options = {}) {
     // The desktop's own folders (where Recents and tags look) are those of this home.
     if (!options.extra.contains(QStringLiteral("HOME"))) options.extra.insert(QStringLiteral("HOME"), home);
-    if (!options.extra.contains(QStringLiteral("XDG_DATA_HOME"))) options.extra.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    if (!options.extra.contains(QStringLiteral("XDG_DATA_HOME")))
+      options.extra.insert(QStringLiteral("XDG_DATA_HOME"), data);
     return Launch::run(script, fx, home, options);
   }
 };

@@ -15,7 +15,14 @@ std::string joined(const QStringList& lines) { return lines.join(QLatin1Char('\n
 
 // "ls" of the studio folder holding these names besides the ones that are always there.
 QString ls(QStringList names) {
-  names << "a" << "c.png" << "clip.mp4" << "d 10.png" << "d 2.png" << "notes.txt" << "pics" << "sub";
+  names << "a"
+        << "c.png"
+        << "clip.mp4"
+        << "d 10.png"
+        << "d 2.png"
+        << "notes.txt"
+        << "pics"
+        << "sub";
   std::sort(names.begin(), names.end(), [](const QString& x, const QString& y) { return x.toUcs4() < y.toUcs4(); });
   return "LS : " + names.join(", ");
 }
@@ -75,9 +82,7 @@ TEST(ActionSteps, ColourWritesTheFolderColourOfAHexadecimalWord) {
     std::optional<QByteArray> stored;  // the attribute afterwards
   };
   const Case cases[] = {
-      {"FF0000", QByteArray("#FF0000")},
-      {"00ff7f", QByteArray("#00FF7F")},
-      {"none", std::nullopt},
+      {"FF0000", QByteArray("#FF0000")},        {"00ff7f", QByteArray("#00FF7F")}, {"none", std::nullopt},
       {"FF0000; colour #00FF00", std::nullopt},  // "#..." is no hexadecimal word: no colour
       {"FF0000; colour zz", std::nullopt},
   };
@@ -86,8 +91,10 @@ TEST(ActionSteps, ColourWritesTheFolderColourOfAHexadecimalWord) {
     const Launch run = s.run("colour " + c.word + " " + folder + "; quit");
     ASSERT_EQ(run.lines.size(), 1) << joined(run.lines);
     char value[64];
-    const ssize_t n = ::getxattr(QFile::encodeName(folder).constData(), "user.com.rediza.zaruruz.colour", value, sizeof value);
-    const std::optional<QByteArray> stored = n >= 0 ? std::optional<QByteArray>(QByteArray(value, int(n))) : std::nullopt;
+    const ssize_t n =
+        ::getxattr(QFile::encodeName(folder).constData(), "user.com.rediza.zaruruz.colour", value, sizeof value);
+    const std::optional<QByteArray> stored =
+        n >= 0 ? std::optional<QByteArray>(QByteArray(value, int(n))) : std::nullopt;
     EXPECT_EQ(stored, c.stored) << c.word.toStdString();
   }
   // A folder that is not there: the error is dropped and the script goes on.
@@ -98,10 +105,11 @@ TEST(ActionSteps, ColourWritesTheFolderColourOfAHexadecimalWord) {
 TEST(ActionSteps, TheConversionSheetOpensTakesTypingAndCloses) {
   Studio s;
   const QString png = s.dir.path() + "/s.png";
-  const Launch run = s.run(QStringLiteral("wait 0.6; name c.png; convertwindow; screen %1; sheettype 1 20; sheettype 9 1; "
-                                          "sheettype x 1; closesheet; screen %1; closesheet; quit")
-                               .arg(png),
-                           LaunchOptions{9000, {}, false, {}});
+  const Launch run =
+      s.run(QStringLiteral("wait 0.6; name c.png; convertwindow; screen %1; sheettype 1 20; sheettype 9 1; "
+                           "sheettype x 1; closesheet; screen %1; closesheet; quit")
+                .arg(png),
+            LaunchOptions{9000, {}, false, {}});
   ASSERT_EQ(run.lines.size(), 5) << joined(run.lines);
   // The sheet stands in the window list as a modal panel until it is closed.
   EXPECT_TRUE(run.lines[1].contains("layer 8 ")) << run.lines[1].toStdString();

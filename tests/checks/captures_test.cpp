@@ -106,7 +106,7 @@ TEST(Captures, AShotNeverReplacesWhatIsNotARegularFile) {
   const Launch run = h.run(QStringLiteral("shot %1; shot %2; shot %3; quit").arg(fifo, folder, link));
   ASSERT_EQ(run.lines.size(), 4) << joined(run.lines);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(run.lines[i], QStringLiteral("capture failed")) << i;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(fifo.toUtf8().constData(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_TRUE(QFileInfo(folder).isDir());

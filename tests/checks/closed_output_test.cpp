@@ -20,7 +20,8 @@ TEST(ClosedOutput, AScriptWhoseReaderWentAwayRunsToItsEnd) {
   p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
   p.start(QStringLiteral(ZR_BINARY_DIR "/src/Zaruruz"),
           {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--demohome"), home.path(),
-           QStringLiteral("--open"), home.path(), QStringLiteral("--tests"), QStringLiteral("panes; wait 0.2; panes; quit")});
+           QStringLiteral("--open"), home.path(), QStringLiteral("--tests"),
+           QStringLiteral("panes; wait 0.2; panes; quit")});
   ::close(writeEnd);
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by a signal " << p.exitCode();

@@ -83,7 +83,8 @@ TEST(Probes, ListingsIndentSubmenusAndMarkItemsWithoutImages) {
             QStringList({"  Plain", "  Pictured", "  -", "  Open", "    Here", "    Open with", "      Viewer"}));
   // The second listing stops two levels down.
   EXPECT_EQ(Probes::t2(&menu, QStringLiteral("  ")),
-            QStringList({"  Plain (NO ICON)", "  Pictured", "  -", "  Open (NO ICON)", "    Here", "    Open with (NO ICON)"}));
+            QStringList(
+                {"  Plain (NO ICON)", "  Pictured", "  -", "  Open (NO ICON)", "    Here", "    Open with (NO ICON)"}));
   EXPECT_EQ(Probes::titlesWithSeparators(menu.actions()), QStringList({"Plain", "Pictured", "-", "Open"}));
   EXPECT_EQ(Probes::titles(menu.actions()), QStringList({"Plain", "Pictured", "", "Open"}));
 }

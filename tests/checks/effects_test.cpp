@@ -24,9 +24,9 @@ void picture(const QString& path, int w, int h, const QColor& colour) {
 // Two seconds of video: red for the first, blue for the second.
 void redThenBlue(const QString& path) {
   const int status = QProcess::execute(
-      "/usr/bin/ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:d=1:r=10", "-f", "lavfi",
-                          "-i", "color=c=blue:s=64x48:d=1:r=10", "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]",
-                          "-map", "[v]", "-pix_fmt", "yuv420p", path});
+      "/usr/bin/ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:d=1:r=10", "-f",
+                          "lavfi", "-i", "color=c=blue:s=64x48:d=1:r=10", "-filter_complex",
+                          "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]", "-pix_fmt", "yuv420p", path});
   ASSERT_EQ(status, 0);
 }
 
@@ -96,7 +96,9 @@ TEST(StepEffects, EachStepChangesWhatItDrives) {
     bool xvfb = false;
   };
   const auto blue = [](const Seen& s) { return count(s.image, [](const QColor& c) { return close(c, 0, 0, 255); }); };
-  const auto magenta = [](const Seen& s) { return count(s.image, [](const QColor& c) { return close(c, 255, 0, 255); }); };
+  const auto magenta = [](const Seen& s) {
+    return count(s.image, [](const QColor& c) { return close(c, 255, 0, 255); });
+  };
   const auto reddish = [](const Seen& s) {
     return count(s.image, [](const QColor& c) { return c.red() - std::max(c.green(), c.blue()) > 20; });
   };
@@ -115,16 +117,17 @@ TEST(StepEffects, EachStepChangesWhatItDrives) {
        "wait 0.3; shot %1", "showmore 0", [&](const Seen& s) { return moreButton(s) > 100 ? 1 : 0; }, 0, 1},
       {"scroll",
        [](Home& h) {
-         for (int i = 0; i < 40; ++i) picture(h.fx + QString("/p%1.png").arg(i, 2, 10, QChar('0')), 300, 200, QColor(0, 160, 0));
+         for (int i = 0; i < 40; ++i)
+           picture(h.fx + QString("/p%1.png").arg(i, 2, 10, QChar('0')), 300, 200, QColor(0, 160, 0));
          picture(h.fx + "/p99.png", 300, 200, QColor(255, 0, 255));
        },
-       "frame 900x700; wait 2", "wait 2; shot %1", "scroll 40", [&](const Seen& s) { return magenta(s) > 2000 ? 1 : 0; }, 0,
-       1},
+       "frame 900x700; wait 2", "wait 2; shot %1", "scroll 40",
+       [&](const Seen& s) { return magenta(s) > 2000 ? 1 : 0; }, 0, 1},
       {"look", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "wait 0.8; pick 0",
        "wait 1; screen %1; shot %1", "look", quickLook, 1, 2},
       {"tint", [](Home& h) { picture(h.fx + "/leaf.png", 300, 200, QColor(0, 160, 0)); },
-       "colour FF0000 %2; tint off; wait 1.5", "wait 1.5; shot %1", "tint on", [&](const Seen& s) { return reddish(s) > 5000 ? 1 : 0; },
-       0, 1},
+       "colour FF0000 %2; tint off; wait 1.5", "wait 1.5; shot %1", "tint on",
+       [&](const Seen& s) { return reddish(s) > 5000 ? 1 : 0; }, 0, 1},
       // Down reaches the tile menu's first item, Open, and Right opens its submenu.
       {"menukeys", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); },
        "wait 0.8; tilepop 0; wait 0.6", "wait 0.5; screen %1; shot %1; closemenu", "menukeys down right", menus, 1, 2},

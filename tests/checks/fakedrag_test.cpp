@@ -21,7 +21,8 @@ TEST(FakeDrag, CarriesExactlyItsFileUrlsAndAllowsEveryOperation) {
       {{QUrl::fromLocalFile("/tmp/fx/a b.jpg"), QUrl::fromLocalFile("/tmp/fx/c#1.png")},
        {QUrl::fromLocalFile("/tmp/fx/a b.jpg"), QUrl::fromLocalFile("/tmp/fx/c#1.png")}},
       // Only file URLs are files.
-      {{QUrl("https://example.com/x.jpg"), QUrl::fromLocalFile("/tmp/fx/d.mov")}, {QUrl::fromLocalFile("/tmp/fx/d.mov")}},
+      {{QUrl("https://example.com/x.jpg"), QUrl::fromLocalFile("/tmp/fx/d.mov")},
+       {QUrl::fromLocalFile("/tmp/fx/d.mov")}},
   };
   for (const Case& c : cases) {
     const FakeDrag drag(c.urls, &window, &source);
@@ -41,7 +42,8 @@ TEST(FakeDrag, CarriesExactlyItsFileUrlsAndAllowsEveryOperation) {
 TEST(FakeDrag, ANewDragReplacesTheUrlsOfTheLast) {
   const FakeDrag first({QUrl::fromLocalFile("/tmp/one.jpg")}, nullptr);
   const FakeDrag second({QUrl::fromLocalFile("/tmp/two.jpg")}, nullptr);
-  EXPECT_EQ(DragInfo::fileUrls(FakeDrag::data().data("text/uri-list")), QList<QUrl>{QUrl::fromLocalFile("/tmp/two.jpg")});
+  EXPECT_EQ(DragInfo::fileUrls(FakeDrag::data().data("text/uri-list")),
+            QList<QUrl>{QUrl::fromLocalFile("/tmp/two.jpg")});
   const FakeDrag none({}, nullptr);
   EXPECT_TRUE(FakeDrag::data().formats().isEmpty());
 }

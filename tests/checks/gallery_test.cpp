@@ -103,7 +103,7 @@ TEST(GallerySteps, StressSurvivesAndTheScriptResumesAfterIt) {
   Studio s;
   struct StressCase {
     QString script;
-    QString stress;   // the STRESS folders; none: unset
+    QString stress;  // the STRESS folders; none: unset
     bool moved;
   };
   const StressCase cases[] = {
@@ -143,7 +143,8 @@ TEST(MenuSteps, DropInLandsAFileFromElsewhereInTheShownFolder) {
   ASSERT_TRUE(QFile::copy(s.at("c.png"), from));
   // From another folder of the same disk, the gallery moves it in.
   check(s, {{"dropin " + from + "; ls; there " + from,
-             {"DROP IN would move", "LS : a, c.png, clip.mp4, d 10.png, d 2.png, notes.txt, pics, sub, vq-a.jpg, vq-b.jpg, vq-in.png",
+             {"DROP IN would move",
+              "LS : a, c.png, clip.mp4, d 10.png, d 2.png, notes.txt, pics, sub, vq-a.jpg, vq-b.jpg, vq-in.png",
               "THERE " + from + ": false"}}});
 }
 

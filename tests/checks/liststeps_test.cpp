@@ -32,8 +32,8 @@ struct ListSteps : ::testing::Test {
   std::unique_ptr<Browser> pane;
   ListView* folders = nullptr;
   ListView* side = nullptr;
-  unsigned answer = 16;            // what the folder column answers a drag
-  int binned = 0;                  // the folder menu's last command ran
+  unsigned answer = 16;  // what the folder column answers a drag
+  int binned = 0;        // the folder menu's last command ran
   std::vector<Dropped> onFolders, onSide;
 
   QUrl at(const QString& name) const { return QUrl::fromLocalFile(dir.path() + '/' + name); }
@@ -46,8 +46,7 @@ struct ListSteps : ::testing::Test {
     folders->setRows({ListRow{.id = "f1", .title = "vq-old", .url = at("vq-old")},
                       ListRow{.id = "f2", .title = "keep", .url = at("keep")}});
     side->setRows({ListRow{.id = "fav:work", .title = "Work", .url = at("work")},
-                   ListRow{.id = "dl", .title = "Downloads", .url = at("keep")},
-                   ListRow{.id = "bin", .title = "Bin"}});
+                   ListRow{.id = "dl", .title = "Downloads", .url = at("keep")}, ListRow{.id = "bin", .title = "Bin"}});
     folders->menuFor = [this](std::optional<ListRow> row) -> QMenu* {
       if (!row) return nullptr;
       auto* m = new QMenu;
@@ -86,7 +85,8 @@ struct ListSteps : ::testing::Test {
 }  // namespace
 
 TEST_F(ListSteps, RailMenuListsTheRowMenuAndItsDrag) {
-  EXPECT_EQ(step("railmenu vq-old"), "RAIL MENU Open |  | Move to Bin | drags [\"" + at("vq-old").toLocalFile().toStdString() + "\"]\n");
+  EXPECT_EQ(step("railmenu vq-old"),
+            "RAIL MENU Open |  | Move to Bin | drags [\"" + at("vq-old").toLocalFile().toStdString() + "\"]\n");
   EXPECT_EQ(step("railmenu nothing"), "");
   EXPECT_EQ(binned, 0);  // listing runs nothing
 }

@@ -53,8 +53,9 @@ TEST(MenuSteps, APoppedMenuStaysOpenWhileTheScriptGoesOnUntilClosed) {
   Home h;
   // A pop-up menu stands in the window list at the menus' layer while it is open.
   const QString png = h.dir.path() + QStringLiteral("/s.png");
-  const Launch run = h.run(
-      QStringLiteral("pluspop; pointer 100 100; pluspop; where; screen %1; closemenu; screen %1; closemenu; quit").arg(png));
+  const Launch run =
+      h.run(QStringLiteral("pluspop; pointer 100 100; pluspop; where; screen %1; closemenu; screen %1; closemenu; quit")
+                .arg(png));
   ASSERT_EQ(run.lines.size(), 7) << joined(run.lines);
   // Before the pointer came by no plus button belonged to a pane.
   EXPECT_EQ(run.lines[1], QStringLiteral("NO PLUS BUTTON"));

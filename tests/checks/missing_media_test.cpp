@@ -31,9 +31,9 @@ TEST(MissingMedia, ABundledCopyFindsItsModulesBesideItself) {
   QTemporaryDir release;
   const QString key = release.filePath("key.pem");
   ASSERT_EQ(QProcess::execute("openssl", {"genpkey", "-algorithm", "ed25519", "-out", key}), 0);
-  ASSERT_EQ(QProcess::execute("/bin/bash", {ZR_SOURCE_DIR "/scripts/bundle", "--key", key, "--exe",
-                                            ZR_BINARY_DIR "/src/Zaruruz", "--verifier",
-                                            ZR_BINARY_DIR "/src/zaruruz-verify", "--out", release.path()}),
+  ASSERT_EQ(QProcess::execute("/bin/bash",
+                              {ZR_SOURCE_DIR "/scripts/bundle", "--key", key, "--exe", ZR_BINARY_DIR "/src/Zaruruz",
+                               "--verifier", ZR_BINARY_DIR "/src/zaruruz-verify", "--out", release.path()}),
             0);
   const QString macos = release.filePath("Zaruruz!.app/Contents/MacOS");
   for (const char* module : {"zaruruz-media.so", "zaruruz-video.so", "zaruruz-crypto.so", "zaruruz-archive.so"})
@@ -42,7 +42,7 @@ TEST(MissingMedia, ABundledCopyFindsItsModulesBesideItself) {
   options.program = macos + QStringLiteral("/Zaruruz");
   const Launch run = s.run(QStringLiteral("wait 1; name vq-b; webp; there %1; quit").arg(s.at("vq-b.webp")), options);
   EXPECT_EQ(run.status, 0) << run.errors.toStdString();
-  EXPECT_TRUE(run.lines.contains("THERE " + s.at("vq-b.webp") + ": true")) << run.lines.join('\n').toStdString()
-                                                                           << run.errors.toStdString();
+  EXPECT_TRUE(run.lines.contains("THERE " + s.at("vq-b.webp") + ": true"))
+      << run.lines.join('\n').toStdString() << run.errors.toStdString();
   EXPECT_FALSE(run.errors.contains(QStringLiteral("media module"))) << run.errors.toStdString();
 }

@@ -22,12 +22,18 @@ struct Layout {
 };
 
 std::optional<Layout> layout(const QString& line) {
-  static const QRegularExpression whole(QStringLiteral("^PANES (\\d+) window (\\d+)x(\\d+) min (\\d+)x(\\d+) (.*) active (\\d+)$"));
+  static const QRegularExpression whole(
+      QStringLiteral("^PANES (\\d+) window (\\d+)x(\\d+) min (\\d+)x(\\d+) (.*) active (\\d+)$"));
   static const QRegularExpression one(QStringLiteral("^(\\d+): (-?\\d+),(-?\\d+) (\\d+)x(\\d+)$"));
   const auto m = whole.match(line);
   if (!m.hasMatch()) return std::nullopt;
-  Layout l{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
-           m.captured(5).toInt(), m.captured(7).toInt(), {}};
+  Layout l{m.captured(1).toInt(),
+           m.captured(2).toInt(),
+           m.captured(3).toInt(),
+           m.captured(4).toInt(),
+           m.captured(5).toInt(),
+           m.captured(7).toInt(),
+           {}};
   for (const QString& part : m.captured(6).split(QStringLiteral(" | "))) {
     const auto f = one.match(part);
     if (!f.hasMatch()) return std::nullopt;
@@ -72,7 +78,8 @@ TEST(PaneSteps, WhereListsThePanesAndTheirSwapHandles) {
 TEST(PaneSteps, PanesReportsTheLayoutAndTheActivePane) {
   Home h;
   const QString pics = h.fx + QStringLiteral("/pics");
-  const Launch run = h.run(QStringLiteral("panes; addright %1; panes; addbelow; panes; pane 1; panes; closepane 1; panes; quit").arg(pics));
+  const Launch run = h.run(
+      QStringLiteral("panes; addright %1; panes; addbelow; panes; pane 1; panes; closepane 1; panes; quit").arg(pics));
   ASSERT_EQ(run.lines.size(), 6) << joined(run.lines);
   std::vector<Layout> seen;
   for (const QString& line : run.lines.mid(1)) {
@@ -150,7 +157,8 @@ TEST(PaneSteps, PaneChoosesTheCurrentPane) {
   };
   // The run starts on pane 1, and adding a pane does not change that; a number the window
   // does not hold leaves it too.
-  const Case cases[] = {{"", 1}, {"pane 2;", 2}, {"pane 2; pane 7;", 2}, {"pane 2; pane x;", 2}, {"pane 2; pane 1;", 1}};
+  const Case cases[] = {
+      {"", 1}, {"pane 2;", 2}, {"pane 2; pane 7;", 2}, {"pane 2; pane x;", 2}, {"pane 2; pane 1;", 1}};
   for (const Case& c : cases) {
     const Launch run = h.run(QStringLiteral("addright %1; %2 addbelow; panes; quit").arg(pics, c.choose));
     ASSERT_EQ(run.lines.size(), 2) << joined(run.lines);

@@ -25,7 +25,8 @@ void touch(const QString& path) {
 
 TEST(ProbeSteps, ThereAndLsReportWhatIsOnDisk) {
   Home h;
-  for (const char* name : {"/.DS_Store", "/b.txt", "/A.jpg", "/pics/_z.png", "/pics/Z.png"}) touch(h.fx + QLatin1String(name));
+  for (const char* name : {"/.DS_Store", "/b.txt", "/A.jpg", "/pics/_z.png", "/pics/Z.png"})
+    touch(h.fx + QLatin1String(name));
   ASSERT_EQ(::symlink("/nowhere/at/all", QFile::encodeName(h.fx + "/dangling").constData()), 0);
   struct Case {
     QString step;
@@ -62,10 +63,8 @@ TEST(ProbeSteps, MayWhatTriesEachWriteAndLeavesOnlyItsBinFile) {
       // Made, renamed, moved out to a scratch folder and back, and into the Bin folder; with
       // nothing left at B, nothing is deleted.
       "  make a file: yes", "  rename it: yes", "  move it out: yes", "  move it back in: yes",
-      "  move it to the Bin folder: yes",
-      "IN " + missing + ": lists -1",
-      "  make a file: " + no, "  rename it: " + no, "  move it out: " + no, "  move it back in: " + no,
-      "  move it to the Bin folder: " + no};
+      "  move it to the Bin folder: yes", "IN " + missing + ": lists -1", "  make a file: " + no, "  rename it: " + no,
+      "  move it out: " + no, "  move it back in: " + no, "  move it to the Bin folder: " + no};
   ASSERT_FALSE(run.lines.isEmpty());
   EXPECT_EQ(joined(run.lines.mid(1)), joined(expected));
   EXPECT_EQ(QDir(h.fx).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList({"a", "pics"}));
@@ -79,20 +78,24 @@ TEST(ProbeSteps, BinWhyBinsTheNamedEntryAndSaysWhichRouteWorked) {
   QDir().mkpath(h.bin());
   touch(h.fx + QStringLiteral("/vq-one.txt"));
   touch(h.fx + QStringLiteral("/keep.txt"));
-  const Launch run = h.run(QStringLiteral("binwhy %1/vq-one.txt; binwhy %1/vq-gone.txt; binwhy %1/keep.txt; quit").arg(h.fx));
+  const Launch run =
+      h.run(QStringLiteral("binwhy %1/vq-one.txt; binwhy %1/vq-gone.txt; binwhy %1/keep.txt; quit").arg(h.fx));
   ASSERT_EQ(run.lines.size(), 10) << joined(run.lines);
   EXPECT_EQ(run.lines[1], QStringLiteral("BIN open for reading: 0"));
   EXPECT_EQ(run.lines[2], QStringLiteral("FOLDER may be written: true"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^BINNED by trashItem \\d+\\.\\d\\d s$")).match(run.lines[3]).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^BINNED by trashItem \\d+\\.\\d\\d s$")).match(run.lines[3]).hasMatch())
       << run.lines[3].toStdString();
   // A path with nothing there is refused at the first route, and no other is tried.
   EXPECT_EQ(run.lines[4], QStringLiteral("BIN open for reading: 1"));
   EXPECT_EQ(run.lines[5], QStringLiteral("FOLDER may be written: true"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^REFUSED trashItem \\d+\\.\\d\\d s .+$")).match(run.lines[6]).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^REFUSED trashItem \\d+\\.\\d\\d s .+$")).match(run.lines[6]).hasMatch())
       << run.lines[6].toStdString();
   // Any name: the probe goes to the Bin, where it can be put back.
   EXPECT_EQ(run.lines[7], QStringLiteral("BIN open for reading: 1"));
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^BINNED by trashItem \\d+\\.\\d\\d s$")).match(run.lines[9]).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^BINNED by trashItem \\d+\\.\\d\\d s$")).match(run.lines[9]).hasMatch())
       << run.lines[9].toStdString();
   EXPECT_FALSE(QFileInfo::exists(h.fx + QStringLiteral("/keep.txt")));
   EXPECT_FALSE(QFileInfo::exists(h.fx + QStringLiteral("/vq-one.txt")));

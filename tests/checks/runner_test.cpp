@@ -66,8 +66,12 @@ TEST(Runner, AWaitWaitsItsSecondsToTheMillisecond) {
     double seconds;
     int ms;
   } cases[] = {
-      {"wait 0.3", 0.3, 300},  {"wait 1.25", 1.25, 1250}, {"wait 0.0004", 0.0004, 0},
-      {"wait", 1.0, 1000},     {"wait x", 1.0, 1000},     {"wait -2", -2.0, 0},
+      {"wait 0.3", 0.3, 300},
+      {"wait 1.25", 1.25, 1250},
+      {"wait 0.0004", 0.0004, 0},
+      {"wait", 1.0, 1000},
+      {"wait x", 1.0, 1000},
+      {"wait -2", -2.0, 0},
       {"wait 1e300", 1e300, std::numeric_limits<int>::max()},
   };
   for (const auto& c : cases) {

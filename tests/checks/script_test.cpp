@@ -37,11 +37,8 @@ TEST(Script, AStepSplitsAtItsFirstSpaceIntoKeywordAndArgument) {
     QString step, keyword, argument;
   };
   const Case cases[] = {
-      {"state", "state", ""},
-      {"name a b", "name", "a b"},
-      {"type  two", "type", " two"},
-      {"x\ty z", "x\ty", "z"},
-      {"end ", "end", ""},
+      {"state", "state", ""},  {"name a b", "name", "a b"}, {"type  two", "type", " two"},
+      {"x\ty z", "x\ty", "z"}, {"end ", "end", ""},
   };
   for (const Case& c : cases) {
     const auto [keyword, argument] = Script::split(c.step);
@@ -55,17 +52,27 @@ TEST(Script, NumbersParseWholeOrNotAtAll) {
     QString text;
     std::optional<qint64> value;
   };
-  const Int ints[] = {{"0", 0},           {"+5", 5},         {"-12", -12},     {"", std::nullopt},
-                      {"-", std::nullopt}, {" 3", std::nullopt}, {"3 ", std::nullopt}, {"1.0", std::nullopt},
-                      {"0x10", std::nullopt}, {"99999999999999999999", std::nullopt}, {"٣", std::nullopt}};
+  const Int ints[] = {{"0", 0},
+                      {"+5", 5},
+                      {"-12", -12},
+                      {"", std::nullopt},
+                      {"-", std::nullopt},
+                      {" 3", std::nullopt},
+                      {"3 ", std::nullopt},
+                      {"1.0", std::nullopt},
+                      {"0x10", std::nullopt},
+                      {"99999999999999999999", std::nullopt},
+                      {"٣", std::nullopt}};
   for (const Int& c : ints) EXPECT_EQ(Script::integer(c.text), c.value) << c.text.toStdString();
 
   struct Real {
     QString text;
     std::optional<double> value;
   };
-  const Real reals[] = {{"0.5", 0.5},  {"-2", -2},          {"1e3", 1000},     {".25", 0.25},
-                        {"", std::nullopt}, {" 1", std::nullopt}, {"1,5", std::nullopt}, {"1,000", std::nullopt},
+  const Real reals[] = {{"0.5", 0.5},           {"-2", -2},
+                        {"1e3", 1000},          {".25", 0.25},
+                        {"", std::nullopt},     {" 1", std::nullopt},
+                        {"1,5", std::nullopt},  {"1,000", std::nullopt},
                         {"half", std::nullopt}, {"1.5s", std::nullopt}};
   for (const Real& c : reals) EXPECT_EQ(Script::real(c.text), c.value) << c.text.toStdString();
 }

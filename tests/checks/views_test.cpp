@@ -62,7 +62,7 @@ TEST(ViewSteps, FrameAndWidthSizeTheWindow) {
     const Launch run = s.run(c.script + "; panes; quit");
     ASSERT_EQ(run.lines.size(), 2) << joined(run.lines);
     EXPECT_TRUE(run.lines[1].startsWith("PANES 1 window " + c.size + " ")) << c.script.toStdString() << "\n"
-                                                                            << run.lines[1].toStdString();
+                                                                           << run.lines[1].toStdString();
   }
 }
 

@@ -72,10 +72,9 @@ TEST(ConvertFormats, TableOfCases) {
 
 TEST(ConvertFormats, Convertible) {
   Folder folder;
-  const std::pair<const char*, bool> rows[] = {
-      {"a.jpg", true}, {"a.PNG", true}, {"a.dng", true}, {"a.psd", true}, {"a.psb", true},
-      {"a.svg", true}, {"a.pdf", true}, {"a.ai", true},  {"a.ait", false}, {"a.eps", false},
-      {"a.txt", false}, {"a.mp4", false}};
+  const std::pair<const char*, bool> rows[] = {{"a.jpg", true},  {"a.PNG", true},  {"a.dng", true},  {"a.psd", true},
+                                               {"a.psb", true},  {"a.svg", true},  {"a.pdf", true},  {"a.ai", true},
+                                               {"a.ait", false}, {"a.eps", false}, {"a.txt", false}, {"a.mp4", false}};
   for (const auto& [name, convertible] : rows) {
     QFile f(folder.path(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -101,10 +100,10 @@ TEST(ConvertSize, Fitted) {
       {4000, 3000, std::nullopt, 300, 400, 300},
       {10000, 1, 100, std::nullopt, 100, 1},
       {1, 10000, std::nullopt, 100, 1, 100},
-      {3, 3, 2, std::nullopt, 2, 2},       // 1.333… rounds down
-      {5, 3, 2, std::nullopt, 2, 1},       // 1.2 rounds down
-      {4, 2, 1, std::nullopt, 1, 1},       // 0.5 rounds away from zero
-      {1000, 999, 500, 500, 500, 500},     // 499.5 rounds away from zero
+      {3, 3, 2, std::nullopt, 2, 2},    // 1.333… rounds down
+      {5, 3, 2, std::nullopt, 2, 1},    // 1.2 rounds down
+      {4, 2, 1, std::nullopt, 1, 1},    // 0.5 rounds away from zero
+      {1000, 999, 500, 500, 500, 500},  // 499.5 rounds away from zero
       {4000, 3000, 4000, 3000, 4000, 3000},
   };
   for (const Row& r : rows) {
@@ -174,8 +173,8 @@ TEST(ConvertWrite, EachFormatOpensWithItsSizeAndType) {
   }
   // Each new file reads back through the conversion's own reader.
   for (const Row& r : rows) {
-    const auto back = Fixture::read(
-        Convert::convert(Fixture::item(folder.path(r.name)), Format::png, 1, 100, {}).toLocalFile());
+    const auto back =
+        Fixture::read(Convert::convert(Fixture::item(folder.path(r.name)), Format::png, 1, 100, {}).toLocalFile());
     EXPECT_EQ(back.width, 100) << r.name;
     EXPECT_EQ(back.height, 75) << r.name;
   }
@@ -231,8 +230,8 @@ TEST(ConvertWrite, MaximumHeightAndWidthTogether) {
   EXPECT_EQ(height.height, 100);
   // A thin strip keeps one row rather than none.
   Fixture::picture(folder.path("strip.png"), Fixture::Shape::of(3000, 1));
-  const auto strip = Fixture::read(
-      Convert::convert(Fixture::item(folder.path("strip.png")), Format::jpeg, 1, 100, {}).toLocalFile());
+  const auto strip =
+      Fixture::read(Convert::convert(Fixture::item(folder.path("strip.png")), Format::jpeg, 1, 100, {}).toLocalFile());
   EXPECT_EQ(strip.width, 100);
   EXPECT_EQ(strip.height, 1);
 }
@@ -278,7 +277,7 @@ TEST(ConvertOrientation, ComesOutUpright) {
   EXPECT_EQ(picture.width(), 80);
   EXPECT_EQ(picture.height(), 120);
   for (auto [f, maxW, w, h] : {std::tuple{Format::tiff, 40, 80, 120}, std::tuple{Format::jpeg, 40, 40, 60},
-                              std::tuple{Format::png, 0, 80, 120}}) {
+                               std::tuple{Format::png, 0, 80, 120}}) {
     const auto facts = Fixture::read(Convert::convert(item, f, 0.9, maxW, {}).toLocalFile());
     EXPECT_EQ(facts.width, w);
     EXPECT_EQ(facts.height, h);
@@ -342,19 +341,17 @@ TEST(ConvertErrors, BadInputFailsWithASentence) {
   writeFile("cut.jpg", whole.readAll().left(2000));
   ASSERT_EQ(mkfifo(QFile::encodeName(folder.path("pipe.jpg")).constData(), 0600), 0);
   // A valid JPEG header claiming 60000 × 60000 pixels (3.6 gigapixels) and no real data.
-  QByteArray huge = QByteArray::fromHex(
-      "FFD8FFDB004300" + QByteArray(128, '1') +
-      "FFC0000B08EA60EA600101110000"
-      "FFC4001F0000010501010101010100000000000000000102030405060708090A0B"
-      "FFDA0008010100003F00" "00FFD9");
+  QByteArray huge = QByteArray::fromHex("FFD8FFDB004300" + QByteArray(128, '1') +
+                                        "FFC0000B08EA60EA600101110000"
+                                        "FFC4001F0000010501010101010100000000000000000102030405060708090A0B"
+                                        "FFDA0008010100003F00"
+                                        "00FFD9");
   writeFile("huge.jpg", huge);
 
   const int before = Fixture::scratchFolders();
   const std::pair<const char*, const char*> rows[] = {
-      {"text.jpg", "The system cannot read this picture."},
-      {"page.psd", "The system cannot read this picture."},
-      {"cut.jpg", "The system cannot read this picture."},
-      {"pipe.jpg", "The system cannot read this picture."},
+      {"text.jpg", "The system cannot read this picture."}, {"page.psd", "The system cannot read this picture."},
+      {"cut.jpg", "The system cannot read this picture."},  {"pipe.jpg", "The system cannot read this picture."},
       {"huge.jpg", "The picture is too large to convert."},
   };
   for (const auto& [name, sentence] : rows) {
@@ -386,8 +383,8 @@ TEST(ConvertDocuments, PdfOnPaperIllustratorOnTransparency) {
   Fixture::pdf(folder.path("doc.pdf"), {{300, 150}});
   QFile::copy(folder.path("doc.pdf"), folder.path("art.ai"));
   for (auto [name, alpha] : {std::pair{"doc.pdf", false}, std::pair{"art.ai", true}}) {
-    const auto facts = Fixture::read(
-        Convert::convert(Fixture::item(folder.path(name)), Format::png, 1, {}, {}).toLocalFile());
+    const auto facts =
+        Fixture::read(Convert::convert(Fixture::item(folder.path(name)), Format::png, 1, {}, {}).toLocalFile());
     EXPECT_EQ(facts.width, 3000) << name;
     EXPECT_EQ(facts.height, 1500) << name;
     const QString made = folder.path(QFileInfo(name).completeBaseName() + ".png");
@@ -402,8 +399,8 @@ TEST(ConvertDocuments, VectorPicturesAndPhotoshopFiles) {
   svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
             "<rect width='40' height='20' fill='#c00'/></svg>");
   svg.close();
-  const auto drawn = Fixture::read(
-      Convert::convert(Fixture::item(folder.path("logo.svg")), Format::png, 1, {}, {}).toLocalFile());
+  const auto drawn =
+      Fixture::read(Convert::convert(Fixture::item(folder.path("logo.svg")), Format::png, 1, {}, {}).toLocalFile());
   EXPECT_EQ(drawn.width, 3000);
   EXPECT_EQ(drawn.height, 1500);
   EXPECT_GT(Fixture::pixel(folder.path("logo.png"), 1500, 750)[0], 190);

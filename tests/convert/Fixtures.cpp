@@ -26,11 +26,11 @@ struct Unref {
 };
 using Img = std::unique_ptr<VipsImage, Unref>;
 
-#define STEP(call)                                       \
-  do {                                                   \
-    VipsImage* out_ = nullptr;                           \
-    if ((call) != 0) FAIL() << vips_error_buffer();      \
-    img.reset(out_);                                     \
+#define STEP(call)                                  \
+  do {                                              \
+    VipsImage* out_ = nullptr;                      \
+    if ((call) != 0) FAIL() << vips_error_buffer(); \
+    img.reset(out_);                                \
   } while (0)
 
 // A little-endian EXIF block: IFD0 with Make "Canon" and a GPS IFD with latitude 52° 31' N.
@@ -92,9 +92,7 @@ void make(const QString& path, const Shape& s) {
   }
   STEP(vips_copy(img.get(), &out_, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr));
   if (s.grey) STEP(vips_colourspace(img.get(), &out_, VIPS_INTERPRETATION_B_W, nullptr));
-  if (s.p3)
-    STEP(vips_icc_transform(img.get(), &out_, "p3", "input_profile", "srgb", "embedded", FALSE,
-                            nullptr));
+  if (s.p3) STEP(vips_icc_transform(img.get(), &out_, "p3", "input_profile", "srgb", "embedded", FALSE, nullptr));
   if (s.alpha) {
     VipsImage* xy = nullptr;
     ASSERT_EQ(vips_xyz(&xy, s.width, s.height, nullptr), 0);
@@ -117,10 +115,9 @@ void make(const QString& path, const Shape& s) {
   if (s.camera) {
     const auto e = exif();
     vips_image_set_blob_copy(img.get(), VIPS_META_EXIF_NAME, e.data(), e.size());
-    const char* xmp =
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
-        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
-        "xmlns:dc='http://purl.org/dc/elements/1.1/' dc:creator='Secret'/></rdf:RDF></x:xmpmeta>";
+    const char* xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                      "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                      "xmlns:dc='http://purl.org/dc/elements/1.1/' dc:creator='Secret'/></rdf:RDF></x:xmpmeta>";
     vips_image_set_blob_copy(img.get(), VIPS_META_XMP_NAME, xmp, strlen(xmp));
     const unsigned char iptc[] = {0x1c, 2, 80, 0, 6, 'S', 'e', 'c', 'r', 'e', 't'};
     vips_image_set_blob_copy(img.get(), VIPS_META_IPTC_NAME, iptc, sizeof iptc);
@@ -209,8 +206,8 @@ Facts read(const QString& path) {
   if (vips_image_get_typeof(img.get(), VIPS_META_ICC_NAME) &&
       vips_image_get_blob(img.get(), VIPS_META_ICC_NAME, &data, &size) == 0)
     f.icc = QByteArray(static_cast<const char*>(data), qsizetype(size));
-  f.interpretation = QString::fromUtf8(
-      vips_enum_nick(VIPS_TYPE_INTERPRETATION, vips_image_guess_interpretation(img.get())));
+  f.interpretation =
+      QString::fromUtf8(vips_enum_nick(VIPS_TYPE_INTERPRETATION, vips_image_guess_interpretation(img.get())));
   return f;
 }
 
@@ -231,13 +228,12 @@ std::vector<double> pixel(const QString& path, int x, int y) {
 
 bool heifMono(const QString& path) {
   std::unique_ptr<heif_context, decltype(&heif_context_free)> ctx(heif_context_alloc(), &heif_context_free);
-  if (heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr).code)
-    return false;
+  if (heif_context_read_from_file(ctx.get(), QFile::encodeName(path).constData(), nullptr).code) return false;
   heif_image_handle* handle = nullptr;
   if (heif_context_get_primary_image_handle(ctx.get(), &handle).code) return false;
   heif_image* image = nullptr;
-  const bool ok = heif_decode_image(handle, &image, heif_colorspace_undefined, heif_chroma_undefined,
-                                    nullptr).code == heif_error_Ok;
+  const bool ok = heif_decode_image(handle, &image, heif_colorspace_undefined, heif_chroma_undefined, nullptr).code ==
+                  heif_error_Ok;
   const bool mono = ok && heif_image_get_colorspace(image) == heif_colorspace_monochrome;
   if (image) heif_image_release(image);
   heif_image_handle_release(handle);

@@ -16,11 +16,11 @@ namespace Fixture {
 struct Shape {
   int width = 64;
   int height = 48;
-  bool alpha = false;       // left half transparent
+  bool alpha = false;  // left half transparent
   bool grey = false;
-  bool noise = false;       // pixels that compress differently at each quality
-  bool p3 = false;          // pixels in Display P3 with its profile embedded
-  bool camera = false;      // EXIF with camera make and GPS position, XMP and IPTC
+  bool noise = false;   // pixels that compress differently at each quality
+  bool p3 = false;      // pixels in Display P3 with its profile embedded
+  bool camera = false;  // EXIF with camera make and GPS position, XMP and IPTC
   int orientation = 1;
   std::optional<double> dpi;
 
@@ -71,5 +71,3 @@ bool heifMono(const QString& path);
 int scratchFolders();
 
 }  // namespace Fixture
-
-

@@ -42,9 +42,9 @@ QString problem(const std::function<void()>& f) {
   std::fprintf(stderr, "pdf %d\n", Draw::openPdf(pdf) != nullptr);
   std::fprintf(stderr, "svg %d\n", Draw::Vector::load(svg).has_value());
   const Item item = Fixture::item(jpg);
-  std::fprintf(stderr, "convert %s\n", qPrintable(problem([&] {
-                 Convert::convert(item, Convert::Format::png, 0.8, std::nullopt, std::nullopt);
-               })));
+  std::fprintf(
+      stderr, "convert %s\n",
+      qPrintable(problem([&] { Convert::convert(item, Convert::Format::png, 0.8, std::nullopt, std::nullopt); })));
   std::fprintf(stderr, "make pdf %s\n", qPrintable(problem([&] { Convert::pdf({item}); })));
   std::fprintf(stderr, "files %s\n", qPrintable(QDir(folder).entryList(QDir::Files).join(' ')));
   std::exit(0);
@@ -96,7 +96,11 @@ TEST_F(MissingMedia, ReadersAnswerNothingAndConversionsCannotRead) {
       {"libraries of something else", other, "belongs to another build"},
   };
   // Line by line: the loader's own lines may come between them.
-  const std::vector<std::string> lines{"header 0\n", "thumbnail 0\n", "video 0 0\n", "pdf 0\n", "svg 0\n",
+  const std::vector<std::string> lines{"header 0\n",
+                                       "thumbnail 0\n",
+                                       "video 0 0\n",
+                                       "pdf 0\n",
+                                       "svg 0\n",
                                        "convert The system cannot read this picture.\n",
                                        "make pdf The system cannot read this picture.\n",
                                        "files a.jpg b.pdf c.svg\n"};

@@ -100,9 +100,8 @@ TEST(ConvertPdf, EveryPageOfDocumentsAndIllustratorFiles) {
   Fixture::pdf(dir.filePath("three.pdf"), {{300, 200}, {100, 400}, {50, 50}});
   Fixture::picture(dir.filePath("photo.jpg"), Fixture::Shape::of(72, 36));
   Fixture::pdf(dir.filePath("art.ai"), {{120, 80}, {80, 120}});
-  const auto mixed = pages(Convert::pdf({Fixture::item(dir.filePath("three.pdf")),
-                                         Fixture::item(dir.filePath("photo.jpg"))})
-                               .toLocalFile());
+  const auto mixed = pages(
+      Convert::pdf({Fixture::item(dir.filePath("three.pdf")), Fixture::item(dir.filePath("photo.jpg"))}).toLocalFile());
   ASSERT_EQ(mixed.size(), 4u);
   EXPECT_EQ(mixed[0].text, "Page 1");
   EXPECT_EQ(mixed[2].text, "Page 3");

@@ -25,7 +25,6 @@
 #include "common/Print.h"
 #include "platform/Fs.h"
 
-
 namespace fixture {
 
 struct Folder {

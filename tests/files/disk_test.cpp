@@ -146,8 +146,10 @@ TEST(Disk, DropboxAndCloudRoots) {
       {d + "/2026/CLIENTS/a.jpg", d},
       {d + "x/a.jpg", d + "x"},  // a sibling that merely starts alike is a provider folder of its own
       {h + "/Library/CloudStorage/", std::nullopt},
-      {h + "/Library/CloudStorage/GoogleDrive-me@x.com/My Drive/a.jpg", h + "/Library/CloudStorage/GoogleDrive-me@x.com"},
-      {h + "/Library/Mobile Documents/com~apple~CloudDocs/a/b.jpg", h + "/Library/Mobile Documents/com~apple~CloudDocs"},
+      {h + "/Library/CloudStorage/GoogleDrive-me@x.com/My Drive/a.jpg",
+       h + "/Library/CloudStorage/GoogleDrive-me@x.com"},
+      {h + "/Library/Mobile Documents/com~apple~CloudDocs/a/b.jpg",
+       h + "/Library/Mobile Documents/com~apple~CloudDocs"},
       {h + "/Pictures/a.jpg", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Disk::cloudRoot(c.path), c.root) << c.path.toStdString();

@@ -134,8 +134,8 @@ TEST(Item, DatesKeyEqualityAndHash) {
   renamed.created = QDateTime::currentDateTimeUtc();
   EXPECT_EQ(renamed, *item);
   for (auto change : std::vector<std::function<void(Item&)>>{
-           [](Item& i) { i.online = true; }, [](Item& i) { i.tags = {"Red"}; },
-           [](Item& i) { i.kind = Kind::other; }, [](Item& i) { i.modified = i.modified.addMSecs(1); }}) {
+           [](Item& i) { i.online = true; }, [](Item& i) { i.tags = {"Red"}; }, [](Item& i) { i.kind = Kind::other; },
+           [](Item& i) { i.modified = i.modified.addMSecs(1); }}) {
     Item changed = *item;
     change(changed);
     EXPECT_NE(changed, *item);
@@ -155,8 +155,7 @@ TEST(Item, OnlineTagsAndHidden) {
   f.file("flagged.jpg");
   f.hide("flagged.jpg");
   f.file("tagged.jpg");
-  f.attr("tagged.jpg", "user.com.apple.metadata:_kMDItemUserTags",
-         Plist::binary(QVariantList{"Red\n6", "Project X"}));
+  f.attr("tagged.jpg", "user.com.apple.metadata:_kMDItemUserTags", Plist::binary(QVariantList{"Red\n6", "Project X"}));
   EXPECT_TRUE(Item::init(f.at("cloud.psd"))->online);
   EXPECT_FALSE(Item::init(f.at("tagged.jpg"))->online);
   EXPECT_EQ(Item::init(f.at("tagged.jpg"))->tags, (QStringList{"Red", "Project X"}));
@@ -205,7 +204,7 @@ TEST(Item, Tabs) {
   };
   struct Case {
     QString name, tab;
-  } cases[] = {{"x.jpeg", "JPEG"}, {"x.PNG", "PNG"}, {"x", "Other"}, {"x.abcdefghi", "Other"},
+  } cases[] = {{"x.jpeg", "JPEG"},         {"x.PNG", "PNG"}, {"x", "Other"},       {"x.abcdefghi", "Other"},
                {"x.abcdefgh", "ABCDEFGH"}, {"x.CR3", "RAW"}, {"x.woff2", "Fonts"}, {"Tool.app", "Apps"}};
   for (const Case& c : cases) EXPECT_EQ(named(c.name).tab(), c.tab) << c.name.toStdString();
 

@@ -214,7 +214,8 @@ TEST(Listing, ItemsCarryTagsAndTheOnlineFlag) {
   f.attr("tagged.jpg", "user.com.apple.metadata:_kMDItemUserTags", Plist::binary(QVariantList{"Red\n6", "Client"}));
   // More attribute names than a small buffer holds.
   f.file("many.txt");
-  for (int i = 0; i < 80; ++i) f.attr("many.txt", QString("user.padding-attribute-%1").arg(i).toUtf8().constData(), "x");
+  for (int i = 0; i < 80; ++i)
+    f.attr("many.txt", QString("user.padding-attribute-%1").arg(i).toUtf8().constData(), "x");
   f.attr("many.txt", "user.com.apple.metadata:_kMDItemUserTags", Plist::binary(QVariantList{"Blue"}));
   f.online("many.txt");
   auto r = Listing::read(f.path());

@@ -18,16 +18,11 @@ TEST(Names, Split) {
     bool folder;
     QString base, ext;
   } cases[] = {
-      {"photo.JPG", false, "photo", ".JPG"},
-      {"archive.TAR.GZ", false, "archive", ".TAR.GZ"},
-      {"site.tar.bz2", false, "site", ".tar.bz2"},
-      {".tar.gz", false, ".tar", ".gz"},
-      {".profile", false, ".profile", ""},
-      {"notes.", false, "notes.", ""},
-      {"Scan 2. final", false, "Scan 2. final", ""},
-      {"a.b.c", false, "a.b", ".c"},
-      {"Shoot 2024.05", true, "Shoot 2024.05", ""},
-      {"plain", false, "plain", ""},
+      {"photo.JPG", false, "photo", ".JPG"},         {"archive.TAR.GZ", false, "archive", ".TAR.GZ"},
+      {"site.tar.bz2", false, "site", ".tar.bz2"},   {".tar.gz", false, ".tar", ".gz"},
+      {".profile", false, ".profile", ""},           {"notes.", false, "notes.", ""},
+      {"Scan 2. final", false, "Scan 2. final", ""}, {"a.b.c", false, "a.b", ".c"},
+      {"Shoot 2024.05", true, "Shoot 2024.05", ""},  {"plain", false, "plain", ""},
   };
   for (const Case& c : cases) {
     auto [base, ext] = Names::split(c.name, c.folder);
@@ -110,6 +105,9 @@ TEST(Names, Middle) {
   EXPECT_EQ(Names::middle(name, 30, width), QString::fromUtf8("Holiday in the m… IMG_0042.jpg"));
   // Measured calls stay logarithmic.
   int calls = 0;
-  Names::middle(QString(1000, 'x'), 50, [&](const QString& s) { ++calls; return double(s.size()); });
+  Names::middle(QString(1000, 'x'), 50, [&](const QString& s) {
+    ++calls;
+    return double(s.size());
+  });
   EXPECT_LE(calls, 12);
 }

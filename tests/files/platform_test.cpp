@@ -21,9 +21,12 @@ using fixture::Folder;
 
 TEST(FsNames, BytesSurviveTheRoundTrip) {
   const QByteArray cases[] = {
-      "plain.jpg", "caf\xc3\xa9.jpg", "caf\xe9.jpg",        // Latin-1 byte, not UTF-8
-      "\xff\xfe", "a\xc3", "\xed\xa0\x80",                   // truncated, encoded surrogate
-      "\xc0\xaf", "\xf4\x90\x80\x80", "\xf0\x9f\x93\xb7x",    // overlong, above U+10FFFF, emoji
+      "plain.jpg",         "caf\xc3\xa9.jpg",
+      "caf\xe9.jpg",  // Latin-1 byte, not UTF-8
+      "\xff\xfe",          "a\xc3",
+      "\xed\xa0\x80",  // truncated, encoded surrogate
+      "\xc0\xaf",          "\xf4\x90\x80\x80",
+      "\xf0\x9f\x93\xb7x",  // overlong, above U+10FFFF, emoji
   };
   for (const QByteArray& raw : cases) {
     const QString name = Fs::decodeName(raw);
@@ -143,9 +146,8 @@ TEST(Plist, ReadsBinaryAndXmlAndWritesBinary) {
     ASSERT_TRUE(back);
     EXPECT_EQ(back->toMap(), value);
   }
-  const char* handWritten =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
-      "<string>Red\n6</string><string>Project X</string></array></plist>";
+  const char* handWritten = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>"
+                            "<string>Red\n6</string><string>Project X</string></array></plist>";
   EXPECT_EQ(Plist::parse(handWritten)->toList(), (QVariantList{"Red\n6", "Project X"}));
   for (const QByteArray& junk : {QByteArray(), QByteArray("not a plist"), QByteArray("bplist00\xff\xff")})
     EXPECT_FALSE(Plist::parse(junk)) << junk.toStdString();
@@ -196,7 +198,9 @@ TEST(Plist, DeepNestingIsRefusedBeforeTheLibraryReadsIt) {
     EXPECT_EQ(depthOf(*parsed), c.depth) << c.name;
   }
   // One string that two places share is read in both.
-  const auto shared = Plist::parse(BinaryPlist::of({BinaryPlist::array({1, 1}), QByteArray("\x51" "a", 2)}));
+  const auto shared = Plist::parse(BinaryPlist::of({BinaryPlist::array({1, 1}), QByteArray("\x51"
+                                                                                           "a",
+                                                                                           2)}));
   ASSERT_TRUE(shared);
   EXPECT_EQ(shared->toList(), (QVariantList{"a", "a"}));
 }
@@ -246,8 +250,10 @@ TEST(Collation, TiesGoByBytesAndLongListsAgreeWithShortOnes) {
 // A short list (compared directly, without sort keys) puts names that compare the same in
 // the byte order of their paths, whichever order they came in.
 TEST(Collation, EqualNamesInAShortListGoByTheirPaths) {
-  const std::vector<std::pair<QString, QByteArray>> entries{
-      {"photo.jpg", "/f/photo.jpg"}, {"Photo.jpg", "/f/Photo.jpg"}, {"PHOTO.jpg", "/f/PHOTO.jpg"}, {"a.jpg", "/f/a.jpg"}};
+  const std::vector<std::pair<QString, QByteArray>> entries{{"photo.jpg", "/f/photo.jpg"},
+                                                            {"Photo.jpg", "/f/Photo.jpg"},
+                                                            {"PHOTO.jpg", "/f/PHOTO.jpg"},
+                                                            {"a.jpg", "/f/a.jpg"}};
   const std::vector<QByteArray> expected{"/f/a.jpg", "/f/PHOTO.jpg", "/f/Photo.jpg", "/f/photo.jpg"};
   std::vector<std::size_t> perm{0, 1, 2, 3};
   do {

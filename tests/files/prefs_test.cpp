@@ -128,7 +128,8 @@ TEST(Prefs, StartingList) {
     const QString h = QDir::homePath();
     const QString d = h + "/Library/CloudStorage/Dropbox";
     QStringList drives;
-    for (const QString& n : QDir(h + "/Library/CloudStorage").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
+    for (const QString& n :
+         QDir(h + "/Library/CloudStorage").entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted))
       if (n.startsWith("GoogleDrive-")) drives << h + "/Library/CloudStorage/" + n + "/My Drive";
     ASSERT_EQ(drives.size(), 2);
     QStringList expected{d + "/2026/CLIENTS", d + "/2026", h + "/Desktop", d, h + "/Documents"};
@@ -140,9 +141,9 @@ TEST(Prefs, StartingList) {
     return;
   }
   Folder home;
-  for (auto p : {"Library/CloudStorage/Dropbox/2026/CLIENTS", "Desktop", "Documents",
-                 "Library/CloudStorage/GoogleDrive-a@x.com", "Library/CloudStorage/GoogleDrive-b@y.com",
-                 "Library/CloudStorage/OneDrive"})
+  for (auto p :
+       {"Library/CloudStorage/Dropbox/2026/CLIENTS", "Desktop", "Documents", "Library/CloudStorage/GoogleDrive-a@x.com",
+        "Library/CloudStorage/GoogleDrive-b@y.com", "Library/CloudStorage/OneDrive"})
     home.folder(p);
   EXPECT_EQ(fixture::rerun("Prefs.StartingList", {"HOME=" + home.path()}), 0);
 

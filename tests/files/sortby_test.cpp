@@ -18,7 +18,7 @@ QStringList paths(const std::vector<Item>& items) {
 }  // namespace
 
 TEST(SortBy, RawValues) {
-  const QStringList titles{"Newest first", "Oldest first",   "Name, A to Z", "Name, Z to A",
+  const QStringList titles{"Newest first",  "Oldest first",   "Name, A to Z", "Name, Z to A",
                            "Largest first", "Smallest first", "Type"};
   for (std::size_t k = 0; k < SortBy::allCases.size(); ++k) {
     SortBy s = SortBy::allCases[k];

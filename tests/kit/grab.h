@@ -31,7 +31,8 @@ inline std::pair<double, double> inkRows(const QImage& img, const QColor& ground
   for (int y = rowFrom; y < rowTo; ++y)
     for (int x = from; x < to; ++x) {
       const QColor c = img.pixelColor(x, y);
-      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) > 120) {
+      if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) + std::abs(c.blue() - ground.blue()) >
+          120) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }

@@ -104,7 +104,8 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     ASSERT_TRUE(waitFor([] { return Theme::desktopDark().has_value(); })) << "the portal was asked";
     EXPECT_EQ(Theme::desktopDark(), true);
     EXPECT_TRUE(Theme::isDark());
-    ASSERT_TRUE(waitFor([] { return Theme::accent() == QColor::fromRgbF(0.2f, 0.4f, 0.6f); })) << "the desktop's accent";
+    ASSERT_TRUE(waitFor([] { return Theme::accent() == QColor::fromRgbF(0.2f, 0.4f, 0.6f); }))
+        << "the desktop's accent";
     EXPECT_EQ(portal.reads, 2);
     EXPECT_EQ(posts, 2) << "one for the dark scheme, one for the accent";
 

@@ -56,17 +56,20 @@ TEST(Say, Dates) {
 
 TEST(Say, Durations) {
   const std::vector<std::pair<double, const char*>> cases = {
-      {0, "0:00"},           {59.4, "0:59"},         {59.5, "1:00"},        {61, "1:01"},
-      {3599, "59:59"},       {3599.4, "59:59"},      {3599.5, "1:00:00"},   {3600, "1:00:00"},
-      {3661, "1:01:01"},     {36000, "10:00:00"},    {-0.4, "0:00"},        {-1, "0:00"},
-      {2.5, "0:03"},         {NAN, "0:00"},          {-INFINITY, "0:00"},   {1e300, "2562047788015215:30:07"},
+      {0, "0:00"},       {59.4, "0:59"},      {59.5, "1:00"},      {61, "1:01"},
+      {3599, "59:59"},   {3599.4, "59:59"},   {3599.5, "1:00:00"}, {3600, "1:00:00"},
+      {3661, "1:01:01"}, {36000, "10:00:00"}, {-0.4, "0:00"},      {-1, "0:00"},
+      {2.5, "0:03"},     {NAN, "0:00"},       {-INFINITY, "0:00"}, {1e300, "2562047788015215:30:07"},
   };
   for (const auto& [s, want] : cases) EXPECT_EQ(Say::time(s), want) << s;
 }
 
 TEST(Say, CountedNouns) {
   const std::vector<std::tuple<qint64, QString, const char*>> cases = {
-      {0, "item", "0 items"}, {1, "file", "1 file"}, {2, "other file", "2 other files"}, {-1, "item", "-1 items"},
+      {0, "item", "0 items"},
+      {1, "file", "1 file"},
+      {2, "other file", "2 other files"},
+      {-1, "item", "-1 items"},
   };
   for (const auto& [n, noun, want] : cases) EXPECT_EQ(Say::things(n, noun), want) << n;
   EXPECT_EQ(Say::things(1), "1 item");

@@ -20,7 +20,9 @@ namespace {
 struct Posts {
   int count = 0;
   QObject context;
-  Posts() { QObject::connect(&Hub::shared(), &Hub::coloursChanged, &context, [this] { ++count; }); }
+  Posts() {
+    QObject::connect(&Hub::shared(), &Hub::coloursChanged, &context, [this] { ++count; });
+  }
 };
 
 void applied(Theme::Look look) {
@@ -76,14 +78,16 @@ TEST(Theme, MixAndBright) {
 TEST(Theme, StoredLookReading) {
   QSettings& s = Prefs::store();
   const std::vector<std::pair<QVariant, Theme::Look>> cases = {
-      {QVariant(), Theme::Look::mac},         {QVariant("light"), Theme::Look::light},
-      {QVariant("dark"), Theme::Look::dark},  {QVariant("mac"), Theme::Look::mac},
-      {QVariant("Dark"), Theme::Look::mac},   {QVariant(2), Theme::Look::mac},
+      {QVariant(), Theme::Look::mac},        {QVariant("light"), Theme::Look::light},
+      {QVariant("dark"), Theme::Look::dark}, {QVariant("mac"), Theme::Look::mac},
+      {QVariant("Dark"), Theme::Look::mac},  {QVariant(2), Theme::Look::mac},
       {QVariant(true), Theme::Look::mac},
   };
   for (const auto& [stored, want] : cases) {
-    if (stored.isValid()) s.setValue("look", stored);
-    else s.remove("look");
+    if (stored.isValid())
+      s.setValue("look", stored);
+    else
+      s.remove("look");
     EXPECT_EQ(Theme::look(), want) << stored.toString().toStdString();
   }
   EXPECT_EQ(Theme::lookFrom("Dark"), std::nullopt);
@@ -184,7 +188,7 @@ TEST(Theme, SquareImages) {
   const QImage big = Theme::wheel(100).toImage();
   if (!qEnvironmentVariableIsEmpty("KIT_GRABS")) big.save(qEnvironmentVariable("KIT_GRABS") + "/wheel.png");
   auto hue = [&](int x, int y) { return big.pixelColor(x, y).hsvHue(); };
-  EXPECT_LT(hue(94, 30), 15);   // just right of the top: the first wedge
+  EXPECT_LT(hue(94, 30), 15);         // just right of the top: the first wedge
   EXPECT_NEAR(hue(30, 103), 90, 6);   // just below the left: wedge 9
   EXPECT_NEAR(hue(170, 97), 270, 6);  // just above the right: wedge 27
 }

@@ -104,11 +104,14 @@ TEST(IconButton, Looks) {
   LightLook light;
   Panel ground(Theme::rail());
   ground.resize(260, 40);
-  IconButton b("sidebar.left", "Sidebar", std::nullopt, [] {}, &ground);
+  IconButton b(
+      "sidebar.left", "Sidebar", std::nullopt, [] {}, &ground);
   b.setGeometry(4, 4, 32, 30);
-  IconButton w("square.and.arrow.up", "Share", QString("Share"), [] {}, &ground);
+  IconButton w(
+      "square.and.arrow.up", "Share", QString("Share"), [] {}, &ground);
   w.setGeometry(44, 4, int(w.wanted()), 30);
-  IconButton off("plus", "Add", QString("Add"), [] {}, &ground);
+  IconButton off(
+      "plus", "Add", QString("Add"), [] {}, &ground);
   off.setEnabled(false);
   off.setGeometry(44 + int(w.wanted()) + 8, 4, int(off.wanted()), 30);
   grabbed(ground, "buttons-light");
@@ -321,7 +324,8 @@ TEST(NameField, EditsItsLineInTheMiddle) {
   const QImage img = grabbed(f, "namefield-light");
   const double r2 = img.devicePixelRatio();
   // Inside the 2-point border.
-  const auto [top, bottom] = inkRows(img, Theme::typing().light, int(10 * r2), int(200 * r2), int(3 * r2), int(37 * r2));
+  const auto [top, bottom] =
+      inkRows(img, Theme::typing().light, int(10 * r2), int(200 * r2), int(3 * r2), int(37 * r2));
   EXPECT_GT(top, 2);
   EXPECT_LT(bottom, 38);
   EXPECT_NEAR((top + bottom) / 2, 20, 3);
@@ -329,7 +333,8 @@ TEST(NameField, EditsItsLineInTheMiddle) {
   EXPECT_NEAR(r.center().y(), 20, 0.01);
   Theme::setLook(Theme::Look::dark);
   Theme::dress(&f);
-  EXPECT_EQ(at(grabbed(f, "namefield-dark"), 210, 20).rgb(), Theme::typing().dark.rgb()) << "dressed anew in the dark look";
+  EXPECT_EQ(at(grabbed(f, "namefield-dark"), 210, 20).rgb(), Theme::typing().dark.rgb())
+      << "dressed anew in the dark look";
 }
 
 TEST(IconButton, RedrawsOnlyForChanges) {
@@ -379,7 +384,8 @@ TEST(IconButton, SwallowsLeftClicksEvenDisabledAndPassesOthersOn) {
     int presses = 0;
     void mousePressEvent(QMouseEvent*) override { ++presses; }
   } owner;
-  IconButton b("plus", "Add", std::nullopt, [] {}, &owner);
+  IconButton b(
+      "plus", "Add", std::nullopt, [] {}, &owner);
   b.resize(32, 28);
   b.setEnabled(false);
   mouse(b, QEvent::MouseButtonPress, {10, 10});

@@ -15,17 +15,17 @@ using Trees::S;
 
 TEST(PanesCoding, WritesTheCompactForm) {
   const Panes t(S(true, {P(1), S(false, {P(2), P(3)}, {0.5, 0.5})}, {0.5, 0.5}));
-  EXPECT_EQ(t.json(),
-            R"({"root":{"split":{"across":true,"kids":[{"pane":{"_0":1}},{"split":{"across":false,"kids":)"
-            R"([{"pane":{"_0":2}},{"pane":{"_0":3}}],"sizes":[0.5,0.5]}}],"sizes":[0.5,0.5]}}})");
+  EXPECT_EQ(t.json(), R"({"root":{"split":{"across":true,"kids":[{"pane":{"_0":1}},{"split":{"across":false,"kids":)"
+                      R"([{"pane":{"_0":2}},{"pane":{"_0":3}}],"sizes":[0.5,0.5]}}],"sizes":[0.5,0.5]}}})");
 }
 
 TEST(PanesCoding, RoundTripsExactly) {
   const std::vector<Panes> trees = {
       Panes(7),
       Panes(S(true, {P(1), P(2), P(3)}, {1. / 3, 1. / 3, 1. / 3})),
-      Panes(S(false, {S(true, {P(-4), P(9007199254740993)}, {0.1234567890123, 0.8765432109877}),
-                      P(std::numeric_limits<qint64>::max())},
+      Panes(S(false,
+              {S(true, {P(-4), P(9007199254740993)}, {0.1234567890123, 0.8765432109877}),
+               P(std::numeric_limits<qint64>::max())},
               {0.3 + 1e-15, 0.7})),
   };
   for (const auto& t : trees) {
@@ -68,8 +68,7 @@ TEST(PanesCoding, RefusesUnsoundDocuments) {
       {R"({"root":{"pane":{"_0":1.5}}})", "integer"},
       {R"({"root":{"pane":{"_0":"1"}}})", "integer"},
       {R"({"root":{"pane":{"_0":1e30}}})", "integer"},
-      {R"({"root":{"split":{"across":1,"kids":[{"pane":{"_0":1}},{"pane":{"_0":2}}],"sizes":[0.5,0.5]}}})",
-       "boolean"},
+      {R"({"root":{"split":{"across":1,"kids":[{"pane":{"_0":1}},{"pane":{"_0":2}}],"sizes":[0.5,0.5]}}})", "boolean"},
       {R"({"root":{"split":{"across":true,"kids":{},"sizes":[0.5,0.5]}}})", "array"},
       {R"({"root":{"split":{"across":true,"kids":[{"pane":{"_0":1}},{"pane":{"_0":2}}],"sizes":[1]}}})",
        "2 kids has 1 sizes"},

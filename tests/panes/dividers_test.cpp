@@ -6,9 +6,9 @@
 #include "Trees.h"
 
 using Node = Panes::Node;
+using Trees::all;
 using Trees::P;
 using Trees::S;
-using Trees::all;
 
 namespace {
 
@@ -65,9 +65,8 @@ TEST(PanesDividers, ChainsOnOneLineOnly) {
   const std::vector<Case> cases = {
       {"grid rows at one height", grid(), 2},
       // 0.5 against 0.51 of 593 puts the second strip 5 points lower: off the line.
-      {"off the line", Panes(S(true, {S(false, {P(1), P(2)}, {0.5, 0.5}), S(false, {P(3), P(4)}, {0.51, 0.49})},
-                                {0.5, 0.5})),
-       1},
+      {"off the line",
+       Panes(S(true, {S(false, {P(1), P(2)}, {0.5, 0.5}), S(false, {P(3), P(4)}, {0.51, 0.49})}, {0.5, 0.5})), 1},
       // A middle column without a row gap parts the two outer ones by more than 8 points.
       {"apart along the line",
        Panes(S(true, {S(false, {P(1), P(2)}, {0.5, 0.5}), P(5), S(false, {P(3), P(4)}, {0.5, 0.5})},

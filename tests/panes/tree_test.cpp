@@ -8,12 +8,11 @@
 #include <cmath>
 
 using Node = Panes::Node;
+using Trees::all;
 using Trees::P;
 using Trees::S;
-using Trees::all;
 
 namespace {
-
 
 void expectSizes(const Node& n, const std::vector<double>& want) {
   ASSERT_TRUE(n.isSplit);
@@ -33,12 +32,18 @@ TEST(PanesParts, DividesWithGapsAndGivesTheRestToTheLast) {
   };
   const std::vector<Case> cases = {
       {"halves round half up", true, {0.5, 0.5}, {0, 0, 1000, 600}, {{0, 0, 497, 600}, {504, 0, 496, 600}}},
-      {"thirds", true, {1. / 3, 1. / 3, 1. / 3}, {0, 0, 1000, 600},
+      {"thirds",
+       true,
+       {1. / 3, 1. / 3, 1. / 3},
+       {0, 0, 1000, 600},
        {{0, 0, 329, 600}, {336, 0, 329, 600}, {672, 0, 328, 600}}},
       {"stacked, offset rect", false, {0.5, 0.5}, {10, 20, 300, 607}, {{10, 20, 300, 300}, {10, 327, 300, 300}}},
       {"one size takes all", true, {1}, {5, 5, 100, 50}, {{5, 5, 100, 50}}},
       {"no sizes", true, {}, {0, 0, 100, 100}, {}},
-      {"shorter than its gaps", true, {0.5, 0.25, 0.25}, {0, 0, 10, 10},
+      {"shorter than its gaps",
+       true,
+       {0.5, 0.25, 0.25},
+       {0, 0, 10, 10},
        {{0, 0, 0, 10}, {7, 0, 0, 10}, {14, 0, 0, 10}}},
   };
   for (const auto& c : cases) {

@@ -28,18 +28,18 @@ TEST(Apply, RunsEveryIndexOnceEvenWhenNested) {
   // The outer loop occupies the helper threads; each body runs an inner loop, which must still
   // finish because its caller takes part.
   std::vector<std::atomic<int>> hits(64 * 16);
-  Queues::apply(64, [&](std::size_t outer) {
-    Queues::apply(16, [&](std::size_t inner) { hits[outer * 16 + inner]++; });
-  });
+  Queues::apply(64,
+                [&](std::size_t outer) { Queues::apply(16, [&](std::size_t inner) { hits[outer * 16 + inner]++; }); });
   for (auto& h : hits) ASSERT_EQ(h.load(), 1);
 }
 
 TEST(Apply, RethrowsTheFirstFailureAfterEveryBodyRan) {
   std::atomic<int> ran{0};
-  EXPECT_THROW(Queues::apply(100, [&](std::size_t i) {
-                 ran++;
-                 if (i == 7) throw std::runtime_error("seven");
-               }),
+  EXPECT_THROW(Queues::apply(100,
+                             [&](std::size_t i) {
+                               ran++;
+                               if (i == 7) throw std::runtime_error("seven");
+                             }),
                std::runtime_error);
   EXPECT_EQ(ran.load(), 100);
 }

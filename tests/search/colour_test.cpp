@@ -48,9 +48,9 @@ TEST_F(Colours, DecodesLenientlyButOnlyColours) {
     const char* value;
     std::optional<int> colour;
   } cases[] = {
-      {"#FF8800", 0xFF8800}, {"  #ff8800 ", 0xFF8800}, {"ff8800", 0xFF8800}, {"#000000", 0},
-      {"#FFFFFF", 0xFFFFFF}, {"#1000000", std::nullopt}, {"#-1", std::nullopt}, {"#+10", 0x10},
-      {"#", std::nullopt},   {"  ", std::nullopt},        {"#0xFF", std::nullopt}, {"#FF 88", std::nullopt},
+      {"#FF8800", 0xFF8800},     {"  #ff8800 ", 0xFF8800},     {"ff8800", 0xFF8800},    {"#000000", 0},
+      {"#FFFFFF", 0xFFFFFF},     {"#1000000", std::nullopt},   {"#-1", std::nullopt},   {"#+10", 0x10},
+      {"#", std::nullopt},       {"  ", std::nullopt},         {"#0xFF", std::nullopt}, {"#FF 88", std::nullopt},
       {"#GG0000", std::nullopt}, {"#00000000000000000001", 1},  // long, but a colour
   };
   for (const auto& c : cases) EXPECT_EQ(FolderColour::decode(QByteArray(c.value)), c.colour) << c.value;

@@ -42,10 +42,10 @@ TEST(Query, RejectsEverythingButTheShapesTheSearchesBuild) {
       "kMDItemFSName == \"a\" kMDItemFSName == \"b\"",
       "(kMDItemFSName == \"a\"",
       "kMDItemFSName == \"a\")",
-      "kMDItemAuthors == \"me\"",                       // attribute the searches never ask
-      "kMDItemFSName >= \"a\"",                         // texts have no order
-      "kMDItemFSName == \"a\"x",                        // unknown modifier
-      "kMDItemFSContentChangeDate >= \"yesterday\"",    // a date needs a time value
+      "kMDItemAuthors == \"me\"",                     // attribute the searches never ask
+      "kMDItemFSName >= \"a\"",                       // texts have no order
+      "kMDItemFSName == \"a\"x",                      // unknown modifier
+      "kMDItemFSContentChangeDate >= \"yesterday\"",  // a date needs a time value
       "kMDItemFSContentChangeDate >= $time.today(-x)",
       "kMDItemFSContentChangeDate >= $time.now(-1)",
       "kMDItemFSName == 'a'",
@@ -61,18 +61,18 @@ TEST(Query, NamePatternsWildcardsEscapesAndModifiers) {
     bool hit;
   } cases[] = {
       {"kMDItemFSName == \"*red*\"cd", "Red_Car.jpg", true},
-      {"kMDItemFSName == \"*red*\"", "Red_Car.jpg", false},      // case counts without c
+      {"kMDItemFSName == \"*red*\"", "Red_Car.jpg", false},  // case counts without c
       {"kMDItemFSName == \"*red*\"c", "RED.png", true},
-      {"kMDItemFSName == \"red\"cd", "Red", true},                // no wildcard: whole name
+      {"kMDItemFSName == \"red\"cd", "Red", true},  // no wildcard: whole name
       {"kMDItemFSName == \"red\"cd", "Reds", false},
       {"kMDItemFSName == \"a*b*c\"", "aXXbYYc", true},
       {"kMDItemFSName == \"a*b*c\"", "acb", false},
-      {"kMDItemFSName == \"ab*ba\"", "aba", false},               // head and tail may not overlap
+      {"kMDItemFSName == \"ab*ba\"", "aba", false},  // head and tail may not overlap
       {"kMDItemFSName == \"*\"", "anything", true},
       {"kMDItemFSName == \"*creme*\"cd", "Crème brûlée.jpg", true},
       {"kMDItemFSName == \"*creme*\"c", "Crème brûlée.jpg", false},  // accents count without d
       {"kMDItemFSName == \"*BRÛLÉE*\"cd", "creme brulee.jpg", true},
-      {"kMDItemFSName == \"*\\**\"", "a*b.jpg", true},              // an escaped star is a star
+      {"kMDItemFSName == \"*\\**\"", "a*b.jpg", true},  // an escaped star is a star
       {"kMDItemFSName == \"*\\**\"", "ab.jpg", false},
       {"kMDItemFSName == \"*\\\"*\"", "say \"hi\".txt", true},
       {"kMDItemFSName != \"*.jpg\"", "a.png", true},
@@ -106,11 +106,11 @@ TEST(Query, ContentTypesOfTheMediaClause) {
     const char* name;
     bool regular, folder, hit;
   } cases[] = {
-      {"IMG_1.JPG", true, false, true},  {"shot.cr3", true, false, true},  {"clip.MOV", true, false, true},
-      {"logo.ai", true, false, true},    {"art.psd", true, false, true},   {"icon.svg", true, false, true},
-      {"page.pdf", true, false, false},  {"doc.indd", true, false, false}, {"notes.txt", true, false, false},
-      {"a.jpg", false, true, false},     // a folder named like a picture
-      {"b.jpg", false, false, false},    // a link
+      {"IMG_1.JPG", true, false, true}, {"shot.cr3", true, false, true},  {"clip.MOV", true, false, true},
+      {"logo.ai", true, false, true},   {"art.psd", true, false, true},   {"icon.svg", true, false, true},
+      {"page.pdf", true, false, false}, {"doc.indd", true, false, false}, {"notes.txt", true, false, false},
+      {"a.jpg", false, true, false},   // a folder named like a picture
+      {"b.jpg", false, false, false},  // a link
   };
   for (const auto& c : cases) {
     Facts f;

@@ -121,8 +121,7 @@ TEST_F(Searches, NamedMatchesEveryWordWithoutCaseOrAccents) {
   EXPECT_EQ(got.last(), QStringLiteral("Crème Brûlée RED car.JPG"));
   EXPECT_TRUE(got.contains("Red_Car.jpg") && got.contains("my car is red.png"));
 
-  EXPECT_EQ(names(Spotlight::named(QStringLiteral("creme brulee"), root())),
-            QStringList({"Crème Brûlée RED car.JPG"}));
+  EXPECT_EQ(names(Spotlight::named(QStringLiteral("creme brulee"), root())), QStringList({"Crème Brûlée RED car.JPG"}));
   EXPECT_TRUE(Spotlight::named(QStringLiteral("   "), root()).empty());
 }
 

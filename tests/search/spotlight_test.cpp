@@ -103,7 +103,8 @@ TEST_F(Find, NamesThatAreNotUtf8SurviveIntoItems) {
 
 TEST_F(Find, OverlappingScopesListAPathOnce) {
   file(root(), "in/a.jpg");
-  EXPECT_EQ(Spotlight::find(QString::fromLatin1(Spotlight::media), {root(), root() + "/in", root() + "/"}, 10).size(), 1);
+  EXPECT_EQ(Spotlight::find(QString::fromLatin1(Spotlight::media), {root(), root() + "/in", root() + "/"}, 10).size(),
+            1);
 }
 
 TEST_F(Find, AnAbandonedSearchStopsAndAnswersNothing) {
@@ -202,9 +203,9 @@ TEST(WorkFolders, UserFoldersThenCloudFoldersThatExist) {
   const QString home = QDir::homePath();
   QDir(home).removeRecursively();
   QDir().mkpath(home);
-  for (const char* f : {"Desktop", "Pictures", "Videos", "Library/CloudStorage/Dropbox",
-                        "Library/CloudStorage/GoogleDrive-me", "Library/CloudStorage/.Trash",
-                        "Library/CloudStorage/private", "Library/Mobile Documents/com~apple~CloudDocs"})
+  for (const char* f :
+       {"Desktop", "Pictures", "Videos", "Library/CloudStorage/Dropbox", "Library/CloudStorage/GoogleDrive-me",
+        "Library/CloudStorage/.Trash", "Library/CloudStorage/private", "Library/Mobile Documents/com~apple~CloudDocs"})
     folder(home, QString::fromUtf8(f));
   // Dropbox says where it lives, and that is one of the cloud-storage entries.
   QDir().mkpath(home + "/.dropbox");

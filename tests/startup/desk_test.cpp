@@ -71,7 +71,8 @@ TEST_F(DeskTest, TheLineGivesSizeAndBytesAndNamesTheFirstOfSeveral) {
   ConvertDesk one({picture("cover.png", 64, 48)});
   EXPECT_EQ(one.sizeText(), "Working out the size…");
   const QString single = settled(one);
-  EXPECT_TRUE(QRegularExpression("^64 × 48 px, about [0-9.,]+ (bytes?|KB)$").match(single).hasMatch()) << single.toStdString();
+  EXPECT_TRUE(QRegularExpression("^64 × 48 px, about [0-9.,]+ (bytes?|KB)$").match(single).hasMatch())
+      << single.toStdString();
 
   ConvertDesk three({picture("cover.png"), picture("b.png"), picture("c.png")});
   const QString several = settled(three);
@@ -204,7 +205,8 @@ TEST_F(DeskTest, ABurstOfChangesAsksOnceForTheLastSettings) {
   ConvertDesk::queue().drain(10000);
   wait(50);
   const Convert::Picture full = Convert::full(item);
-  const QString tiff = ConvertDesk::line(Convert::estimate(full, Convert::Format::tiff, desk.quality(), {}, {}), {item});
+  const QString tiff =
+      ConvertDesk::line(Convert::estimate(full, Convert::Format::tiff, desk.quality(), {}, {}), {item});
   EXPECT_EQ(desk.sizeText(), tiff);
 }
 

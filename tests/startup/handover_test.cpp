@@ -92,7 +92,7 @@ TEST(Handover, TheRunningCopyGetsTheLaterLaunchsPaths) {
   EXPECT_TRUE(got[1].isEmpty());  // reopen
 
   // Only this user may reach the socket.
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(QFile::encodeName(name).constData(), &st), 0);
   EXPECT_EQ(st.st_mode & 077, 0u);
 
@@ -102,7 +102,8 @@ TEST(Handover, TheRunningCopyGetsTheLaterLaunchsPaths) {
 
 TEST(Handover, MalformedRequestsAreRefused) {
   EXPECT_EQ(Handover::decode(Handover::encode({"/a", "/b"})), QStringList({"/a", "/b"}));
-  for (const char* bad : {"", "[]", "{\"open\": \"/a\"}", "{\"open\": [1]}", "{\"open\": [\"relative/a\"]}", "{\"x\": []}"})
+  for (const char* bad :
+       {"", "[]", "{\"open\": \"/a\"}", "{\"open\": [1]}", "{\"open\": [\"relative/a\"]}", "{\"x\": []}"})
     EXPECT_EQ(Handover::decode(bad), std::nullopt) << bad;
 }
 
@@ -203,18 +204,20 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
   // Every idle client is let go within the time-out.
   std::vector<bool> ended(idle.size(), false);
   size_t count = 0;
-  Wait::until([&] {  // the time-out is 2 s
-    for (size_t k = 0; k < idle.size(); ++k) {
-      if (ended[k]) continue;
-      char byte;
-      const ssize_t n = ::recv(idle[k], &byte, 1, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-        ended[k] = true;
-        ++count;
-      }
-    }
-    return count == idle.size();
-  }, 5000);
+  Wait::until(
+      [&] {  // the time-out is 2 s
+        for (size_t k = 0; k < idle.size(); ++k) {
+          if (ended[k]) continue;
+          char byte;
+          const ssize_t n = ::recv(idle[k], &byte, 1, MSG_DONTWAIT);
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            ended[k] = true;
+            ++count;
+          }
+        }
+        return count == idle.size();
+      },
+      5000);
   EXPECT_EQ(count, idle.size());
   for (int c : idle) ::close(c);
 
@@ -278,8 +281,14 @@ TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   ::close(ready[1]);
   first.close();
   qputenv("XDG_RUNTIME_DIR", runtime);
-  if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
-  if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
+  if (temp.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", temp);
+  if (caches.isEmpty())
+    qunsetenv("XDG_CACHE_HOME");
+  else
+    qputenv("XDG_CACHE_HOME", caches);
 }
 
 namespace {
@@ -353,7 +362,8 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   };
   for (const Case& c : {Case{folder, top}, Case{"caf\xe9", top}, Case{".", folder}}) {
     // The window shows the folder with its one file, not the empty home it would fall back to.
-    const QByteArray out = launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "wait 1; state; quit"}, home.path());
+    const QByteArray out =
+        launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "wait 1; state; quit"}, home.path());
     EXPECT_TRUE(out.contains("\nitems 1 selected [] online 0\n")) << c.open.toStdString() << ": " << out.toStdString();
   }
 
@@ -394,8 +404,10 @@ TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
       {"no runtime folder and a long temporary folder", nullptr, deep, {{"--test"}}},
   };
   for (const auto& c : cases) {
-    if (c.runtime) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
-    else qunsetenv("XDG_RUNTIME_DIR");
+    if (c.runtime)
+      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+    else
+      qunsetenv("XDG_RUNTIME_DIR");
     qputenv("TMPDIR", QFile::encodeName(c.temp));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(deep));
     for (const QStringList& args : c.arguments) {
@@ -404,12 +416,22 @@ TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
       Handover first;
       ASSERT_TRUE(first.listen(name)) << c.name << " " << name.toStdString();
       EXPECT_EQ(Handover::name(args, deep), name) << c.name;
-      auto sent = std::async(std::launch::async, [&] { return Handover::send(Handover::name(args, deep), {"/x.jpg"}); });
+      auto sent =
+          std::async(std::launch::async, [&] { return Handover::send(Handover::name(args, deep), {"/x.jpg"}); });
       EXPECT_TRUE(await(sent)) << c.name;
       first.close();
     }
   }
-  if (runtime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR"); else qputenv("XDG_RUNTIME_DIR", runtime);
-  if (temp.isEmpty()) qunsetenv("TMPDIR"); else qputenv("TMPDIR", temp);
-  if (caches.isEmpty()) qunsetenv("XDG_CACHE_HOME"); else qputenv("XDG_CACHE_HOME", caches);
+  if (runtime.isEmpty())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", runtime);
+  if (temp.isEmpty())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", temp);
+  if (caches.isEmpty())
+    qunsetenv("XDG_CACHE_HOME");
+  else
+    qputenv("XDG_CACHE_HOME", caches);
 }

@@ -17,9 +17,12 @@ namespace {
 QStringList rows(QMenu* menu) {
   QStringList out;
   for (QAction* a : menu->actions()) {
-    if (a->isSeparator()) out << QStringLiteral("-");
-    else if (a->menu()) out << a->text() + '>';
-    else out << a->text() + '|' + a->shortcut().toString(QKeySequence::PortableText) + '|' + a->objectName();
+    if (a->isSeparator())
+      out << QStringLiteral("-");
+    else if (a->menu())
+      out << a->text() + '>';
+    else
+      out << a->text() + '|' + a->shortcut().toString(QKeySequence::PortableText) + '|' + a->objectName();
   }
   return out;
 }
@@ -34,22 +37,33 @@ TEST(MainMenu, EverySubmenuHoldsItsItemsInOrder) {
   EXPECT_EQ(titles, QStringList({"Zaruruz!", "File", "Edit", "View", "Go", "Window"}));
 
   EXPECT_EQ(rows(m.menus()[0]),
-            QStringList({"About Zaruruz!||orderFrontStandardAboutPanel:", "Look for a new version…||lookForUpdate:", "-",
-                         "Hide Zaruruz!|Ctrl+H|hide:", "-", "Quit Zaruruz!|Ctrl+Q|terminate:"}));
-  EXPECT_EQ(rows(m.menus()[1]),
-            QStringList({"New window|Ctrl+N|newWindow:", "New folder|Ctrl+Shift+N|newFolder:",
-                         "New folder with selection|Meta+Ctrl+N|groupSelection:", "-", "Open|Ctrl+O|openSelection:",
-                         "Quick Look|Ctrl+Y|toggleQuickLook:", "Show in Files|Ctrl+R|showInFinder:", "-",
-                         "Rename||renameSelection:", "Duplicate|Ctrl+D|duplicateSelection:", "Move to…||moveSelection:",
-                         "Compress||compressSelection:", "Convert image…||convertSelection:",
-                         "Create PDF||pdfSelection:", "-", "Move to Bin|Ctrl+Backspace|binSelection:", "-",
-                         "Add New to Right|Ctrl+Alt+Right|addRight:", "Add New Below|Ctrl+Alt+Down|addBelow:",
-                         "Close pane|Ctrl+W|closePane:", "Close window|Ctrl+Shift+W|performClose:"}));
-  EXPECT_EQ(rows(m.menus()[2]),
-            QStringList({"Undo|Ctrl+Z|undoStep:", "Redo|Ctrl+Shift+Z|redoStep:", "-", "Cut|Ctrl+X|cut:",
-                         "Copy|Ctrl+C|copy:", "Copy path|Ctrl+Alt+C|copyPath:", "Paste|Ctrl+V|paste:",
-                         "Move copied items here|Ctrl+Alt+V|pasteMove:", "Select all|Ctrl+A|selectAll:", "-",
-                         "Find|Ctrl+F|find:"}));
+            QStringList({"About Zaruruz!||orderFrontStandardAboutPanel:", "Look for a new version…||lookForUpdate:",
+                         "-", "Hide Zaruruz!|Ctrl+H|hide:", "-", "Quit Zaruruz!|Ctrl+Q|terminate:"}));
+  EXPECT_EQ(rows(m.menus()[1]), QStringList({"New window|Ctrl+N|newWindow:",
+                                             "New folder|Ctrl+Shift+N|newFolder:",
+                                             "New folder with selection|Meta+Ctrl+N|groupSelection:",
+                                             "-",
+                                             "Open|Ctrl+O|openSelection:",
+                                             "Quick Look|Ctrl+Y|toggleQuickLook:",
+                                             "Show in Files|Ctrl+R|showInFinder:",
+                                             "-",
+                                             "Rename||renameSelection:",
+                                             "Duplicate|Ctrl+D|duplicateSelection:",
+                                             "Move to…||moveSelection:",
+                                             "Compress||compressSelection:",
+                                             "Convert image…||convertSelection:",
+                                             "Create PDF||pdfSelection:",
+                                             "-",
+                                             "Move to Bin|Ctrl+Backspace|binSelection:",
+                                             "-",
+                                             "Add New to Right|Ctrl+Alt+Right|addRight:",
+                                             "Add New Below|Ctrl+Alt+Down|addBelow:",
+                                             "Close pane|Ctrl+W|closePane:",
+                                             "Close window|Ctrl+Shift+W|performClose:"}));
+  EXPECT_EQ(rows(m.menus()[2]), QStringList({"Undo|Ctrl+Z|undoStep:", "Redo|Ctrl+Shift+Z|redoStep:", "-",
+                                             "Cut|Ctrl+X|cut:", "Copy|Ctrl+C|copy:", "Copy path|Ctrl+Alt+C|copyPath:",
+                                             "Paste|Ctrl+V|paste:", "Move copied items here|Ctrl+Alt+V|pasteMove:",
+                                             "Select all|Ctrl+A|selectAll:", "-", "Find|Ctrl+F|find:"}));
   EXPECT_EQ(rows(m.menus()[3]),
             QStringList({"All|Ctrl+1|showAll:", "Pictures|Ctrl+2|showPictures:", "Videos|Ctrl+3|showVideos:", "-",
                          "Sort>", "Larger pictures|Ctrl++|larger:", "Smaller pictures|Ctrl+-|smaller:", "-",
@@ -64,8 +78,7 @@ TEST(MainMenu, EverySubmenuHoldsItsItemsInOrder) {
             QStringList({"Home|Ctrl+Shift+H|goTo:", "Desktop|Ctrl+Shift+D|goTo:", "Downloads|Ctrl+Shift+L|goTo:",
                          "Documents|Ctrl+Shift+O|goTo:", "Dropbox||goTo:", "Applications|Ctrl+Shift+A|goTo:"}));
   // The list of open windows follows a hidden separator.
-  EXPECT_EQ(rows(m.windowMenu()),
-            QStringList({"Minimise|Ctrl+M|performMiniaturize:", "Zoom||performZoom:", "-"}));
+  EXPECT_EQ(rows(m.windowMenu()), QStringList({"Minimise|Ctrl+M|performMiniaturize:", "Zoom||performZoom:", "-"}));
   EXPECT_FALSE(m.windowsSeparator()->isVisible());
 }
 
@@ -96,7 +109,8 @@ TEST(MainMenu, GoPlacesComeFromHomeAndTheDropboxFolder) {
     std::optional<QString> dropbox;
     QString expected;
   };
-  for (const Case& c : {Case{std::nullopt, "/home/ann"}, Case{QString("/home/ann/Dropbox (Studio)"), "/home/ann/Dropbox (Studio)"}}) {
+  for (const Case& c :
+       {Case{std::nullopt, "/home/ann"}, Case{QString("/home/ann/Dropbox (Studio)"), "/home/ann/Dropbox (Studio)"}}) {
     QStringList places;
     for (const MainMenu::Item& item : MainMenu::goItems("/home/ann", c.dropbox)) places << item.represented;
     EXPECT_EQ(places, QStringList({"recents", "/home/ann", "/home/ann/Desktop", "/home/ann/Downloads",

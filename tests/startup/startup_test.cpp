@@ -85,15 +85,18 @@ TEST(Arguments, AFlagsValueIsTheArgumentAfterItsFirstOccurrence) {
       {{"z", "--look", "--open"}, std::nullopt},
       {{"z", "--open", "--look"}, QString("--look")},
   };
-  for (const Case& c : cases) EXPECT_EQ(AppDelegate::value(c.args, "--open"), c.value) << c.args.join(' ').toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(AppDelegate::value(c.args, "--open"), c.value) << c.args.join(' ').toStdString();
 
   // Paths are what is neither a flag nor a flag's value, made absolute.
-  EXPECT_EQ(AppDelegate::paths({"z", "--test", "--open", "/x", "pic.jpg", "--look", "dark", "/abs/f", "--quiet", "../up"},
-                               "/work/here"),
-            QStringList({"/work/here/pic.jpg", "/abs/f", "/work/up"}));
+  EXPECT_EQ(
+      AppDelegate::paths({"z", "--test", "--open", "/x", "pic.jpg", "--look", "dark", "/abs/f", "--quiet", "../up"},
+                         "/work/here"),
+      QStringList({"/work/here/pic.jpg", "/abs/f", "/work/up"}));
   // Self-install's folder and script are values too, never folders to open.
-  EXPECT_EQ(AppDelegate::paths({"z", "--test", "--into", "/apps", "--then", "wait 1; quit", "--tests", "quit", "/f"}, "/w"),
-            QStringList({"/f"}));
+  EXPECT_EQ(
+      AppDelegate::paths({"z", "--test", "--into", "/apps", "--then", "wait 1; quit", "--tests", "quit", "/f"}, "/w"),
+      QStringList({"/f"}));
 }
 
 TEST_F(StartupTest, TheFirstFolderIsTheFirstCandidateThatExists) {
@@ -104,9 +107,9 @@ TEST_F(StartupTest, TheFirstFolderIsTheFirstCandidateThatExists) {
     QString expected;
   };
   const Case cases[] = {
-      {a, c, b, a},                                   // --open first
-      {a + "/gone", c, b, b + "/2026/CLIENTS"},       // a missing --open skips "last" too
-      {std::nullopt, c, b, c},                        // no --open: "last"
+      {a, c, b, a},                              // --open first
+      {a + "/gone", c, b, b + "/2026/CLIENTS"},  // a missing --open skips "last" too
+      {std::nullopt, c, b, c},                   // no --open: "last"
       {std::nullopt, c + "/gone", b, b + "/2026/CLIENTS"},
       {std::nullopt, std::nullopt, std::nullopt, home},  // no Dropbox: home/2026/CLIENTS is missing
       {std::nullopt, std::nullopt, c, home},

@@ -35,17 +35,10 @@ TEST(Draw, GroundFollowsTheBackdropRule) {
     std::optional<Ground> want;
   };
   const Case cases[] = {
-      {"opaque alpha channel", art([](QImage& i) { i.fill(QColor(255, 255, 255)); }),
-       std::nullopt},
+      {"opaque alpha channel", art([](QImage& i) { i.fill(QColor(255, 255, 255)); }), std::nullopt},
       {"fully transparent", art([](QImage&) {}), Ground::light},
-      {"white artwork", art([](QImage& i) {
-         QPainter(&i).fillRect(10, 10, 20, 20, Qt::white);
-       }),
-       Ground::dark},
-      {"black artwork", art([](QImage& i) {
-         QPainter(&i).fillRect(10, 10, 20, 20, Qt::black);
-       }),
-       Ground::light},
+      {"white artwork", art([](QImage& i) { QPainter(&i).fillRect(10, 10, 20, 20, Qt::white); }), Ground::dark},
+      {"black artwork", art([](QImage& i) { QPainter(&i).fillRect(10, 10, 20, 20, Qt::black); }), Ground::light},
       {"light exactly three times dark", art([](QImage& i) {
          for (int x = 0; x < 3; ++x) i.setPixelColor(x, 0, Qt::white);
          i.setPixelColor(3, 0, Qt::black);
@@ -56,9 +49,7 @@ TEST(Draw, GroundFollowsTheBackdropRule) {
          i.setPixelColor(4, 0, Qt::black);
        }),
        Ground::dark},
-      {"mid grey only", art([](QImage& i) {
-         QPainter(&i).fillRect(0, 0, 10, 10, QColor(128, 128, 128));
-       }),
+      {"mid grey only", art([](QImage& i) { QPainter(&i).fillRect(0, 0, 10, 10, QColor(128, 128, 128)); }),
        Ground::light},
       {"22 transparent pixels count as opaque", art([](QImage& i) {
          i.fill(Qt::white);
@@ -117,9 +108,8 @@ TEST(Draw, PagesTurnByTheirRotationAndStayUpright) {
     QPointF corner;  // where the square ends up, as fractions of the image
   };
   const Case cases[] = {
-      {0, {200, 100}, {0.05, 0.9}},    {90, {100, 200}, {0.1, 0.05}},
-      {-270, {100, 200}, {0.1, 0.05}}, {450, {100, 200}, {0.1, 0.05}},
-      {180, {200, 100}, {0.95, 0.1}},  {270, {100, 200}, {0.9, 0.95}},
+      {0, {200, 100}, {0.05, 0.9}},   {90, {100, 200}, {0.1, 0.05}},  {-270, {100, 200}, {0.1, 0.05}},
+      {450, {100, 200}, {0.1, 0.05}}, {180, {200, 100}, {0.95, 0.1}}, {270, {100, 200}, {0.9, 0.95}},
   };
   for (const Case& c : cases) {
     const QString file = fixtures::pdf(QString("rot%1.pdf").arg(c.rotate), {{200, 100, c.rotate}});
@@ -168,10 +158,8 @@ TEST(Draw, PdfFromAFifoOrAMissingFileDoesNotOpen) {
 }
 
 TEST(Draw, VectorPicturesRasteriseAtTheLongestSide) {
-  const QString file = fixtures::text(
-      "wide.svg",
-      "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
-      "<rect x='0' y='0' width='100' height='100' fill='#00ff00'/></svg>");
+  const QString file = fixtures::text("wide.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='200' height='100'>"
+                                                  "<rect x='0' y='0' width='100' height='100' fill='#00ff00'/></svg>");
   auto v = Draw::Vector::load(file);
   ASSERT_TRUE(v);
   EXPECT_EQ(v->size, QSizeF(200, 100));

@@ -38,7 +38,7 @@ Thumbs::Options quiet() {
 }  // namespace
 
 TEST(Engine, StepRoundsToThreeBuckets) {
-  const std::pair<double, int> cases[] = {{0, 520},      {520, 520},     {520.5, 1040},
+  const std::pair<double, int> cases[] = {{0, 520},     {520, 520},     {520.5, 1040},
                                           {1040, 1040}, {1040.1, 2080}, {5000, 2080}};
   for (auto [pixels, bucket] : cases) EXPECT_EQ(Thumbs::step(pixels), bucket) << pixels;
 }
@@ -64,18 +64,10 @@ TEST(Engine, ReadyFallsBackFromLargerToSmallerBuckets) {
     bool sharp;
   };
   const Case cases[] = {
-      {{}, 520, std::nullopt, false},
-      {{}, 2080, std::nullopt, false},
-      {{2080}, 520, 2080, true},
-      {{2080}, 1040, 2080, true},
-      {{520}, 520, 520, true},
-      {{520}, 1040, 520, false},
-      {{520}, 2080, 520, false},
-      {{1040}, 2080, 1040, false},
-      {{1040}, 520, 1040, true},
-      {{520, 1040}, 520, 1040, true},
-      {{520, 1040}, 2080, 1040, false},
-      {{520, 2080}, 1040, 2080, true},
+      {{}, 520, std::nullopt, false}, {{}, 2080, std::nullopt, false},  {{2080}, 520, 2080, true},
+      {{2080}, 1040, 2080, true},     {{520}, 520, 520, true},          {{520}, 1040, 520, false},
+      {{520}, 2080, 520, false},      {{1040}, 2080, 1040, false},      {{1040}, 520, 1040, true},
+      {{520, 1040}, 520, 1040, true}, {{520, 1040}, 2080, 1040, false}, {{520, 2080}, 1040, 2080, true},
       {{2080}, 520, 2080, true},
   };
   int n = 0;
@@ -100,15 +92,14 @@ TEST(Engine, RoutesItemsToTheirQueues) {
     Q queue;
   };
   const Case cases[] = {
-      {"/v/a.mkv", Kind::video, false, Q::odd},    {"/v/a.mov", Kind::video, false, Q::heavy},
-      {"/v/a.MP4", Kind::video, false, Q::heavy},  {"/p/a.jpg", Kind::picture, false, Q::fast},
-      {"/p/a.psd", Kind::design, false, Q::heavy}, {"/p/a.eps", Kind::design, false, Q::odd},
-      {"/p/a.pdf", Kind::design, false, Q::heavy}, {"/d/folder", Kind::folder, false, Q::odd},
+      {"/v/a.mkv", Kind::video, false, Q::odd},     {"/v/a.mov", Kind::video, false, Q::heavy},
+      {"/v/a.MP4", Kind::video, false, Q::heavy},   {"/p/a.jpg", Kind::picture, false, Q::fast},
+      {"/p/a.psd", Kind::design, false, Q::heavy},  {"/p/a.eps", Kind::design, false, Q::odd},
+      {"/p/a.pdf", Kind::design, false, Q::heavy},  {"/d/folder", Kind::folder, false, Q::odd},
       {"/d/notes.txt", Kind::other, false, Q::odd}, {"/p/a.jpg", Kind::picture, true, Q::online},
-      {"/v/a.mkv", Kind::video, true, Q::online},  {"/d/folder", Kind::folder, true, Q::online},
+      {"/v/a.mkv", Kind::video, true, Q::online},   {"/d/folder", Kind::folder, true, Q::online},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(Thumbs::route(fake(c.path, c.kind, c.online)), c.queue) << c.path << c.online;
+  for (const Case& c : cases) EXPECT_EQ(Thumbs::route(fake(c.path, c.kind, c.online)), c.queue) << c.path << c.online;
 }
 
 TEST(Engine, QueuesHaveTheirWidths) {
@@ -198,8 +189,8 @@ TEST(Engine, CancelledJobsNeverRenderOrDeliver) {
   std::atomic<int> delivered{0};
   std::vector<Thumbs::Op> running;
   for (int i = 0; i < width; ++i)
-    running.push_back(engine.load(fake(QString("/c/run%1.jpg").arg(i), Kind::picture, true),
-                                  520, [&](std::optional<Thumb>) { ++delivered; }));
+    running.push_back(engine.load(fake(QString("/c/run%1.jpg").arg(i), Kind::picture, true), 520,
+                                  [&](std::optional<Thumb>) { ++delivered; }));
   ASSERT_TRUE(fixtures::waitFor([&] { return gate->started == width; }));
   bool pendingCalled = false;
   const Item pending = fake("/c/pending.jpg", Kind::picture, true);
@@ -292,8 +283,7 @@ TEST(Engine, FinishedPicturesAreMadeOnWorkersOnceAndKept) {
 
   // A picture at hand is finished the same way; a source that gives nothing delivers nothing.
   std::vector<QImage> pictures;
-  engine.finish([] { return std::optional<Thumb>(thumbOf(1040)); }, finish,
-                [&](QImage p) { pictures.push_back(p); });
+  engine.finish([] { return std::optional<Thumb>(thumbOf(1040)); }, finish, [&](QImage p) { pictures.push_back(p); });
   engine.finish([] { return std::optional<Thumb>(); }, finish, [&](QImage p) { pictures.push_back(p); });
   ASSERT_TRUE(fixtures::waitFor([&] { return pictures.size() == 2; }));
   std::sort(pictures.begin(), pictures.end(), [](const QImage& a, const QImage& b) { return a.width() < b.width(); });

@@ -40,8 +40,7 @@ struct Unref {
 };
 using Img = std::unique_ptr<VipsImage, Unref>;
 
-Img fromBytes(const std::vector<uchar>& bytes, int w, int h, int bands, VipsBandFormat format,
-              VipsInterpretation it) {
+Img fromBytes(const std::vector<uchar>& bytes, int w, int h, int bands, VipsBandFormat format, VipsInterpretation it) {
   Vips::start();
   Img mem(vips_image_new_from_memory_copy(bytes.data(), bytes.size(), w, h, bands, format));
   VipsImage* out = nullptr;
@@ -105,11 +104,13 @@ QString swappedProfileJpeg(const QString& name) {
   be32(curve, 1);
   curve += QByteArray("\x02\x33\0\0", 4);  // gamma 2.2, padded
   // sRGB's colorants adapted to D50, red and blue changed round.
-  const std::vector<std::pair<const char*, QByteArray>> tags = {
-      {"rXYZ", xyz(0.1431, 0.0606, 0.7141)}, {"gXYZ", xyz(0.3851, 0.7169, 0.0971)},
-      {"bXYZ", xyz(0.4361, 0.2225, 0.0139)}, {"wtpt", xyz(0.9642, 1.0, 0.8249)},
-      {"rTRC", curve},                       {"gTRC", curve},
-      {"bTRC", curve}};
+  const std::vector<std::pair<const char*, QByteArray>> tags = {{"rXYZ", xyz(0.1431, 0.0606, 0.7141)},
+                                                                {"gXYZ", xyz(0.3851, 0.7169, 0.0971)},
+                                                                {"bXYZ", xyz(0.4361, 0.2225, 0.0139)},
+                                                                {"wtpt", xyz(0.9642, 1.0, 0.8249)},
+                                                                {"rTRC", curve},
+                                                                {"gTRC", curve},
+                                                                {"bTRC", curve}};
   QByteArray table, data;
   const quint32 dataAt = 128 + 4 + quint32(tags.size()) * 12;
   be32(table, quint32(tags.size()));
@@ -138,9 +139,7 @@ QString swappedProfileJpeg(const QString& name) {
   for (size_t i = 0; i < px.size(); i += 3) px[i] = 255;
   Img img = fromBytes(px, w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB);
   const QString p = path(name);
-  check(vips_jpegsave(img.get(), p.toUtf8().constData(), "profile", icc.toUtf8().constData(),
-                      "Q", 95, nullptr),
-        p);
+  check(vips_jpegsave(img.get(), p.toUtf8().constData(), "profile", icc.toUtf8().constData(), "Q", 95, nullptr), p);
   return p;
 }
 
@@ -162,8 +161,7 @@ std::optional<QString> heif(const QString& name, bool av1) {
   Img img = fromBytes(px, w, h, 3, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_sRGB);
   const QString p = path(name);
   if (vips_heifsave(img.get(), p.toUtf8().constData(), "compression",
-                    av1 ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1 : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC,
-                    nullptr) != 0) {
+                    av1 ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1 : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr) != 0) {
     vips_error_clear();
     return std::nullopt;
   }
@@ -188,25 +186,21 @@ QString pdf(const QString& name, const std::vector<PdfPage>& pages) {
     const PdfPage& pg = pages[size_t(i)];
     const QByteArray cw = QByteArray::number(pg.w), ch = QByteArray::number(pg.h);
     // Crop box at (10, 10); media box 10 points larger all round.
-    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
-                            QByteArray::number(pg.w + 20) + " " +
-                            QByteArray::number(pg.h + 20) + "] /CropBox [10 10 " +
-                            QByteArray::number(pg.w + 10) + " " +
-                            QByteArray::number(pg.h + 10) + "] /Rotate " +
-                            QByteArray::number(pg.rotate) + " /Contents " +
-                            QByteArray::number(4 + 2 * i) + " 0 R >>";
+    const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(pg.w + 20) + " " +
+                            QByteArray::number(pg.h + 20) + "] /CropBox [10 10 " + QByteArray::number(pg.w + 10) + " " +
+                            QByteArray::number(pg.h + 10) + "] /Rotate " + QByteArray::number(pg.rotate) +
+                            " /Contents " + QByteArray::number(4 + 2 * i) + " 0 R >>";
     (void)cw;
     (void)ch;
     object(page);
     const QByteArray stream = "1 0 0 rg 10 10 20 20 re f\n";
-    object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
-           "endstream");
+    object("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "endstream");
   }
   const qsizetype xref = out.size();
   out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
   for (qsizetype o : offsets) out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
   return text(name, out);
 }
 
@@ -233,13 +227,10 @@ std::optional<QString> video(const QString& name, int w, int h, int rotate, doub
     ff.start("/usr/bin/ffmpeg", QStringList{"-v", "error", "-y"} + args);
     return ff.waitForFinished(30000) && ff.exitCode() == 0;
   };
-  if (!run({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5",
-            plain}))
+  if (!run({"-f", "lavfi", "-i", source, "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5", plain}))
     return std::nullopt;
   // The rotation tag is written when the stream is copied into a new file.
-  if (!run({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=" + QString::number(rotate),
-            p}))
-    return std::nullopt;
+  if (!run({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=" + QString::number(rotate), p})) return std::nullopt;
   return p;
 }
 
@@ -249,8 +240,7 @@ QString dng(const QString& name, int orientation, const QByteArray& preview) {
   QByteArray pixels;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (quint16 v : x < w / 2 ? std::array<quint16, 3>{65535, 0, 0}
-                                 : std::array<quint16, 3>{0, 0, 65535}) {
+      for (quint16 v : x < w / 2 ? std::array<quint16, 3>{65535, 0, 0} : std::array<quint16, 3>{0, 0, 65535}) {
         pixels += char(v & 0xff);
         pixels += char(v >> 8);
       }
@@ -350,8 +340,8 @@ QString fifo(const QString& name) {
 void sharedThumbnail(const QString& file, const QString& size, const QImage& image,
                      const QHash<QString, QString>& texts) {
   const QString real = QFileInfo(file).canonicalFilePath();
-  sharedThumbnailOf(QUrl::fromLocalFile(real).toEncoded(),
-                    QFileInfo(real).lastModified().toSecsSinceEpoch(), size, image, texts);
+  sharedThumbnailOf(QUrl::fromLocalFile(real).toEncoded(), QFileInfo(real).lastModified().toSecsSinceEpoch(), size,
+                    image, texts);
 }
 
 void sharedThumbnailOf(const QByteArray& uri, qint64 mtime, const QString& size, const QImage& image,

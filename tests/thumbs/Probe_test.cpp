@@ -30,8 +30,7 @@ TEST(Probe, PicturesReportTheirShownSizeFromTheHeader) {
     double w, h;
   };
   for (const Case c : {Case{1, 40, 30}, Case{3, 40, 30}, Case{6, 30, 40}, Case{8, 30, 40}}) {
-    const QString file = fixtures::jpeg(QString("o%1.jpg").arg(c.orientation), 40, 30,
-                                        c.orientation);
+    const QString file = fixtures::jpeg(QString("o%1.jpg").arg(c.orientation), 40, 30, c.orientation);
     const MediaInfo m = Probe::info(item(file));
     EXPECT_EQ(m.width, c.w) << "orientation " << c.orientation;
     EXPECT_EQ(m.height, c.h) << "orientation " << c.orientation;
@@ -62,10 +61,8 @@ TEST(Probe, ColourModelsAndAlpha) {
     bool alpha;
   };
   const Case cases[] = {
-      {fixtures::png("alpha.png", clear), "RGB", true},
-      {fixtures::png("opaque.png", opaque), "RGB", false},
-      {fixtures::png("grey.png", grey), "Gray", false},
-      {fixtures::cmykJpeg("cmyk.jpg"), "CMYK", false},
+      {fixtures::png("alpha.png", clear), "RGB", true}, {fixtures::png("opaque.png", opaque), "RGB", false},
+      {fixtures::png("grey.png", grey), "Gray", false}, {fixtures::cmykJpeg("cmyk.jpg"), "CMYK", false},
       {fixtures::tiff16("deep.tif"), "RGB", false},
   };
   for (const Case& c : cases) {
@@ -109,8 +106,8 @@ TEST(Probe, PdfPagesAreMeasuredFromTheCropBoxTurnedByRotation) {
 }
 
 TEST(Probe, VectorPictures) {
-  const MediaInfo svg = Probe::info(item(fixtures::text(
-      "p.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'/>")));
+  const MediaInfo svg =
+      Probe::info(item(fixtures::text("p.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'/>")));
   EXPECT_EQ(svg, MediaInfo(30, 20, std::nullopt, "RGB", std::nullopt, true, std::nullopt));
   const MediaInfo broken = Probe::info(item(fixtures::text("broken.svg", "<svg")));
   EXPECT_EQ(broken, MediaInfo(0, 0, std::nullopt, "RGB", std::nullopt, true, std::nullopt));
@@ -166,12 +163,11 @@ TEST(Probe, OnlineOnlyFilesAreAnsweredFromTheDesktopsSharedThumbnails) {
 
   // Videos keep 0 x 0 and take the length.
   const QString clip = fixtures::text("cloud-clip.mp4", "placeholder");
-  fixtures::sharedThumbnail(clip, "normal", preview,
-                            {{"Thumb::Image::Width", "1920"}, {"Thumb::Image::Height", "1080"},
-                             {"Thumb::Movie::Length", "12.5"}});
+  fixtures::sharedThumbnail(
+      clip, "normal", preview,
+      {{"Thumb::Image::Width", "1920"}, {"Thumb::Image::Height", "1080"}, {"Thumb::Movie::Length", "12.5"}});
   fixtures::markOnline(clip);
-  EXPECT_EQ(Probe::info(item(clip)),
-            MediaInfo(0, 0, 12.5, std::nullopt, std::nullopt, false, std::nullopt));
+  EXPECT_EQ(Probe::info(item(clip)), MediaInfo(0, 0, 12.5, std::nullopt, std::nullopt, false, std::nullopt));
 
   // A preview made for an older version of the file does not count.
   const QString changed = fixtures::jpeg("cloud-old.jpg", 40, 30, 1);
@@ -188,9 +184,8 @@ TEST(Probe, OnlineOnlyFilesAreAnsweredFromTheDesktopsSharedThumbnails) {
   const QByteArray raw = Fs::encodeName(folder) + "/cloud-caf\xe9.jpg";
   ASSERT_EQ(::rename(Fs::encodeName(made).constData(), raw.constData()), 0);
   const QString latin = Fs::decodeName(raw);
-  fixtures::sharedThumbnailOf(QUrl::fromLocalFile(folder).toEncoded() + "/cloud-caf%E9.jpg",
-                              Fs::lstat(raw)->mtimeSec, "large", preview,
-                              {{"Thumb::Image::Width", "640"}, {"Thumb::Image::Height", "480"}});
+  fixtures::sharedThumbnailOf(QUrl::fromLocalFile(folder).toEncoded() + "/cloud-caf%E9.jpg", Fs::lstat(raw)->mtimeSec,
+                              "large", preview, {{"Thumb::Image::Width", "640"}, {"Thumb::Image::Height", "480"}});
   fixtures::markOnline(latin);
   EXPECT_EQ(Probe::info(item(latin)),
             MediaInfo(640, 480, std::nullopt, std::nullopt, std::nullopt, false, std::nullopt));

@@ -119,11 +119,10 @@ TEST(Render, CameraRawPreviewsAreTurnedUprightOnce) {
     bool exif;
     QSize size;
   };
-  for (const Case& c : {Case{1, false, {520, 347}}, Case{6, false, {347, 520}},
-                        Case{6, true, {347, 520}}}) {
+  for (const Case& c : {Case{1, false, {520, 347}}, Case{6, false, {347, 520}}, Case{6, true, {347, 520}}}) {
     const int orientation = c.orientation;
-    const QString file = fixtures::dng(QString("preview%1%2.dng").arg(orientation).arg(c.exif),
-                                       orientation, c.exif ? ownExif : preview);
+    const QString file =
+        fixtures::dng(QString("preview%1%2.dng").arg(orientation).arg(c.exif), orientation, c.exif ? ownExif : preview);
     auto t = e.thumbs->make(item(file), 520);
     ASSERT_TRUE(t) << orientation << c.exif;
     EXPECT_EQ(t->image.size(), c.size) << orientation << c.exif;
@@ -150,8 +149,7 @@ TEST(Render, OddColourModelsComeOutAsSrgb) {
   // Stored red under a profile whose first primary is blue: shown blue.
   auto tagged = e.thumbs->make(item(fixtures::swappedProfileJpeg("tagged.jpg")), 520);
   ASSERT_TRUE(tagged);
-  EXPECT_TRUE(isBlue(tagged->image.pixelColor(20, 15)))
-      << tagged->image.pixelColor(20, 15).name().toStdString();
+  EXPECT_TRUE(isBlue(tagged->image.pixelColor(20, 15))) << tagged->image.pixelColor(20, 15).name().toStdString();
 
   auto deep = e.thumbs->make(item(fixtures::tiff16("deep.tif")), 520);
   ASSERT_TRUE(deep);
@@ -198,8 +196,7 @@ TEST(Render, CacheFilesAreNamedByTheDigestOfTheKey) {
   const QStringList files = e.files();
   ASSERT_EQ(files.size(), 1);  // no temporary file left behind
   EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}\\.img$").match(files[0]).hasMatch());
-  const QByteArray key = (photo.path() + "|" +
-                          QString::number(photo.modified.toMSecsSinceEpoch()) + "|" +
+  const QByteArray key = (photo.path() + "|" + QString::number(photo.modified.toMSecsSinceEpoch()) + "|" +
                           QString::number(photo.size) + "|1040")
                              .toUtf8();
   EXPECT_EQ(files[0], QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex() + ".img");
@@ -265,9 +262,8 @@ TEST(Render, DocumentsAndVectorPictures) {
   EXPECT_EQ(art->ground, Draw::Ground::light);
 
   // An SVG asked for at 2080 is rasterised at 1600.
-  const QString svg = fixtures::text(
-      "logo.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
-                  "<rect width='40' height='20' fill='#0000ff'/></svg>");
+  const QString svg = fixtures::text("logo.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>"
+                                                 "<rect width='40' height='20' fill='#0000ff'/></svg>");
   auto vector = e.thumbs->make(item(svg), 2080);
   ASSERT_TRUE(vector);
   EXPECT_EQ(vector->image.size(), QSize(1600, 800));
@@ -368,7 +364,7 @@ TEST(Render, DocumentsNoReaderHandlesGoToTheDesktopThumbnailers) {
     GTEST_SKIP() << "no desktop thumbnailer installed";
   ASSERT_TRUE(t);
   EXPECT_EQ(std::max(t->image.width(), t->image.height()), 520);  // asked at the bucket size
-  EXPECT_FALSE(t->ground);  // not media
+  EXPECT_FALSE(t->ground);                                        // not media
 
   // The thumbnailer reads a file whose name is not UTF-8 too.
   const QByteArray raw = Fs::encodeName(fixtures::dir()) + "/dat\xe9.bin";
@@ -437,13 +433,12 @@ TEST(Render, TheEngineTrimsItsCacheAfterTheDelay) {
 }
 
 TEST(Render, TheSharedEngineUsesTheUsersCacheFolder) {
-  EXPECT_EQ(Thumbs::shared().dir(),
-            qEnvironmentVariable("XDG_CACHE_HOME") + "/com.rediza.zaruruz/thumbs");
+  EXPECT_EQ(Thumbs::shared().dir(), qEnvironmentVariable("XDG_CACHE_HOME") + "/com.rediza.zaruruz/thumbs");
   EXPECT_TRUE(QFileInfo(Thumbs::shared().dir()).isDir());
   const QFile::Permissions p = QFileInfo(Thumbs::shared().dir()).permissions();
   EXPECT_TRUE(p.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                    QFile::WriteOther | QFile::ExeOther));
+  EXPECT_FALSE(p & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                    QFile::ExeOther));
   EXPECT_EQ(&Thumbs::shared(), &Thumbs::shared());
 }
 
@@ -554,8 +549,7 @@ QByteArray claimingPng(quint32 width, quint32 height) {
   const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
   const QByteArray rows(4 * (qsizetype(width) + 1), '\0');
   const QByteArray idat = qCompress(rows, 9).mid(4);  // the zlib stream without Qt's length
-  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) +
-         chunk("IEND", {});
+  return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
 }
 
 }  // namespace
@@ -612,7 +606,9 @@ TEST(Render, PicturesTruncatedWhileReadNeverCrash) {
     ASSERT_EQ(vips_gaussnoise(&noise, 3000, 2000, nullptr), 0);
     VipsImage* bytes = nullptr;
     ASSERT_EQ(vips_cast_uchar(noise, &bytes, nullptr), 0);
-    ASSERT_EQ(vips_image_write_to_file(bytes, QFile::encodeName(path + ".whole." + QFileInfo(path).suffix()).constData(), nullptr), 0);
+    ASSERT_EQ(vips_image_write_to_file(
+                  bytes, QFile::encodeName(path + ".whole." + QFileInfo(path).suffix()).constData(), nullptr),
+              0);
     g_object_unref(bytes);
     g_object_unref(noise);
     ASSERT_TRUE(QFile::rename(path + ".whole." + QFileInfo(path).suffix(), path + ".whole"));
@@ -620,7 +616,8 @@ TEST(Render, PicturesTruncatedWhileReadNeverCrash) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZR_TRUNCATED_PICTURE", path);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Render.PicturesTruncatedWhileReadNeverCrash"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=Render.PicturesTruncatedWhileReadNeverCrash"});
     ASSERT_TRUE(child.waitForFinished(120000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
   }

@@ -40,8 +40,7 @@ struct Source {
 }  // namespace
 
 TEST(Scrubber, PositionsMapToEightySteps) {
-  const std::pair<double, int> cases[] = {{0, 0}, {1, 79}, {0.5, 39}, {0.999, 78}, {-0.2, 0},
-                                          {1.5, 79}};
+  const std::pair<double, int> cases[] = {{0, 0}, {1, 79}, {0.5, 39}, {0.999, 78}, {-0.2, 0}, {1.5, 79}};
   for (auto [fraction, step] : cases) EXPECT_EQ(Scrubber::stepOf(fraction), step) << fraction;
   Scrubber s(80.0, [](double) { return std::optional<QImage>(); });
   EXPECT_DOUBLE_EQ(s.timeOf(0), 0);
@@ -84,7 +83,7 @@ TEST(Scrubber, MadeStepsShowAtOnceAndClearTheWaitingStep) {
   ASSERT_TRUE(fixtures::waitFor([&] { return src.count() == 2; }));
   s.show(41 / 79.0 + 1e-9, done);  // waits behind it
   EXPECT_EQ(s.wanted(), 41);
-  s.show(5 / 79.0 + 1e-9, done);   // back on a made step: shown now, 41 forgotten
+  s.show(5 / 79.0 + 1e-9, done);  // back on a made step: shown now, 41 forgotten
   EXPECT_EQ(frames, 2);
   EXPECT_FALSE(s.wanted());
   src.go.release();

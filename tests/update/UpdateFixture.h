@@ -79,12 +79,19 @@ inline QString otherKey(const QString& folder) {
 
 // Makes "<folder>/Zaruruz!.app" with the given version from `exe`; gives its path.
 // `checker` is the checking program it carries.
-inline QString bundle(const QString& folder, qint64 version, const QString& exe,
-                      const QString& key = testKey(), const QString& resources = QString(),
-                      const QString& checker = verifier()) {
-  QStringList args{sourceDir() + QStringLiteral("/scripts/bundle"), QStringLiteral("--key"), key,
-                   QStringLiteral("--exe"), exe, QStringLiteral("--verifier"), checker, QStringLiteral("--version"), QString::number(version),
-                   QStringLiteral("--out"), folder};
+inline QString bundle(const QString& folder, qint64 version, const QString& exe, const QString& key = testKey(),
+                      const QString& resources = QString(), const QString& checker = verifier()) {
+  QStringList args{sourceDir() + QStringLiteral("/scripts/bundle"),
+                   QStringLiteral("--key"),
+                   key,
+                   QStringLiteral("--exe"),
+                   exe,
+                   QStringLiteral("--verifier"),
+                   checker,
+                   QStringLiteral("--version"),
+                   QString::number(version),
+                   QStringLiteral("--out"),
+                   folder};
   if (!resources.isEmpty()) args << QStringLiteral("--resources") << resources;
   const Ran r = run(QStringLiteral("/bin/bash"), args);
   EXPECT_EQ(r.status, 0) << r.err.toStdString();

@@ -23,8 +23,9 @@ TEST(Bar, TheUpdateButtonFollowsTheWaitingCopyAndItsPressReachesTheUpdater) {
   QTemporaryDir root;
   const QString own = bundle(root.path() + QStringLiteral("/apps"), 5, script(root.path()));
   Updater::givenOwn = QUrl::fromLocalFile(own);
-  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"),
-                                        root.path() + QStringLiteral("/none/Zaruruz!.app")};
+  Updater::givenArguments =
+      QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"),
+                  root.path() + QStringLiteral("/none/Zaruruz!.app")};
   std::vector<Updater::Alert> alerts;
   Updater::Services services;
   services.shown = [&](const Updater::Alert& a) {

@@ -78,7 +78,8 @@ protected:
     Updater::setWaiting(std::nullopt);
   }
   void use(const QStringList& more) {
-    Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"), fresh} + more;
+    Updater::givenArguments =
+        QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"), fresh} + more;
   }
   // Runs one check and waits for its answer on the main thread.
   void check(bool byHand) {
@@ -105,19 +106,23 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
     bool offered;
   } cases[] = {
       {"newer, whole and signed", [](CheckTest&) {}, true},
-      {"tampered", [](CheckTest& t) { write(t.fresh + "/Contents/MacOS/Zaruruz", "#!/bin/sh\necho other\n", true); }, false},
+      {"tampered", [](CheckTest& t) { write(t.fresh + "/Contents/MacOS/Zaruruz", "#!/bin/sh\necho other\n", true); },
+       false},
       {"with an added file", [](CheckTest& t) { write(t.fresh + "/Contents/Resources/more", "x"); }, false},
       {"still downloading", [](CheckTest& t) { write(t.fresh + "/Contents/Info.plist", ""); }, false},
-      {"signed by another key", [&](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v2, t.exe, otherKey); }, false},
+      {"signed by another key", [&](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v2, t.exe, otherKey); },
+       false},
       {"older", [](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v1 - 1, t.exe); }, false},
       {"the same version", [](CheckTest& t) { bundle(QFileInfo(t.fresh).absolutePath(), t.v1, t.exe); }, false},
       // Anyone who can write the release folder can put these there: never signed, never read.
-      {"with an Info.plist nested 300,000 deep", [](CheckTest& t) { write(t.fresh + "/Contents/Info.plist", BinaryPlist::nested(300000)); }, false},
-      {"with a manifest nested 300,000 deep", [](CheckTest& t) {
-         write(t.fresh + "/Contents/_CodeSignature/CodeResources", BinaryPlist::nested(300000));
-       }, false},
+      {"with an Info.plist nested 300,000 deep",
+       [](CheckTest& t) { write(t.fresh + "/Contents/Info.plist", BinaryPlist::nested(300000)); }, false},
+      {"with a manifest nested 300,000 deep",
+       [](CheckTest& t) { write(t.fresh + "/Contents/_CodeSignature/CodeResources", BinaryPlist::nested(300000)); },
+       false},
       {"the running copy itself", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.fresh); }, false},
-      {"for a copy that is no bundle", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.root.path()); }, false},
+      {"for a copy that is no bundle", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.root.path()); },
+       false},
   };
   for (const auto& c : cases) {
     bundle(QFileInfo(fresh).absolutePath(), v2, exe);
@@ -176,8 +181,9 @@ TEST_F(CheckTest, ACheckByHandThatFindsNothingNewerSaysSo) {
   check(true);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! is up to date"));
-  EXPECT_EQ(alerts[0].informative, QStringLiteral("Your version was made on ") + Updater::madeFrom(v1) +
-                                       QStringLiteral(". It also checks by itself when it opens and every 15 minutes."));
+  EXPECT_EQ(alerts[0].informative,
+            QStringLiteral("Your version was made on ") + Updater::madeFrom(v1) +
+                QStringLiteral(". It also checks by itself when it opens and every 15 minutes."));
   EXPECT_EQ(Updater::waiting(), std::nullopt);
   // An automatic check that finds nothing says nothing.
   check(false);
@@ -228,8 +234,8 @@ TEST(Waiting, PostsOnlyWhenItChanges) {
   posts = 0;
   const QUrl a = QUrl::fromLocalFile(QStringLiteral("/x/Zaruruz!.app"));
   const QUrl b = QUrl::fromLocalFile(QStringLiteral("/y/Zaruruz!.app"));
-  for (const auto& [value, total] : std::vector<std::pair<std::optional<QUrl>, int>>{
-           {a, 1}, {a, 1}, {b, 2}, {std::nullopt, 3}, {std::nullopt, 3}}) {
+  for (const auto& [value, total] :
+       std::vector<std::pair<std::optional<QUrl>, int>>{{a, 1}, {a, 1}, {b, 2}, {std::nullopt, 3}, {std::nullopt, 3}}) {
     Updater::setWaiting(value);
     EXPECT_EQ(posts, total);
   }

@@ -41,7 +41,8 @@ protected:
       return 0;
     };
     services.handover = [this](bool listen) { socketCalls << (listen ? "listen" : "let go"); };
-    Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--into"), apps};
+    Updater::givenArguments =
+        QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--into"), apps};
   }
   void TearDown() override {
     Updater::givenArguments.reset();
@@ -54,9 +55,7 @@ protected:
     Updater::givenOwn = QUrl::fromLocalFile(app);
     return app;
   }
-  QStringList leftovers() const {
-    return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  }
+  QStringList leftovers() const { return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
   QTemporaryDir root;
   QByteArray oldHome, oldData;
@@ -80,7 +79,8 @@ TEST_F(InstallTest, ACopyStillDownloadingSaysSoAndQuits) {
   EXPECT_TRUE(Updater::install(services));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, QStringLiteral("Dropbox is still downloading Zaruruz!"));
-  EXPECT_EQ(alerts[0].informative, QStringLiteral("Wait until Dropbox shows it is up to date, then open this app again."));
+  EXPECT_EQ(alerts[0].informative,
+            QStringLiteral("Wait until Dropbox shows it is up to date, then open this app again."));
   EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -93,8 +93,8 @@ TEST_F(InstallTest, ACopyThatFailsTheSignatureCheckIsNotInstalledAndTheAppGoesOn
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! could not install itself into Applications"));
   EXPECT_TRUE(alerts[0].informative.contains(QStringLiteral("signature check"))) << alerts[0].informative.toStdString();
-  EXPECT_TRUE(alerts[0].informative.endsWith(
-      QStringLiteral("\n\nIt runs from Dropbox for now. Send this message to Tobrin.")));
+  EXPECT_TRUE(
+      alerts[0].informative.endsWith(QStringLiteral("\n\nIt runs from Dropbox for now. Send this message to Tobrin.")));
   // The older installed copy stays as it was, and no staging copy is left.
   EXPECT_EQ(Updater::version(QUrl::fromLocalFile(target)), 3);
   EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(target)), std::nullopt);
@@ -180,8 +180,8 @@ TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
   releaseCopy.setProcessEnvironment(env);
   releaseCopy.setStandardOutputFile(output);
   releaseCopy.start(app + QStringLiteral("/Contents/MacOS/Zaruruz"),
-                {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--into"), apps,
-                 QStringLiteral("--then"), QStringLiteral("wait 30; quit")});
+                    {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--into"), apps,
+                     QStringLiteral("--then"), QStringLiteral("wait 30; quit")});
   ASSERT_TRUE(releaseCopy.waitForFinished(40000)) << releaseCopy.readAllStandardError().toStdString();
   EXPECT_EQ(releaseCopy.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(releaseCopy.exitCode(), 0) << releaseCopy.readAllStandardError().toStdString();
@@ -190,17 +190,21 @@ TEST(InstallRun, TheReleaseCopyInstallsItselfOpensTheInstalledCopyAndQuits) {
   EXPECT_EQ(Updater::refusal(QUrl::fromLocalFile(target)), std::nullopt);
   EXPECT_EQ(QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{QStringLiteral("Zaruruz!.app")});
-  const QString entry = QString::fromUtf8(read(root.path() + QStringLiteral("/data/applications/com.rediza.zaruruz.desktop")));
+  const QString entry =
+      QString::fromUtf8(read(root.path() + QStringLiteral("/data/applications/com.rediza.zaruruz.desktop")));
   EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + target + QStringLiteral("/Contents/MacOS/Zaruruz\" %F\n")))
       << entry.toStdString();
 
   // The installed copy ran its self-check script: the script's first line came out where the
   // release copy's output goes (the release copy itself quits before it opens any window).
   QByteArray out;
-  EXPECT_TRUE(Wait::until([&] {
-    out = read(output);
-    return out.contains("window ");
-  }, 15000)) << out.toStdString();
+  EXPECT_TRUE(Wait::until(
+      [&] {
+        out = read(output);
+        return out.contains("window ");
+      },
+      15000))
+      << out.toStdString();
   // It holds the socket the release copy gave up: stop it there.
   const QString name = Handover::name({QString(), QStringLiteral("--test")}, root.path() + QStringLiteral("/config"));
   if (const int socket = LocalSocket::connect(name, 2000); socket >= 0) {

@@ -72,8 +72,9 @@ TEST_F(SealTest, WithoutItsModuleNothingIsAccepted) {
         std::exit(0);
       },
       ::testing::ExitedWithCode(0),
-      ::testing::AllOf(::testing::HasSubstr("no signature module"),
-                       ::testing::HasSubstr("said It cannot be checked: the signature module is missing.\nsigned 0\n")));
+      ::testing::AllOf(
+          ::testing::HasSubstr("no signature module"),
+          ::testing::HasSubstr("said It cannot be checked: the signature module is missing.\nsigned 0\n")));
   qunsetenv("ZARURUZ_MEDIA");
 }
 
@@ -83,8 +84,10 @@ TEST_F(SealTest, EveryChangeAfterSigningIsRefused) {
     std::function<void(const QString& app)> change;
   } cases[] = {
       {"a changed file", [](const QString& a) { write(a + "/Contents/Resources/icons/a.png", "other bytes"); }},
-      {"a changed executable", [](const QString& a) { write(a + "/Contents/MacOS/Zaruruz", "#!/bin/sh\necho evil\n", true); }},
-      {"a changed version", [](const QString& a) {
+      {"a changed executable",
+       [](const QString& a) { write(a + "/Contents/MacOS/Zaruruz", "#!/bin/sh\necho evil\n", true); }},
+      {"a changed version",
+       [](const QString& a) {
          QByteArray plist = read(a + "/Contents/Info.plist");
          plist.replace("202612261200", "202712261200");
          write(a + "/Contents/Info.plist", plist);
@@ -93,16 +96,21 @@ TEST_F(SealTest, EveryChangeAfterSigningIsRefused) {
       {"an added file beside Contents", [](const QString& a) { write(a + "/run-me", "code"); }},
       {"an added file among the signature", [](const QString& a) { write(a + "/Contents/_CodeSignature/more", "x"); }},
       {"a removed file", [](const QString& a) { QFile::remove(a + "/Contents/Resources/icons/a.png"); }},
-      {"a removed signature", [](const QString& a) { QFile::remove(a + "/Contents/_CodeSignature/CodeResources.sig"); }},
-      {"a link in place of a file", [](const QString& a) {
+      {"a removed signature",
+       [](const QString& a) { QFile::remove(a + "/Contents/_CodeSignature/CodeResources.sig"); }},
+      {"a link in place of a file",
+       [](const QString& a) {
          QFile::remove(a + "/Contents/Resources/icons/a.png");
          ASSERT_EQ(::symlink("/etc/passwd", Fs::encodeName(a + "/Contents/Resources/icons/a.png").constData()), 0);
        }},
-      {"an added link", [](const QString& a) {
+      {"an added link",
+       [](const QString& a) {
          ASSERT_EQ(::symlink("/", Fs::encodeName(a + "/Contents/Resources/root").constData()), 0);
        }},
-      {"a FIFO", [](const QString& a) { ASSERT_EQ(::mkfifo(Fs::encodeName(a + "/Contents/pipe").constData(), 0600), 0); }},
-      {"a changed manifest", [](const QString& a) {
+      {"a FIFO",
+       [](const QString& a) { ASSERT_EQ(::mkfifo(Fs::encodeName(a + "/Contents/pipe").constData(), 0600), 0); }},
+      {"a changed manifest",
+       [](const QString& a) {
          QByteArray m = read(a + "/Contents/_CodeSignature/CodeResources");
          m.replace("<key>files2</key>", "<key>files2</key> ");
          write(a + "/Contents/_CodeSignature/CodeResources", m);
@@ -117,8 +125,8 @@ TEST_F(SealTest, EveryChangeAfterSigningIsRefused) {
 }
 
 TEST_F(SealTest, ASignatureByAnotherKeyIsRefused) {
-  const QString other = bundle(scratch.path() + QStringLiteral("/other"), 202612261200, script(scratch.path()),
-                               otherKey(scratch.path()));
+  const QString other =
+      bundle(scratch.path() + QStringLiteral("/other"), 202612261200, script(scratch.path()), otherKey(scratch.path()));
   const auto problem = Seal::check(other, Updater::trustedKey(), id);
   ASSERT_TRUE(problem);
   EXPECT_TRUE(problem->contains(QStringLiteral("signature")));
@@ -133,8 +141,8 @@ TEST_F(SealTest, AManifestThatNamesPlacesOutsideTheBundleIsRefusedEvenWhenSigned
     m.replace("<key>Info.plist</key>", QByteArray("<key>") + path + "</key><dict><key>hash2</key><data>" +
                                            QByteArray(32, 'x').toBase64() + "</data></dict><key>Info.plist</key>");
     write(manifest, m);
-    const Ran r = run(QStringLiteral("openssl"), {"pkeyutl", "-sign", "-rawin", "-inkey", testKey(), "-in", manifest,
-                                                  "-out", manifest + ".sig"});
+    const Ran r = run(QStringLiteral("openssl"),
+                      {"pkeyutl", "-sign", "-rawin", "-inkey", testKey(), "-in", manifest, "-out", manifest + ".sig"});
     ASSERT_EQ(r.status, 0);
     EXPECT_NE(Seal::check(app, Updater::trustedKey(), id), std::nullopt) << path;
     EXPECT_FALSE(Seal::plainPath(QString::fromLatin1(path))) << path;
@@ -209,8 +217,7 @@ TEST(Version, ReadsInfoPlistAndGivesZeroForAnythingElse) {
   const QUrl app = QUrl::fromLocalFile(d.path());
   auto plist = [&](const QByteArray& value) {
     write(d.path() + "/Contents/Info.plist",
-          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleVersion</key>" + value +
-              "</dict></plist>");
+          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleVersion</key>" + value + "</dict></plist>");
   };
   EXPECT_EQ(Updater::version(app), 0);  // no Info.plist
   plist("<string>42</string>");

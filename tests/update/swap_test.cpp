@@ -55,9 +55,8 @@ protected:
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(root.path());
-    p.start(QStringLiteral("/bin/sh"),
-            QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
-                Updater::swapArguments(own, fresh, true));
+    p.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
+                                           Updater::swapArguments(own, fresh, true));
     Ran r;
     r.finished = p.waitForStarted() && p.waitForFinished(60000);
     r.status = p.exitCode();
@@ -98,19 +97,23 @@ TEST_F(SwapTest, ACopyThatIsNotWholeSignedAndNewerIsRefusedWithTheOldCopyUntouch
     const char* name;
     std::function<void(const QString& fresh)> change;
   } cases[] = {
-      {"a tampered file", [](const QString& f) { write(f + "/Contents/MacOS/Zaruruz", "#!/bin/sh\ntouch owned\n", true); }},
+      {"a tampered file",
+       [](const QString& f) { write(f + "/Contents/MacOS/Zaruruz", "#!/bin/sh\ntouch owned\n", true); }},
       {"an added file", [](const QString& f) { write(f + "/Contents/MacOS/helper", "#!/bin/sh\n", true); }},
       {"a removed file", [](const QString& f) { QFile::remove(f + "/Contents/Info.plist"); }},
       {"a file still downloading", [](const QString& f) { write(f + "/Contents/MacOS/Zaruruz", ""); }},
-      {"a wrong key", [&](const QString& f) {
+      {"a wrong key",
+       [&](const QString& f) {
          Copy::removeTree(Fs::encodeName(f));
          bundle(QFileInfo(f).absolutePath(), newVersion, app(), otherKey);
        }},
-      {"an older version", [](const QString& f) {
+      {"an older version",
+       [](const QString& f) {
          Copy::removeTree(Fs::encodeName(f));
          bundle(QFileInfo(f).absolutePath(), oldVersion - 1, app());
        }},
-      {"the same version", [](const QString& f) {
+      {"the same version",
+       [](const QString& f) {
          Copy::removeTree(Fs::encodeName(f));
          bundle(QFileInfo(f).absolutePath(), oldVersion, app());
        }},
@@ -128,7 +131,8 @@ TEST_F(SwapTest, ACopyThatIsNotWholeSignedAndNewerIsRefusedWithTheOldCopyUntouch
     // The old copy reopens, and the next start hears why.
     EXPECT_EQ(read(own + QStringLiteral(".done")), QByteArray("updated\n")) << c.name;
     EXPECT_FALSE(note().isEmpty()) << c.name;
-    EXPECT_EQ(inApps().filter(QRegularExpression(QStringLiteral("^\\.Zaruruz!\\.app\\.updating"))), QStringList()) << c.name;
+    EXPECT_EQ(inApps().filter(QRegularExpression(QStringLiteral("^\\.Zaruruz!\\.app\\.updating"))), QStringList())
+        << c.name;
   }
   nothingRan();
 }
@@ -149,10 +153,13 @@ TEST_F(SwapTest, TheScriptWaitsForTheRunningCopyToLetGo) {
   QProcess holder;
   holder.start(QStringLiteral("flock"), {own, QStringLiteral("-c"), QStringLiteral("read line")});
   ASSERT_TRUE(holder.waitForStarted());
-  ASSERT_TRUE(Wait::until([&] { return run(QStringLiteral("flock"), {QStringLiteral("-n"), own, QStringLiteral("true")}).status != 0; }));
+  ASSERT_TRUE(Wait::until([&] {
+    return run(QStringLiteral("flock"), {QStringLiteral("-n"), own, QStringLiteral("true")}).status != 0;
+  }));
   QProcess script;
-  script.start(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
-                                              Updater::swapArguments(own, fresh, true));
+  script.start(QStringLiteral("/bin/sh"),
+               QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
+                   Updater::swapArguments(own, fresh, true));
   ASSERT_TRUE(script.waitForStarted());
   EXPECT_FALSE(script.waitForFinished(1000));
   EXPECT_EQ(ownVersion(), oldVersion);
@@ -183,8 +190,11 @@ protected:
     write(checker,
           "#!/bin/sh\n" + count +
               "[ \"$1\" != --exchange ] || [ -z \"$FAIL_EXCHANGE\" ] || exit 1\n"
-              "\"" + verifier().toUtf8() + "\" \"$@\"\ns=$?\n"
-              "if [ \"$1\" != --exchange ] && [ -n \"$STOP_AFTER_CHECK\" ]; then : >\"$STOP_AFTER_CHECK\"; kill -STOP 0; fi\n" +
+              "\"" +
+              verifier().toUtf8() +
+              "\" \"$@\"\ns=$?\n"
+              "if [ \"$1\" != --exchange ] && [ -n \"$STOP_AFTER_CHECK\" ]; then : >\"$STOP_AFTER_CHECK\"; kill -STOP "
+              "0; fi\n" +
               end,
           true);
     const QString exe = script(made->path());
@@ -219,8 +229,9 @@ protected:
   // Starts the swap of `fresh` in a session, so a process group, of its own.
   void start(QProcess& p, const QString& fresh, const QProcessEnvironment& e) {
     p.setProcessEnvironment(e);
-    p.start(setsid, QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
-                        Updater::swapArguments(own, fresh, true));
+    p.start(setsid,
+            QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
+                Updater::swapArguments(own, fresh, true));
     ASSERT_TRUE(p.waitForStarted());
   }
   // Runs a swap to its end; true when it was killed.
@@ -237,7 +248,8 @@ protected:
     EXPECT_EQ(run(own + QStringLiteral("/Contents/MacOS/Zaruruz"), {}).status, 0) << when;
   }
   QStringList staged() const {
-    return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+    return QDir(apps)
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
         .filter(QRegularExpression(QStringLiteral("^\\.Zaruruz!\\.app\\.updating")));
   }
   // Whether a lock that a process of the group `group` waits for is listed.
@@ -285,7 +297,8 @@ TEST_F(Interrupted, AnExchangeThatFailsLeavesTheOldCopyAndSaysWhy) {
   EXPECT_FALSE(swap(second, env(QStringLiteral("FAIL_EXCHANGE"), QStringLiteral("1"))));
   EXPECT_EQ(ownVersion(), v1);
   whole("after the failed exchange");
-  EXPECT_TRUE(read(Updater::notePath(own)).contains("could not be put in its place")) << read(Updater::notePath(own)).toStdString();
+  EXPECT_TRUE(read(Updater::notePath(own)).contains("could not be put in its place"))
+      << read(Updater::notePath(own)).toStdString();
   EXPECT_EQ(staged(), QStringList());
 }
 
@@ -297,7 +310,8 @@ TEST_F(Interrupted, TwoSwapsAtOnceTakeTurnsAndTheNewerCopyStays) {
   ASSERT_TRUE(Wait::until([&] { return QFile::exists(checked); }, 60000));
   // The second, with an older one, either runs through or waits for the first.
   start(later, second, env());
-  ASSERT_TRUE(Wait::until([&] { return later.state() == QProcess::NotRunning || waitsOnLock(later.processId()); }, 60000));
+  ASSERT_TRUE(
+      Wait::until([&] { return later.state() == QProcess::NotRunning || waitsOnLock(later.processId()); }, 60000));
   ASSERT_EQ(::kill(pid_t(-first.processId()), SIGCONT), 0);
   for (QProcess* p : {&first, &later}) ASSERT_TRUE(p->state() == QProcess::NotRunning || p->waitForFinished(60000));
   EXPECT_EQ(ownVersion(), v3);
@@ -318,8 +332,9 @@ protected:
 };
 
 TEST_F(UpdateRun, TheInstalledCopyOffersTheNewerOneAndIsSwappedForIt) {
-  const Ran r = run(own + QStringLiteral("/Contents/MacOS/Zaruruz"),
-                    {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--released"), fresh}, 60000, env());
+  const Ran r =
+      run(own + QStringLiteral("/Contents/MacOS/Zaruruz"),
+          {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--released"), fresh}, 60000, env());
   ASSERT_TRUE(r.finished) << r.err.toStdString();
   EXPECT_TRUE(r.out.contains("UPDATE offered\n")) << r.out.toStdString();
   ASSERT_TRUE(Wait::until([&] { return QFile::exists(own + QStringLiteral(".done")); }, 40000));
@@ -332,13 +347,17 @@ TEST_F(UpdateRun, WithLeaveTheOfferIsMadeAndNothingIsSwapped) {
   QProcess p;
   p.setProcessEnvironment(env());
   p.start(own + QStringLiteral("/Contents/MacOS/Zaruruz"),
-          {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--leave"), QStringLiteral("--released"), fresh});
+          {QStringLiteral("--test"), QStringLiteral("--quiet"), QStringLiteral("--leave"), QStringLiteral("--released"),
+           fresh});
   QByteArray out;
-  ASSERT_TRUE(Wait::until([&] {
-    p.waitForReadyRead(50);
-    out += p.readAllStandardOutput();
-    return out.contains("UPDATE offered\n");
-  }, 30000)) << out.toStdString();
+  ASSERT_TRUE(Wait::until(
+      [&] {
+        p.waitForReadyRead(50);
+        out += p.readAllStandardOutput();
+        return out.contains("UPDATE offered\n");
+      },
+      30000))
+      << out.toStdString();
   EXPECT_FALSE(p.waitForFinished(1500));  // it keeps running
   p.kill();
   p.waitForFinished();

@@ -48,11 +48,16 @@ DragInfo dragOf(const QList<QUrl>& urls, unsigned mask = DragInfo::every) {
 
 const char* opName(unsigned op) {
   switch (op) {
-    case DragInfo::none: return "none";
-    case DragInfo::copy: return "copy";
-    case DragInfo::link: return "link";
-    case DragInfo::generic: return "generic";
-    case DragInfo::move: return "move";
+    case DragInfo::none:
+      return "none";
+    case DragInfo::copy:
+      return "copy";
+    case DragInfo::link:
+      return "link";
+    case DragInfo::generic:
+      return "generic";
+    case DragInfo::move:
+      return "move";
   }
   return "?";
 }

@@ -31,7 +31,8 @@ struct Shown {
   int menus = 0;
   std::vector<QString> opened;
 
-  explicit Shown(TileView::Scrubbers scrubbers = TileView::videoFrames) : g(nullptr, facts.services(std::move(scrubbers))) {
+  explicit Shown(TileView::Scrubbers scrubbers = TileView::videoFrames)
+      : g(nullptr, facts.services(std::move(scrubbers))) {
     g.browser = &pane;
     g.pane.selectionChanged = [this] { ++picked; };
     g.pane.open = [this](const std::vector<Item>& items) { opened.push_back(items[0].name); };
@@ -52,8 +53,8 @@ struct Shown {
     g.fill(items, std::nullopt, false, nullptr, false);
   }
   // A mouse event on the tile of an item (or, for -1, on the empty viewport at `at`).
-  void mouse(QEvent::Type type, int item, Qt::KeyboardModifiers mods = Qt::NoModifier,
-             QPoint at = QPoint(351, 100), Qt::MouseButton button = Qt::LeftButton) {
+  void mouse(QEvent::Type type, int item, Qt::KeyboardModifiers mods = Qt::NoModifier, QPoint at = QPoint(351, 100),
+             Qt::MouseButton button = Qt::LeftButton) {
     QWidget* target = g.view->viewport();
     QPointF local = at;
     if (item >= 0) local = g.tile(item)->frame().topLeft() + QPointF(50, 50);
@@ -207,8 +208,8 @@ TEST(GalleryCollection, DropsLightTheBorderAndLandThroughThePane) {
 
 TEST(GalleryCollection, TheWheelScrollsOverTilesAndTheFloatingScrollerFollows) {
   Shown s;
-  auto more = s.folder.items({"g.jpg", "h.jpg", "i.jpg", "j.jpg", "k.jpg", "l.jpg", "m.jpg", "n.jpg",
-                              "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
+  auto more = s.folder.items(
+      {"g.jpg", "h.jpg", "i.jpg", "j.jpg", "k.jpg", "l.jpg", "m.jpg", "n.jpg", "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
   std::vector<Item> all = s.g.items;
   all.insert(all.end(), more.begin(), more.end());
   bool done = false;
@@ -252,9 +253,9 @@ struct Hovered : Shown {
       return nullptr;
     };
     facts.set("clip.mp4", 1920, 1080, 80.0);
-    std::vector<Item> all = folder.items({"clip.mp4", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg",
-                                          "h.jpg", "i.jpg", "j.jpg", "k.jpg", "l.jpg", "m.jpg", "n.jpg",
-                                          "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
+    std::vector<Item> all =
+        folder.items({"clip.mp4", "b.jpg", "c.jpg", "d.jpg", "e.jpg", "f.jpg", "g.jpg", "h.jpg", "i.jpg", "j.jpg",
+                      "k.jpg", "l.jpg", "m.jpg", "n.jpg", "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
     bool done = false;
     g.fill(all, std::nullopt, false, nullptr, false, [&] { done = true; });
     waitFor([&] { return done && g.info(all[0]).has_value(); });

@@ -100,8 +100,8 @@ TEST(Gallery, ProbedFactsShapeTheRows) {
   s.facts.set(QStringLiteral("tall.jpg"), 300, 600);
   s.facts.set(QStringLiteral("wide.jpg"), 900, 300);
   bool done = false;
-  s.g.fill(s.folder.items({"tall.jpg", "wide.jpg", "notes.txt"}), std::nullopt, false, nullptr,
-           false, [&] { done = true; });
+  s.g.fill(s.folder.items({"tall.jpg", "wide.jpg", "notes.txt"}), std::nullopt, false, nullptr, false,
+           [&] { done = true; });
   EXPECT_TRUE(done) << "the rows go up before the facts are in";
   ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]) && s.g.info(s.g.items[1]); }));
   EXPECT_EQ(s.facts.asked.load(), 2) << "only media are probed";
@@ -162,7 +162,8 @@ TEST(Gallery, AnOvertakenProbeStopsEarlyAndWhatItFoundIsKept) {
     kept = 0;
     for (const Item& item : slow) kept += s.g.info(item).has_value();
     return kept == asked;
-  })) << "every fact the overtaken probe read is kept: " << kept << " of " << asked;
+  })) << "every fact the overtaken probe read is kept: "
+      << kept << " of " << asked;
   EXPECT_EQ(s.g.items.size(), 3u) << "the overtaken probe never touches the rows";
   // Going back probes only what is still unknown.
   s.g.fill(slow, std::nullopt, false, nullptr, false);
@@ -254,8 +255,7 @@ TEST(Gallery, ResizingLaysOutOncePerWidth) {
   EXPECT_EQ(s.g.lastWidth, 1040);
   s.g.resize(740, 800);
   EXPECT_EQ(s.g.lastWidth, 740);
-  for (int i : {0, 1, 2})
-    EXPECT_LE(s.g.grid.attr(i)->right(), 740 - 20 + 1);
+  for (int i : {0, 1, 2}) EXPECT_LE(s.g.grid.attr(i)->right(), 740 - 20 + 1);
 }
 
 TEST(Gallery, RevealScrollsOnlyWhenNeeded) {
@@ -295,11 +295,11 @@ TEST(Gallery, ArrowKeysRunAlongAndAcrossRows) {
       {Qt::Key_Up, Qt::ShiftModifier, {1, 2}},  // 4 up is 1: the range runs back past the anchor
       {Qt::Key_Right, Qt::NoModifier, {2}},     // without Shift one tile, from the lead
       {Qt::Key_End, Qt::NoModifier, {11}},
-      {Qt::Key_Down, Qt::NoModifier, {11}},     // no row below: a single tile stays
+      {Qt::Key_Down, Qt::NoModifier, {11}},  // no row below: a single tile stays
       {Qt::Key_Home, Qt::NoModifier, {0}},
       {Qt::Key_Left, Qt::NoModifier, {0}},
       {Qt::Key_End, Qt::ShiftModifier, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-      {Qt::Key_Down, Qt::NoModifier, {11}},     // nowhere to go: several collapse to the lead
+      {Qt::Key_Down, Qt::NoModifier, {11}},  // nowhere to go: several collapse to the lead
   };
   for (const Step& st : steps) {
     EXPECT_TRUE(s.press(st.key, st.mods));
@@ -355,11 +355,8 @@ TEST(Gallery, FixedKeysAndKeysLeftToOthers) {
 
 TEST(Gallery, TypingSelectsByNameWithoutCaseOrAccents) {
   Shown s;
-  s.g.fill(s.known({"apple.jpg", "Bébé.jpg", "BÀN.jpg", "bank.jpg", "cat.jpg"}), std::nullopt,
-           false, nullptr, false);
-  auto type = [&](const QString& text) {
-    return s.press(Qt::Key_unknown, Qt::NoModifier, text);
-  };
+  s.g.fill(s.known({"apple.jpg", "Bébé.jpg", "BÀN.jpg", "bank.jpg", "cat.jpg"}), std::nullopt, false, nullptr, false);
+  auto type = [&](const QString& text) { return s.press(Qt::Key_unknown, Qt::NoModifier, text); };
   EXPECT_TRUE(type("b"));
   EXPECT_EQ(s.g.selected(), (std::vector<int>{1}));
   EXPECT_TRUE(type("a"));

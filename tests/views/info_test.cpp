@@ -94,16 +94,40 @@ TEST(InfoFacts, PerKindOfItem) {
     std::map<QString, QString> values;
   };
   const std::vector<Case> cases{
-      {"picture", fake("a.jpg", Kind::picture), photo, {}, {"Dimensions", "Colour", "Transparent", "Created", "Modified"},
-       {{"Dimensions", "6000 × 4000"}, {"Colour", "RGB"}, {"Transparent", "No"}, {"Created", created}, {"Modified", modified}}},
-      {"video", fake("v.mp4", Kind::video), clip, {}, {"Dimensions", "Length", "Created", "Modified"},
+      {"picture",
+       fake("a.jpg", Kind::picture),
+       photo,
+       {},
+       {"Dimensions", "Colour", "Transparent", "Created", "Modified"},
+       {{"Dimensions", "6000 × 4000"},
+        {"Colour", "RGB"},
+        {"Transparent", "No"},
+        {"Created", created},
+        {"Modified", modified}}},
+      {"video",
+       fake("v.mp4", Kind::video),
+       clip,
+       {},
+       {"Dimensions", "Length", "Created", "Modified"},
        {{"Dimensions", "1920 × 1080"}, {"Length", "1:15"}}},
-      {"pdf of three pages", fake("d.pdf", Kind::design), pdf3, {}, {"Dimensions", "Pages", "Created", "Modified"},
+      {"pdf of three pages",
+       fake("d.pdf", Kind::design),
+       pdf3,
+       {},
+       {"Dimensions", "Pages", "Created", "Modified"},
        {{"Dimensions", "210 × 297 mm"}, {"Pages", "3"}}},
       {"pdf of one page", fake("d.pdf", Kind::design), pdf1, {}, {"Dimensions", "Created", "Modified"}, {}},
-      {"artboards", fake("a.ai", Kind::design), art, {}, {"Dimensions", "Artboards", "Created", "Modified"},
+      {"artboards",
+       fake("a.ai", Kind::design),
+       art,
+       {},
+       {"Dimensions", "Artboards", "Created", "Modified"},
        {{"Artboards", "3"}}},
-      {"svg in points", fake("s.svg", Kind::picture), svg, {}, {"Dimensions", "Created", "Modified"},
+      {"svg in points",
+       fake("s.svg", Kind::picture),
+       svg,
+       {},
+       {"Dimensions", "Created", "Modified"},
        {{"Dimensions", "595 × 842"}}},
       {"folder", fake("F", Kind::folder, 0), {}, 12, {"Holds", "Created", "Modified"}, {{"Holds", "12 items"}}},
       {"unreadable folder", fake("F", Kind::folder, 0), {}, {}, {"Created", "Modified"}, {}},
@@ -173,13 +197,15 @@ TEST(InfoActions, OfferedPerSelection) {
     std::vector<Item> items;
     QStringList ids;
   };
-  for (const Case& c : std::vector<Case>{
-           {"one picture", {jpg}, {"open", "with", "zip", "convert", "pdf", "path", "move", "copy"}},
-           {"an online-only picture", {online, jpg}, {"download", "open", "with", "zip", "convert", "pdf", "path", "move", "copy"}},
-           {"picture and text", {jpg, txt}, {"open", "with", "zip", "path", "move", "copy"}},
-           {"a pdf", {pdf}, {"open", "with", "zip", "convert", "path", "move", "copy"}},
-           {"files and a folder", {jpg, txt, folder}, {"open", "zip", "path", "move", "copy"}},
-           {"nothing", {}, {}}}) {
+  for (const Case& c :
+       std::vector<Case>{{"one picture", {jpg}, {"open", "with", "zip", "convert", "pdf", "path", "move", "copy"}},
+                         {"an online-only picture",
+                          {online, jpg},
+                          {"download", "open", "with", "zip", "convert", "pdf", "path", "move", "copy"}},
+                         {"picture and text", {jpg, txt}, {"open", "with", "zip", "path", "move", "copy"}},
+                         {"a pdf", {pdf}, {"open", "with", "zip", "convert", "path", "move", "copy"}},
+                         {"files and a folder", {jpg, txt, folder}, {"open", "zip", "path", "move", "copy"}},
+                         {"nothing", {}, {}}}) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ids(InfoPanel::actionsFor(c.items)), c.ids);
   }
@@ -382,7 +408,10 @@ TEST(InfoPanel, DrawnInBothLooks) {
     int rows;
   };
   const std::vector<Case> cases{
-      {"picture", fake("IMG_2041 with a rather long name for the panel.jpg", Kind::picture, 8400000, {"Red", "Work", "Blue", "Selects"}), photo, 5},
+      {"picture",
+       fake("IMG_2041 with a rather long name for the panel.jpg", Kind::picture, 8400000,
+            {"Red", "Work", "Blue", "Selects"}),
+       photo, 5},
       {"video", fake("clip.mp4", Kind::video, 120000000), clip, 4},
       {"pdf", fake("brochure.pdf", Kind::design, 2400000, {"Green"}), pdf, 5},
       {"folder", *folder, std::nullopt, 3},

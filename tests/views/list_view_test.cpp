@@ -60,7 +60,11 @@ std::vector<ListRow> sample() {
   return {
       ListRow{.id = "up", .title = "Parent", .style = Style::bold, .height = 38, .mark = Mark::up, .hasMark = true},
       ListRow{.id = "head", .title = "Folders", .style = Style::header, .height = 28},
-      ListRow{.id = "/p/a", .title = "a", .height = 27, .mark = Mark::closed, .hasMark = true,
+      ListRow{.id = "/p/a",
+              .title = "a",
+              .height = 27,
+              .mark = Mark::closed,
+              .hasMark = true,
               .url = QUrl::fromLocalFile("/p/a")},
       ListRow{.id = "/p/b", .title = "b", .height = 27, .url = QUrl::fromLocalFile("/p/b")},
       ListRow{.id = "rule", .style = Style::rule, .height = 29},
@@ -77,8 +81,8 @@ TEST(ListRow, DefaultsAndClickable) {
   EXPECT_TRUE(r.title.isEmpty());
   EXPECT_TRUE(r.icon.isNull());
   EXPECT_FALSE(r.count || r.dot || r.outline || r.url);
-  const std::vector<std::pair<Style, bool>> styles{{Style::plain, true},  {Style::bold, true},    {Style::accent, true},
-                                                   {Style::grey, true},   {Style::header, false}, {Style::rule, false},
+  const std::vector<std::pair<Style, bool>> styles{{Style::plain, true}, {Style::bold, true},    {Style::accent, true},
+                                                   {Style::grey, true},  {Style::header, false}, {Style::rule, false},
                                                    {Style::space, false}};
   for (auto [s, clickable] : styles) {
     const ListRow row{.id = "x", .style = s};
@@ -133,15 +137,51 @@ TEST(ListView, PressesBecomeClicksTogglesAndDoubleClicks) {
     QStringList said;
   };
   const std::vector<Case> cases{
-      {"plain click", [&] { clickAt(list, {100, b}); }, {"click /p/b"}},
-      {"modifiers reach the owner", [&] { clickAt(list, {100, b}, Qt::ShiftModifier); }, {"click /p/b shift"}},
-      {"header", [&] { clickAt(list, {100, head}); }, {}},
-      {"rule", [&] { clickAt(list, {100, rule}); }, {}},
-      {"space", [&] { clickAt(list, {100, space}); }, {}},
-      {"empty area", [&] { clickAt(list, {100, 300}); }, {}},
-      {"disclosure zone of a closed row", [&] { clickAt(list, {20, a}); }, {"toggle /p/a"}},
-      {"past the disclosure zone", [&] { clickAt(list, {36, a}); }, {"click /p/a"}},
-      {"an up row is clicked at its mark", [&] { clickAt(list, {20, up}); }, {"click up"}},
+      {"plain click",
+       [&] {
+         clickAt(list, {100, b});
+       },
+       {"click /p/b"}},
+      {"modifiers reach the owner",
+       [&] {
+         clickAt(list, {100, b}, Qt::ShiftModifier);
+       },
+       {"click /p/b shift"}},
+      {"header",
+       [&] {
+         clickAt(list, {100, head});
+       },
+       {}},
+      {"rule",
+       [&] {
+         clickAt(list, {100, rule});
+       },
+       {}},
+      {"space",
+       [&] {
+         clickAt(list, {100, space});
+       },
+       {}},
+      {"empty area",
+       [&] {
+         clickAt(list, {100, 300});
+       },
+       {}},
+      {"disclosure zone of a closed row",
+       [&] {
+         clickAt(list, {20, a});
+       },
+       {"toggle /p/a"}},
+      {"past the disclosure zone",
+       [&] {
+         clickAt(list, {36, a});
+       },
+       {"click /p/a"}},
+      {"an up row is clicked at its mark",
+       [&] {
+         clickAt(list, {20, up});
+       },
+       {"click up"}},
       {"released over another row",
        [&] {
          mouse(list, QEvent::MouseButtonPress, {100, a});
@@ -294,8 +334,8 @@ TEST(ListView, MeasuresSpaceRowsButNotHeadersOrRules) {
 
 TEST(ListView, RenameSelectsTheBaseOfTheName) {
   const std::vector<std::tuple<QString, bool, int>> cases{
-      {"photo.final.jpg", false, 11}, {"backup.tar.gz", false, 6}, {"backup.TAR.XZ", false, 6},
-      {"notes", false, 5},            {".hidden", false, 7},      {"folder.name", true, 11},
+      {"photo.final.jpg", false, 11}, {"backup.tar.gz", false, 6}, {"backup.TAR.XZ", false, 6}, {"notes", false, 5},
+      {".hidden", false, 7},          {"folder.name", true, 11},
   };
   for (const auto& [name, folder, length] : cases)
     EXPECT_EQ(ListView::renameSelection(name, folder), std::make_pair(0, length)) << name.toStdString();

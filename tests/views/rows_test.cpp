@@ -61,8 +61,7 @@ TEST(RowLayout, FourLandscapePicturesMakeAFullRowAndALastRow) {
 TEST(RowLayout, RatiosAreClampedAndUnusableOnesAreSquare) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, double> cases[] = {{0, 1}, {-1, 1}, {nan, 1}, {inf, 1},
-                                             {0.1, 0.3}, {20, 8}, {2, 2}};
+  const std::pair<double, double> cases[] = {{0, 1}, {-1, 1}, {nan, 1}, {inf, 1}, {0.1, 0.3}, {20, 8}, {2, 2}};
   for (auto [given, used] : cases) {
     // Alone in a wide row, a tile stands at the target height, so its width shows the ratio.
     const RowLayout l = RowLayout::make({given}, 100000, 100);
@@ -137,7 +136,9 @@ TEST(RowLayout, RowOfAndNeighbours) {
     bool down;
     std::optional<int> want;
   } cases[] = {
-      {0, false, std::nullopt}, {3, true, std::nullopt}, {2, true, 3},
+      {0, false, std::nullopt},
+      {3, true, std::nullopt},
+      {2, true, 3},
       {3, false, 0},  // centre 196.5: the first tile (centre 162) is nearest
       {9, true, std::nullopt},
   };
@@ -160,11 +161,9 @@ TEST(RowLayout, ItemsInABand) {
     double from, to;
     Range want;
   } cases[] = {
-      {0, 1, {}},         {0, 8, {0, 3}},
-      {230, 240, {0, 3}},  // within the first row's caption
-      {249, 250, {}},                         // the row gap
-      {240, 300, {0, 4}}, {300, 2000, {3, 4}}, {600, 700, {}},
-      {0, 10000, {0, 4}},
+      {0, 1, {}},         {0, 8, {0, 3}},      {230, 240, {0, 3}},  // within the first row's caption
+      {249, 250, {}},                                               // the row gap
+      {240, 300, {0, 4}}, {300, 2000, {3, 4}}, {600, 700, {}},     {0, 10000, {0, 4}},
   };
   for (auto c : cases) EXPECT_EQ(l.items(c.from, c.to, 24), c.want) << c.from << ".." << c.to;
   EXPECT_EQ(RowLayout().items(0, 100, 24), Range{});

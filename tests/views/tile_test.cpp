@@ -104,8 +104,7 @@ TEST(Tile, LooksInBothAppearances) {
     online->show(far, s.facts(600, 400), std::nullopt);
 
     ASSERT_TRUE(waitFor([&] {
-      return picture->finished() && broken->failed() && broken->finished() && video->finished() &&
-             online->finished();
+      return picture->finished() && broken->failed() && broken->finished() && video->finished() && online->finished();
     }));
     const std::string name = look == Theme::Look::dark ? "tiles-dark" : "tiles-light";
     const QImage img = grabbed(s.host, QString::fromStdString(name));
@@ -265,8 +264,8 @@ TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
     double fraction, part;
     int grey;  // the frame's second: slot trunc(f * 79) of 80 over 80 s
   } cases[] = {
-      {1.0, 1.0, 79}, {0.0, 0.0, 0}, {-0.5, 0.0, 0}, {2.0, 1.0, 79}, {0.5, 0.5, 39},
-      {std::numeric_limits<double>::quiet_NaN(), 0.0, 0},
+      {1.0, 1.0, 79}, {0.0, 0.0, 0},  {-0.5, 0.0, 0},
+      {2.0, 1.0, 79}, {0.5, 0.5, 39}, {std::numeric_limits<double>::quiet_NaN(), 0.0, 0},
   };
   for (auto c : cases) {
     t->scrub(c.fraction);
@@ -274,8 +273,7 @@ TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
     EXPECT_FALSE(t->badge()->visible);
     EXPECT_DOUBLE_EQ(t->bar()->part, c.part) << c.fraction;
     EXPECT_DOUBLE_EQ(t->bar()->length, 80.0);
-    ASSERT_TRUE(waitFor([&] { return t->contents().pixelColor(0, 0).red() == c.grey; }))
-        << c.fraction;
+    ASSERT_TRUE(waitFor([&] { return t->contents().pixelColor(0, 0).red() == c.grey; })) << c.fraction;
   }
   // Made frames come back at once.
   t->scrub(1.0);
@@ -373,8 +371,7 @@ struct Pointer {
   // A move to another point of the screen, or to the same one (no motion).
   void move(bool motion = true) {
     if (motion) global += QPointF(1, 0);
-    QMouseEvent e(QEvent::MouseMove, b->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
-                  Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseMove, b->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(b, &e);
   }
   void leave() {
@@ -382,8 +379,7 @@ struct Pointer {
     QApplication::sendEvent(b, &e);
   }
   void press() {
-    QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), global, Qt::LeftButton, Qt::LeftButton,
-                  Qt::NoModifier);
+    QMouseEvent e(QEvent::MouseButtonPress, QPointF(5, 5), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(b, &e);
   }
 };
