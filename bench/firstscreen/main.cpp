@@ -1,9 +1,11 @@
 // The first screen from launch: Zaruruz started with --open on a folder of 300 photographs of
 // 4000 x 3000 pixels, none of them in the page cache and no thumbnail cache, until every
 // visible picture is drawn; against vipsthumbnail --size 520 of just the visible files, split
-// over every core, the files dropped from the page cache again. Both on one virtual screen of
-// 2560 x 1440 (Xvfb). Three rounds, interleaved; the pictures are made once and kept in
-// $ZR_FIRSTSCREEN (default /tmp/zaruruz-firstscreen) for later runs.
+// over the cores this bench may use, the files dropped from the page cache again. Both on one
+// virtual screen of 2560 x 1440 (Xvfb). One untimed launch of each first, so that neither pays
+// for loading its program and libraries cold; then three rounds, interleaved. The pictures are
+// made once and kept in $ZR_FIRSTSCREEN (default /tmp/zaruruz-firstscreen) for later runs; a
+// lock beside them keeps two of these benches from reading them at once.
 #include <vips/vips.h>
 
 #include <QCoreApplication>
@@ -15,6 +17,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,9 +72,45 @@ void makePhotos(const QString& dir) {
         if (!QFile::exists(dir + '/' + name(i))) photo(dir + '/' + name(i), i);
     });
   for (auto& w : workers) w.join();
+  // One modification time for all: the gallery shows the newest first and breaks ties by name,
+  // so the pictures on its first screen are the first by name, the ones the peer is given.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {1767268800, 0}};
+  for (int i = 0; i < count; ++i)
+    if (::utimensat(AT_FDCWD, QFile::encodeName(dir + '/' + name(i)).constData(), times, 0) != 0)
+      qFatal("utimensat %s", qPrintable(name(i)));
 }
 
-// Drops the files from the page cache.
+// The cores this process may run on (the bench slot's), which the peer is spread over as
+// Zaruruz spreads its own work; hardware_concurrency() counts every core of the machine.
+int cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return int(std::max(1u, std::thread::hardware_concurrency()));
+  return std::max(1, CPU_COUNT(&set));
+}
+
+// Kilobytes of the pictures in the page cache (mincore of a mapping reads nothing in).
+qint64 residentKb(const QString& dir) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  qint64 pages = 0;
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::open(QFile::encodeName(dir + '/' + name(i)).constData(), O_RDONLY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) qFatal("open %s", qPrintable(name(i)));
+    const size_t size = size_t(st.st_size);
+    void* map = size ? ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    if (map != MAP_FAILED) {
+      std::vector<unsigned char> in((size + size_t(page) - 1) / size_t(page));
+      if (::mincore(map, size, in.data()) == 0)
+        for (unsigned char c : in) pages += c & 1;
+      ::munmap(map, size);
+    }
+    ::close(fd);
+  }
+  return pages * page / 1024;
+}
+
+// Drops the files from the page cache and checks that none of them is left there.
 void drop(const QString& dir) {
   for (int i = 0; i < count; ++i) {
     const int fd = ::open(QFile::encodeName(dir + '/' + name(i)).constData(), O_RDONLY);
@@ -78,6 +119,7 @@ void drop(const QString& dir) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     ::close(fd);
   }
+  if (const qint64 kb = residentKb(dir); kb > 0) qFatal("%lld KB of the pictures stay in the page cache", kb);
 }
 
 struct Launch {
@@ -125,8 +167,7 @@ Launch zaruruz(const QString& dir, const QString& display) {
 // vipsthumbnail of the first `visible` files, one process per core, until the last ends.
 double peer(const QString& dir, int visible) {
   QTemporaryDir out;
-  const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<QStringList> shares(size_t(std::min(cores, visible)));
+  std::vector<QStringList> shares(size_t(std::min(cores(), visible)));
   for (int i = 0; i < visible; ++i) shares[size_t(i) % shares.size()] << dir + '/' + name(i);
   std::vector<std::unique_ptr<QProcess>> running;
   QElapsedTimer t;
@@ -150,6 +191,13 @@ int main(int argc, char** argv) {
   vips_concurrency_set(1);
   const QString dir = qEnvironmentVariableIsSet("ZR_FIRSTSCREEN") ? qEnvironmentVariable("ZR_FIRSTSCREEN")
                                                                   : QStringLiteral("/tmp/zaruruz-firstscreen");
+  // Another of these benches reading or dropping the same pictures would warm or chill them.
+  const int lock = ::open(QFile::encodeName(dir + ".lock").constData(), O_RDWR | O_CREAT, 0644);
+  if (lock < 0) qFatal("cannot open the lock beside %s", qPrintable(dir));
+  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "waiting for another first-screen bench to finish\n");
+    if (::flock(lock, LOCK_EX) != 0) qFatal("cannot lock %s", qPrintable(dir));
+  }
   makePhotos(dir);
 
   // One virtual screen for every launch, so that no launch waits for a server to start.
@@ -157,6 +205,10 @@ int main(int argc, char** argv) {
   xvfb.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "2560x1440x24", "-nolisten", "tcp"});
   if (!xvfb.waitForReadyRead(10000)) qFatal("Xvfb did not start");
   const QString display = ":" + QString::fromLatin1(xvfb.readAllStandardOutput()).trimmed();
+
+  // Both programs and their libraries in memory before anything is timed; only the pictures
+  // are cold in the rounds.
+  peer(dir, zaruruz(dir, display).visible);
 
   std::vector<double> ratios;
   for (int r = 0; r < rounds; ++r) {
@@ -166,9 +218,8 @@ int main(int argc, char** argv) {
     const double theirs = peer(dir, ours.visible);
     ratios.push_back(ours.drawn / theirs);
     std::printf("round %d: Zaruruz %7.1f ms to every visible picture drawn (%d on screen; window at %.1f ms),"
-                " vipsthumbnail of those on %u cores %7.1f ms: ratio %.2f\n",
-                r + 1, ours.drawn, ours.visible, ours.window, std::thread::hardware_concurrency(), theirs,
-                ours.drawn / theirs);
+                " vipsthumbnail of those on %d cores %7.1f ms: ratio %.2f\n",
+                r + 1, ours.drawn, ours.visible, ours.window, cores(), theirs, ours.drawn / theirs);
     std::fflush(stdout);
   }
   std::printf("first screen from launch, cold: median ratio %.2f (goal: at most 1.2)\n", Timing::median(ratios));

@@ -380,19 +380,28 @@ Thumbs::Op Thumbs::load(const Item& item, int want, Finish finish,
     Thumbs* engine = cell ? cell->load() : nullptr;
     if (!engine) return;
     std::optional<Thumb> thumb;
+    std::function<void()> write;
     if (auto held = engine->ready(item, want); held && held->second) {
       thumb = held->first;
     } else {
-      thumb = engine->options_.render ? engine->options_.render(item, want) : engine->make(item, want);
+      if (engine->options_.render) {
+        thumb = engine->options_.render(item, want);
+      } else {
+        Made made = engine->made(item, want);
+        thumb = std::move(made.thumb);
+        write = std::move(made.write);
+      }
       // Kept even when cancelled meanwhile: the work is done, and the next tile may want it.
       if (thumb) engine->keep(key(item, want), *thumb);
     }
     QImage picture;
     if (thumb && finish && !self.isCancelled()) picture = engine->finished(finish, *thumb);
-    if (!done) return;  // made ahead: kept in memory only
-    engine->deliver([job = self.shared_from_this(), thumb, picture, done] {
-      if (!job->isCancelled() && done) done(thumb, picture);
-    });
+    if (done)  // without one, made ahead: kept in memory only
+      engine->deliver([job = self.shared_from_this(), thumb, picture, done] {
+        if (!job->isCancelled() && done) done(thumb, picture);
+      });
+    // The picture goes to the screen first; its cache file is written after.
+    if (write) write();
   };
   submit(route(item), job);
   return job;
@@ -457,26 +466,34 @@ std::optional<QImage> readCache(const QString& file) {
 }  // namespace
 
 std::optional<Thumb> Thumbs::make(const Item& item, int bucket) const {
+  Made out = made(item, bucket);
+  if (out.write) out.write();
+  return std::move(out.thumb);
+}
+
+Thumbs::Made Thumbs::made(const Item& item, int bucket) const {
   const QString path = item.path();
   if (Disk::isOnlineOnly(path)) {
     // Only a provider's preview, and only for Dropbox; never the disk cache, never the file.
     const auto& dropbox = Disk::dropbox();
     if (dropbox && path.startsWith(*dropbox + "/"))
-      if (auto image = quickLook(path, 1200)) return Thumb{*image, Draw::ground(*image), bucket};
-    return std::nullopt;
+      if (auto image = quickLook(path, 1200)) return {Thumb{*image, Draw::ground(*image), bucket}, {}};
+    return {};
   }
-  return Disk::withoutDownloading([&]() -> std::optional<Thumb> {
+  return Disk::withoutDownloading([&]() -> Made {
     const QString file = cacheFile(item, bucket);
-    if (auto image = readCache(file)) return Thumb{*image, Draw::ground(*image), bucket};
+    if (auto image = readCache(file)) return {Thumb{*image, Draw::ground(*image), bucket}, {}};
     QElapsedTimer clock;
     clock.start();
     std::optional<QImage> image = render(item, bucket);
-    if (!image || image->isNull()) return std::nullopt;
+    if (!image || image->isNull()) return {};
     QImage shown = Draw::screen(*image);
     std::optional<Draw::Ground> ground;
     if (item.isMedia() && item.ext() != "pdf") ground = Draw::ground(shown);
-    if (double(clock.nsecsElapsed()) / 1e9 > options_.diskAfter) toDisk(shown, ground, file);
-    return Thumb{shown, ground, bucket};
+    Made out{Thumb{shown, ground, bucket}, {}};
+    if (double(clock.nsecsElapsed()) / 1e9 > options_.diskAfter)
+      out.write = [shown, ground, file] { toDisk(shown, ground, file); };
+    return out;
   });
 }
 

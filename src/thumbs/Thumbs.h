@@ -138,6 +138,13 @@ private:
   // it uses when the process exits.
   void stopWork();
   std::optional<QImage> render(const Item& item, int bucket) const;
+  // A thumbnail as make() gives it, with the cache file it should be written to left as work
+  // to run later (none when it came from the cache or renders quickly).
+  struct Made {
+    std::optional<Thumb> thumb;
+    std::function<void()> write;
+  };
+  Made made(const Item& item, int bucket) const;
   std::int64_t now() const;
   void submit(Queue queue, Op job);
   // Hands a result to the main thread (any thread).

@@ -8,9 +8,11 @@
 #include <QElapsedTimer>
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -202,6 +204,24 @@ TEST(Render, CacheFilesAreNamedByTheDigestOfTheKey) {
   EXPECT_EQ(files[0], QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex() + ".img");
   EXPECT_EQ(e.thumbs->cacheFile(photo, 1040), e.dir + "/" + files[0]);
   EXPECT_NE(e.thumbs->cacheFile(photo, 520), e.thumbs->cacheFile(photo, 1040));
+}
+
+// A queued load hands its picture over before writing the cache file; the file still follows.
+TEST(Render, LoadsWriteTheCacheFileAfterHandingThePictureOver) {
+  Engine e("loaded");
+  const Item photo = item(fixtures::jpeg("loaded.jpg", 300, 200, 1));
+  std::optional<Thumb> got;
+  bool done = false;
+  e.thumbs->load(photo, 520, [&](std::optional<Thumb> t) {
+    got = std::move(t);
+    done = true;
+  });
+  ASSERT_TRUE(fixtures::waitFor([&] { return done; }));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->image.size(), QSize(300, 200));
+  e.thumbs->queue(Thumbs::Queue::fast)->waitForDone();
+  EXPECT_EQ(e.files(), QStringList{QFileInfo(e.thumbs->cacheFile(photo, 520)).fileName()});
+  EXPECT_EQ(head(e.thumbs->cacheFile(photo, 520), 3), QByteArray("\xff\xd8\xff"));
 }
 
 TEST(Render, FastRendersStayOutOfTheDiskCache) {
