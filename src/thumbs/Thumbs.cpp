@@ -72,33 +72,45 @@ void Thumbs::Job::run() {
 struct Thumbs::Lane {
   QThreadPool* pool = nullptr;
   std::mutex mutex;
-  std::deque<Op> waiting;  // under mutex
+  std::deque<Op> waiting;  // under mutex: asked for by something that shows them
+  std::deque<Op> ahead;    // under mutex: made ahead, kept in memory only
   int runners = 0;         // under mutex
+  int asked = 0;           // under mutex: jobs of `waiting` running now
 
   // Queues the jobs and starts runners for them while the pool has room.
   void push(std::vector<Op> jobs);
   void drain();
+  // Under mutex: whether a runner has a job to take. A job made ahead waits while an asked
+  // one runs, so that it never takes a core from a picture the screen waits for.
+  bool runnable() const { return !waiting.empty() || (!ahead.empty() && asked == 0); }
   void clear() {
     std::lock_guard guard(mutex);
     waiting.clear();
+    ahead.clear();
   }
 };
 
 // A worker of a lane: runs waiting jobs until there are none. A worker that leaves others
-// waiting wakes one more, so the thread that queued them starts one at most.
+// waiting wakes one more, so the thread that queued them starts one at most. A worker that
+// leaves made-ahead jobs behind an asked one is not needed: the asked one's worker takes them.
 void Thumbs::Lane::drain() {
+  bool ran = false;  // the last job run was an asked one
   for (;;) {
     Op job;
     bool more = false;
     {
       std::lock_guard guard(mutex);
-      if (waiting.empty()) {
+      if (ran) --asked;
+      if (!runnable()) {
         --runners;
         return;
       }
-      job = std::move(waiting.front());
-      waiting.pop_front();
-      if (!waiting.empty() && runners < pool->maxThreadCount()) {
+      std::deque<Op>& from = waiting.empty() ? ahead : waiting;
+      ran = &from == &waiting;
+      if (ran) ++asked;
+      job = std::move(from.front());
+      from.pop_front();
+      if (runnable() && runners < pool->maxThreadCount()) {
         ++runners;
         more = true;
       }
@@ -112,8 +124,8 @@ void Thumbs::Lane::push(std::vector<Op> jobs) {
   bool start = false;
   {
     std::lock_guard guard(mutex);
-    for (Op& job : jobs) waiting.push_back(std::move(job));
-    if (runners < pool->maxThreadCount()) {
+    for (Op& job : jobs) (job->madeAhead() ? ahead : waiting).push_back(std::move(job));
+    if (runnable() && runners < pool->maxThreadCount()) {
       ++runners;
       start = true;
     }
@@ -366,6 +378,7 @@ std::optional<QImage> Thumbs::finished(const QString& key) const {
 }
 
 Thumbs::Op Thumbs::load(const Item& item, int want, std::function<void(std::optional<Thumb>)> done) {
+  if (!done) return load(item, want, Finish{}, nullptr);
   return load(item, want, Finish{}, [done = std::move(done)](std::optional<Thumb> thumb, QImage) {
     if (done) done(std::move(thumb));
   });
@@ -374,6 +387,7 @@ Thumbs::Op Thumbs::load(const Item& item, int want, std::function<void(std::opti
 Thumbs::Op Thumbs::load(const Item& item, int want, Finish finish,
                         std::function<void(std::optional<Thumb>, QImage)> done) {
   auto job = std::make_shared<Job>();
+  job->ahead_ = !done;
   std::weak_ptr<std::atomic<Thumbs*>> weak = self_;
   job->work = [weak, item, want, finish = std::move(finish), done = std::move(done)](Job& self) {
     auto cell = weak.lock();

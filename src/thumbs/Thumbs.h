@@ -35,6 +35,8 @@ public:
   public:
     void cancel() { cancelled_ = true; }
     bool isCancelled() const { return cancelled_; }
+    // Made ahead of being shown (a load without `done`): it runs while nothing asked for does.
+    bool madeAhead() const { return ahead_; }
     // Called by its queue: runs the work unless cancelled, then drops it.
     void run();
 
@@ -42,6 +44,7 @@ public:
     friend class Thumbs;
     std::function<void(Job&)> work;
     std::atomic<bool> cancelled_{false};
+    bool ahead_ = false;
   };
   using Op = std::shared_ptr<Job>;
 

@@ -254,6 +254,33 @@ TEST(Engine, ABatchHandsItsLoadsOverWhenItEnds) {
   EXPECT_EQ(renders, 30);
 }
 
+// A thumbnail made ahead (no one to deliver to) never takes a worker from one a tile waits
+// for: it starts once no asked-for job runs, even when it was queued before them.
+TEST(Engine, ThumbnailsMadeAheadWaitWhileAskedForOnesRun) {
+  auto gate = std::make_shared<Gate>();
+  auto o = quiet();
+  o.render = [gate](const Item& i, int b) { return gate->render(i, b); };
+  Thumbs engine(o);
+  ASSERT_GE(engine.queue(Thumbs::Queue::fast)->maxThreadCount(), 3);
+  auto asked = [&](const QString& path) { engine.load(fake(path, Kind::picture), 520, [](std::optional<Thumb>) {}); };
+  asked("/w/first.jpg");
+  ASSERT_TRUE(fixtures::waitFor([&] { return gate->started == 1; }));
+  engine.load(fake("/w/ahead.jpg", Kind::picture), 520, nullptr);
+  asked("/w/second.jpg");
+  ASSERT_TRUE(fixtures::waitFor([&] { return gate->started == 2; }));
+  gate->open.release(2);
+  ASSERT_TRUE(fixtures::waitFor([&] { return gate->started == 3; }));
+  {
+    std::lock_guard g(gate->mutex);
+    std::sort(gate->rendered.begin(), gate->rendered.end());
+    EXPECT_EQ(gate->rendered, (std::vector<QString>{"/w/first.jpg", "/w/second.jpg"}))
+        << "the one made ahead started while an asked one ran";
+  }
+  gate->open.release();
+  engine.queue(Thumbs::Queue::fast)->waitForDone();
+  EXPECT_TRUE(gate->wasRendered("/w/ahead.jpg"));
+}
+
 TEST(Engine, FinishedPicturesAreMadeOnWorkersOnceAndKept) {
   auto o = quiet();
   o.render = [](const Item&, int b) -> std::optional<Thumb> { return thumbOf(b); };
