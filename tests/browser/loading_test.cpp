@@ -182,7 +182,7 @@ TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {
   Browser* b = pane(folder("top"));
   EXPECT_TRUE(b->state().inside);
   EXPECT_EQ(b->state().media.size(), 3u);
-  EXPECT_TRUE(Wait::until([&] { return b->gallery->headline->text() == "Newest from inside these folders"; }, 3000));
+  EXPECT_TRUE(Wait::until([&] { return b->gallery->headline->text() == "Newest from inside these folders"; }));
   // A search in the same folder is no newest-media listing.
   b->look("p0");
   arrive(b);
@@ -206,7 +206,7 @@ TEST_F(PaneTest, AReloadThatFindsTheFolderGoneSaysSo) {
   ASSERT_TRUE(QDir(path("a")).removeRecursively());
   b->load(true);
   arrive(b);
-  ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }));
   EXPECT_TRUE(b->state().listing.problem);
 }
 

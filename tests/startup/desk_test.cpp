@@ -31,7 +31,7 @@ void wait(int msecs) { Wait::spin(msecs); }
 
 // Waits until the line no longer reads `from`, at most a few seconds.
 QString settled(ConvertDesk& desk, const QString& from = QStringLiteral("Working out the size…")) {
-  Wait::until([&] { return desk.sizeText() != from; }, 8000);
+  Wait::until([&] { return desk.sizeText() != from; });
   return desk.sizeText();
 }
 
