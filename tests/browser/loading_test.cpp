@@ -157,15 +157,10 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   EXPECT_EQ(b->panel->nameText(), "Nothing selected");
   EXPECT_NE(said(b), "Looking…") << "not before its pause";
   // The new folder keeps changing while it is read: the watcher's reloads do not overtake it.
-  QElapsedTimer clock;
-  clock.start();
-  bool looking = false;
-  while (!looking && clock.elapsed() < 5000) {
+  EXPECT_TRUE(Wait::until([&] {
     b->changed({path("new")});
-    Wait::spin(50);
-    looking = said(b) == "Looking…";
-  }
-  EXPECT_TRUE(looking);
+    return said(b) == "Looking…";
+  }));
   const int arrivals = b->state().arrivals;
   hold->held = false;
   // The fresh listing arrives, then the reload asked for meanwhile.

@@ -30,7 +30,6 @@ namespace gallery_fixture {
 inline bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 // Lets the event loop run for a while (timers that must not fire yet, or must have fired).
-inline void spin(int ms) { Wait::spin(ms); }
 
 // Files in a scratch folder, made on demand (contents do not matter: facts and thumbnails
 // come from the fixture).
