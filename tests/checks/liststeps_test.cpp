@@ -43,8 +43,8 @@ struct ListSteps : ::testing::Test {
     pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false);
     // Settled first: steps wait for that, and the pane's own reads would replace these rows.
     ASSERT_TRUE(Wait::until([&] { return pane->idle(); }));
-    folders = pane->column().folders()->list;
-    side = pane->side->list;
+    folders = pane->column().folders()->list();
+    side = pane->side()->list();
     folders->setRows({ListRow{.id = "f1", .title = "vq-old", .url = at("vq-old")},
                       ListRow{.id = "f2", .title = "keep", .url = at("keep")}});
     side->setRows({ListRow{.id = "fav:work", .title = "Work", .url = at("work")},
