@@ -178,12 +178,11 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   Rig rig;
   road::write(rig.at("shown/inside.txt"));
   Browser& pane = rig.open(rig.at("shown"));
-  ASSERT_TRUE(road::waitFor(
-      [&] {
-        for (const ListRow& r : pane.column().folders()->list()->rows())
-          if (r.id == rig.at("shown")) return true;
-        return false;
-      }));
+  ASSERT_TRUE(road::waitFor([&] {
+    for (const ListRow& r : pane.column().folders()->list()->rows())
+      if (r.id == rig.at("shown")) return true;
+    return false;
+  }));
   const size_t back = pane.visits().past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
@@ -203,12 +202,11 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   QDir().mkpath(rig.at("Notes.rtfd"));
   road::write(rig.at("Notes.rtfd/TXT.rtf"));
   Browser& pane = rig.open();
-  ASSERT_TRUE(road::waitFor(
-      [&] {
-        for (const ListRow& r : pane.column().folders()->list()->rows())
-          if (r.id == rig.at("trip.2024")) return true;
-        return false;
-      }));
+  ASSERT_TRUE(road::waitFor([&] {
+    for (const ListRow& r : pane.column().folders()->list()->rows())
+      if (r.id == rig.at("trip.2024")) return true;
+    return false;
+  }));
   pane.renameFolder(rig.at("trip.2024"));
   ASSERT_NE(pane.column().folders()->list()->editor(), nullptr);
   EXPECT_EQ(pane.column().folders()->list()->editor()->selectedText(), "trip.2024");
