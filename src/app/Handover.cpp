@@ -24,6 +24,7 @@
 
 #include "platform/Fs.h"
 #include "platform/LocalSocket.h"
+#include "platform/Session.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QString Handover::name(const QStringList& arguments) {
 
 QString Handover::name(const QStringList& arguments, const QString& config) {
   QString base = QStringLiteral("com.rediza.zaruruz");
-  if (arguments.contains(QStringLiteral("--test"))) {
+  if (Session::test(arguments)) {
     base += QStringLiteral(".tests-") +
             QString::fromLatin1(
                 QCryptographicHash::hash(Fs::encodeName(config), QCryptographicHash::Sha1).toHex().left(12));
