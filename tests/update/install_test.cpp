@@ -12,6 +12,7 @@
 
 #include "UpdateFixture.h"
 #include "app/Handover.h"
+#include "common/ScopedEnv.h"
 #include "common/Wait.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
@@ -27,10 +28,6 @@ namespace {
 class InstallTest : public testing::Test {
 protected:
   void SetUp() override {
-    oldHome = qgetenv("HOME");
-    oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", Fs::encodeName(root.path() + "/home"));
-    qputenv("XDG_DATA_HOME", Fs::encodeName(root.path() + "/data"));
     release = root.path() + QStringLiteral("/Dropbox/02 Apps");
     apps = root.path() + QStringLiteral("/apps");
     QDir().mkpath(release);
@@ -44,10 +41,6 @@ protected:
     services.arguments =
         QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--into"), apps};
   }
-  void TearDown() override {
-    qputenv("HOME", oldHome);
-    qputenv("XDG_DATA_HOME", oldData);
-  }
   QString releaseCopy(qint64 version, const QByteArray& body = "exit 0\n") {
     const QString app = bundle(release, version, script(root.path(), body));
     services.own = QUrl::fromLocalFile(app);
@@ -56,7 +49,8 @@ protected:
   QStringList leftovers() const { return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
   QTemporaryDir root;
-  QByteArray oldHome, oldData;
+  const ScopedEnv home{"HOME", Fs::encodeName(root.path() + "/home")};
+  const ScopedEnv data{"XDG_DATA_HOME", Fs::encodeName(root.path() + "/data")};
   QString release, apps, target;
   std::vector<Updater::Alert> alerts;
   QStringList socketCalls;
