@@ -24,7 +24,9 @@ struct Pair {
     if (in >= 0) ::close(in);
     hangUp();
   }
-  void send(const QByteArray& bytes) const { ASSERT_EQ(::write(out, bytes.constData(), size_t(bytes.size())), bytes.size()); }
+  void send(const QByteArray& bytes) const {
+    ASSERT_EQ(::write(out, bytes.constData(), size_t(bytes.size())), bytes.size());
+  }
   void hangUp() {
     if (out >= 0) ::close(out);
     out = -1;
@@ -47,7 +49,10 @@ TEST(LocalSocketRead, ALineIsWholeOnlyAtItsNewlineAndWhatFollowsIsLeft) {
       {"nothing yet", {""}, false, {Reading::more}, ""},
       {"ended before the newline", {"ope"}, true, {Reading::failed}, "ope"},
       {"longer than the limit", {QByteArray(20, 'x')}, false, {Reading::failed}, QByteArray(20, 'x')},
-      {"as long as the limit, then its newline", {QByteArray(16, 'x'), "\n"}, false, {Reading::more, Reading::line},
+      {"as long as the limit, then its newline",
+       {QByteArray(16, 'x'), "\n"},
+       false,
+       {Reading::more, Reading::line},
        QByteArray(16, 'x') + "\n"},
   };
   for (const auto& c : cases) {
