@@ -88,8 +88,9 @@ private:
 
   // Folders are watched breadth first, so the levels near a root come first. Small trees
   // are watched at once; a large one goes on in slices between events, so the window
-  // never waits for it.
-  static constexpr int slice = 1024;
+  // never waits for it. A slice is a few milliseconds: one of 1,024 folders kept a pane's
+  // arriving counts and rows waiting about 20 ms each time.
+  static constexpr int slice = 256;
 
   void pump() {
     for (int done = 0; !todo_.empty() && done < slice; ++done) {
