@@ -114,18 +114,21 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_TRUE(two->column().counts().isEmpty());
   EXPECT_TRUE(one->state().arrived);  // in place: never "Looking…"
   EXPECT_TRUE(two->state().arrived);
-  ASSERT_TRUE(Wait::until([&] { return one->state().listedFiles == 2 && two->state().listedFiles == 2; }));
+  ASSERT_TRUE(
+      Wait::until([&] { return one->state().listedFiles == 2 && two->state().listedFiles == 2; }));
   // Counted again, with the hidden file.
   ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
   EXPECT_EQ(one->column().counts().value(path("a")), 2);
   EXPECT_EQ(two->column().counts().value(path("a")), 2);
   // The text shows once the reload has settled, and stays.
-  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }, 2000));
-  Wait::spin(500);
+  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }));
+  // Nothing still on its way takes it down.
+  ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
+  QApplication::processEvents();
   EXPECT_EQ(one->gallery()->toast->text(), "Hidden files are shown");
   EXPECT_FALSE(two->state().status);
   one->toggleHidden();
-  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }));
   ASSERT_TRUE(Wait::until([&] { return two->state().listedFiles == 1; }));
 }
 
@@ -140,7 +143,7 @@ TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
   menu->actions().at(2)->trigger();  // Name, A to Z
   EXPECT_EQ(Prefs::store().value("sort").toString(), "Name, A to Z");
   EXPECT_EQ(b->gallery()->tools->sort->text(), "Name, A to Z");
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 2; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 2; }));
   EXPECT_EQ(b->gallery()->items.front().name, "a.txt");
   // Oldest first in Recents reads "Newest first" on the button but keeps its tick.
   Prefs::store().setValue("sort", "Oldest first");
@@ -156,19 +159,19 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   Browser* b = pane(folder(""));
   ASSERT_EQ(b->gallery()->tools->seg->parts().size(), 3u);
   EXPECT_EQ(b->gallery()->tools->seg->parts()[0].count, 3);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }, 3000));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }));
   ASSERT_TRUE(b->gallery()->select(QSet<QString>{path("a.jpg")}));
   ASSERT_EQ(b->selection().size(), 1u);
   // Videos hide the picture: nothing is chosen, and the picture waits.
   b->showVideos();
   EXPECT_EQ(b->state().filter, 2);
   EXPECT_EQ(b->gallery()->tools->seg->on(), 2);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 1; }, 3000));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 1; }));
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a.jpg")}));
   // All again, before any other listing: the picture is chosen again.
   b->showAll();
-  ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }, 3000));
+  ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }));
   EXPECT_EQ(b->selection().front().path(), path("a.jpg"));
   EXPECT_TRUE(b->state().selection.afterLoad().isEmpty());
   // A type tab: picking it chooses it, picking it again drops it.

@@ -260,6 +260,6 @@ TEST(FolderWatcher, AReportedChangeDropsTheKeptScans) {
   };
   EXPECT_EQ(names(), QStringList{"summer old.jpg"});
   touch(deep + "/summer new.jpg");
-  ASSERT_TRUE(spinUntil([&] { return calls.saw(deep); }, 3000));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(deep); }));
   EXPECT_EQ(names(), (QStringList{"summer new.jpg", "summer old.jpg"}));
 }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -178,7 +179,9 @@ TEST(Tile, AReusedTileDropsTheLoadOfItsOldItem) {
   s.engine.hold = false;
   s.engine.go.release(10);
   ASSERT_TRUE(waitFor([&] { return t->image().has_value(); }));
-  spin(50);
+  // Both loads have come back, and what they posted is delivered.
+  ASSERT_TRUE(waitFor([&] { return s.engine.renders >= 2 && s.engine.idle(); }));
+  QApplication::processEvents();
   EXPECT_EQ(t->image()->size(), QSize(100, 300)) << "the first item's picture never shows";
   EXPECT_EQ(t->item()->name, QStringLiteral("second.jpg"));
   // Reuse also cleared gotShape's owner closure; the new shape arrives through it.
@@ -396,17 +399,18 @@ TEST(MoreButton, OpensAfterThePointerRestsOnItOrOnAClick) {
   b->press = [&](MoreButton*) { ++opened; };
   Pointer at{b};
 
+  // Whether an opening is pending is the timer's state, so no step here races the rest.
   at.enter();
   at.move();
-  spin(100);
+  EXPECT_TRUE(b->wait->isActive()) << "a rest starts";
   at.leave();
-  spin(300);
-  EXPECT_EQ(opened, 0) << "leaving before 0.35 s opens nothing";
+  EXPECT_FALSE(b->wait->isActive()) << "leaving before 0.35 s opens nothing";
+  EXPECT_EQ(opened, 0);
 
   at.enter();
   at.move();
-  spin(500);
-  EXPECT_EQ(opened, 1) << "resting opens once";
+  ASSERT_TRUE(waitFor([&] { return opened == 1; })) << "resting opens";
+  EXPECT_FALSE(b->wait->isActive()) << "once";
   EXPECT_FALSE(b->hover);
 
   at.leave();
@@ -414,15 +418,14 @@ TEST(MoreButton, OpensAfterThePointerRestsOnItOrOnAClick) {
   at.move();
   at.press();
   EXPECT_EQ(opened, 2) << "a click opens at once";
-  spin(500);
-  EXPECT_EQ(opened, 2) << "and cancels the pending opening";
+  EXPECT_FALSE(b->wait->isActive()) << "and cancels the pending opening";
 
   at.leave();
   at.enter();
   at.move();
   b->hide();
-  spin(500);
-  EXPECT_EQ(opened, 2) << "a hidden button never opens by hovering";
+  EXPECT_FALSE(b->wait->isActive()) << "a hidden button never opens by hovering";
+  EXPECT_EQ(opened, 2);
 }
 
 TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
@@ -438,13 +441,12 @@ TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
   // entering, or a move event at the same place, is no rest.
   b->show();
   at.enter();
-  spin(500);
+  EXPECT_FALSE(b->wait->isActive());
   at.move(false);
-  spin(500);
+  EXPECT_FALSE(b->wait->isActive());
   EXPECT_EQ(opened, 0);
   at.move();
-  spin(500);
-  EXPECT_EQ(opened, 1) << "the pointer's own motion starts the rest";
+  ASSERT_TRUE(waitFor([&] { return opened == 1; })) << "the pointer's own motion starts the rest";
 
   // In a window in the background the pointer rests in vain.
   QWidget front;
@@ -455,7 +457,7 @@ TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
   at.leave();
   at.enter();
   at.move();
-  spin(500);
+  EXPECT_FALSE(b->wait->isActive());
   EXPECT_EQ(opened, 1);
 }
 
