@@ -247,8 +247,7 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
   // A real change on disk arrives through the watcher.
   arrivals = b->state().arrivals;
   touch({"a/shown/new.txt"});
-  ASSERT_TRUE(
-      Wait::until([&] { return b->state().arrivals > arrivals && b->state().listedFiles == 1; }, 15000));
+  ASSERT_TRUE(Wait::until([&] { return b->state().arrivals > arrivals && b->state().listedFiles == 1; }, 15000));
   // Tags and Recents are not watched.
   b->go(Place::recents());
   EXPECT_FALSE(b->state().watcher);

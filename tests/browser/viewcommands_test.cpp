@@ -114,8 +114,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_TRUE(two->column().counts().isEmpty());
   EXPECT_TRUE(one->state().arrived);  // in place: never "Looking…"
   EXPECT_TRUE(two->state().arrived);
-  ASSERT_TRUE(
-      Wait::until([&] { return one->state().listedFiles == 2 && two->state().listedFiles == 2; }));
+  ASSERT_TRUE(Wait::until([&] { return one->state().listedFiles == 2 && two->state().listedFiles == 2; }));
   // Counted again, with the hidden file.
   ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
   EXPECT_EQ(one->column().counts().value(path("a")), 2);
