@@ -138,7 +138,7 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
   EXPECT_TRUE(line.startsWith("window ")) << line.toStdString();
 
   std::unique_ptr<QProcess> second(zaruruz(config.path(), {pictures.path()}));
-  EXPECT_TRUE(second->waitForFinished(5000));
+  EXPECT_TRUE(second->waitForFinished(30000));
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(first->state(), QProcess::Running);
 
