@@ -144,10 +144,6 @@ AppDelegate::~AppDelegate() {
   delete menu_;
 }
 
-std::optional<QString> AppDelegate::value(const QStringList& arguments, const QString& flag) {
-  return Session::value(arguments, flag);
-}
-
 QStringList AppDelegate::paths(const QStringList& arguments, const QString& workingFolder) {
   QStringList out;
   const QDir here(workingFolder);

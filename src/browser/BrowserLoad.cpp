@@ -9,7 +9,7 @@
 
 namespace {
 
-bool timed() { return Session::arguments().contains(QStringLiteral("--timing")); }
+bool timed() { return Session::has(QStringLiteral("--timing")); }
 
 // Item equality (items keep their keys, so this compares no URLs).
 bool same(const std::vector<Item>& a, const std::vector<Item>& b) { return a == b; }

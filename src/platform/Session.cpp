@@ -22,6 +22,8 @@ bool test() { return test(arguments()); }
 
 std::optional<QString> value(const QString& flag) { return value(arguments(), flag); }
 
+bool has(const QString& flag) { return arguments().contains(flag); }
+
 bool test(const QStringList& arguments) { return arguments.contains(QStringLiteral("--test")); }
 
 std::optional<QString> value(const QStringList& arguments, const QString& flag) {

@@ -15,6 +15,8 @@ const QStringList& arguments();
 bool test();
 // The argument after `flag`, if the flag is there with one.
 std::optional<QString> value(const QString& flag);
+// Whether the switch `flag` ("--timing", "--demo") is on the command line.
+bool has(const QString& flag);
 
 // The same read from other arguments (another copy's, a test's).
 bool test(const QStringList& arguments);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "UpdateFixture.h"
+#include "common/ScopedEnv.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "update/Seal.h"
@@ -63,7 +64,7 @@ TEST_F(SealTest, TheBundleTheScriptMakesIsAcceptedWithItsKeyOnly) {
 // accepted, and the refusal says why.
 TEST_F(SealTest, WithoutItsModuleNothingIsAccepted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  qputenv("ZARURUZ_MEDIA", QFile::encodeName(scratch.path() + QStringLiteral("/no-modules")));
+  const ScopedEnv modules("ZARURUZ_MEDIA", QFile::encodeName(scratch.path() + QStringLiteral("/no-modules")));
   EXPECT_EXIT(
       {
         const auto said = Seal::check(made, Updater::trustedKey(), id);
@@ -75,7 +76,6 @@ TEST_F(SealTest, WithoutItsModuleNothingIsAccepted) {
       ::testing::AllOf(
           ::testing::HasSubstr("no signature module"),
           ::testing::HasSubstr("said It cannot be checked: the signature module is missing.\nsigned 0\n")));
-  qunsetenv("ZARURUZ_MEDIA");
 }
 
 TEST_F(SealTest, EveryChangeAfterSigningIsRefused) {
