@@ -231,12 +231,24 @@ std::vector<Item> subfolders(const QString& folder) {
     candidates.emplace_back(n);
   }
   const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
-  for (const QByteArray& name : candidates) {
+  std::vector<QByteArray> kept;
+  kept.reserve(candidates.size());
+  for (QByteArray& name : candidates) {
     if (!visibleName(Fs::decodeName(name), showing)) continue;
     if (hidden && hidden->count(name)) continue;
-    auto item = Item::init(Fs::decodeName(child(dir, name)));
-    if (item && item->kind == Kind::folder) out.push_back(std::move(*item));
+    kept.push_back(std::move(name));
   }
+  // Examined relative to the open folder and in chunks side by side, as a listing is: a
+  // column of 5,000 sibling folders waited for them one path at a time.
+  const std::size_t n = kept.size();
+  std::vector<std::optional<Item>> cells(n);
+  Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
+    const std::size_t end = std::min(n, (k + 1) * chunk);
+    for (std::size_t i = k * chunk; i < end; ++i)
+      cells[i] = Item::initAt(open.fd(), kept[i], Fs::decodeName(child(dir, kept[i])));
+  });
+  for (std::optional<Item>& item : cells)
+    if (item && item->kind == Kind::folder) out.push_back(std::move(*item));
   sortByName(out);
   return out;
 }

@@ -80,9 +80,16 @@ std::vector<Item> SortBy::sort(std::vector<Item> items, const std::vector<std::s
     for (const Item& item : items) names.push_back(item.name);
     Collation::order(names, {}, &ranks);
   }
+  // A path is only compared between equal names, so only items whose name rank is shared get
+  // one; the extension only for the type order. Building 45,000 paths was half the sort.
+  std::vector<unsigned char> shared(*std::max_element(ranks.begin(), ranks.end()) + 1, 0);
+  for (std::size_t r : ranks)
+    if (shared[r] < 2) ++shared[r];
+  const bool byType = value == type;
   std::vector<Facts> facts(n);
   for (std::size_t i = 0; i < n; ++i)
-    facts[i] = {minutes(items[i]), items[i].size, items[i].ext(), Fs::encodeName(items[i].path()), ranks[i]};
+    facts[i] = {minutes(items[i]), items[i].size, byType ? items[i].ext() : QString(),
+                shared[ranks[i]] > 1 ? Fs::encodeName(items[i].path()) : QByteArray(), ranks[i]};
   std::vector<std::size_t> idx(n);
   std::iota(idx.begin(), idx.end(), std::size_t(0));
   auto nameThenPath = [&](const Facts& a, const Facts& b) {

@@ -58,16 +58,37 @@ ListGeometry::Measure::Measure(double textSize)
       digits(Theme::digits(textSize, Theme::Weight::regular)),
       digitsBold(Theme::digits(textSize, Theme::Weight::semibold)) {}
 
+namespace {
+
+// Bounds what a kept measure remembers over a long session of many folders.
+constexpr qsizetype mostRemembered = 50000;
+
+template <typename Key, typename Measured>
+double remembered(QHash<Key, double>& widths, const Key& key, Measured measured) {
+  if (auto it = widths.constFind(key); it != widths.constEnd()) return *it;
+  if (widths.size() >= mostRemembered) widths.clear();
+  const double w = measured();
+  widths.insert(key, w);
+  return w;
+}
+
+}  // namespace
+
 double ListGeometry::Measure::title(const ListRow& row, const QString& text) const {
-  if (row.style == Style::header) return header.horizontalAdvance(text);
-  if (row.style == Style::bold || row.style == Style::accent) return semibold.horizontalAdvance(text);
-  return regular.horizontalAdvance(text);
+  if (row.style == Style::header) return remembered(widths_[2], text, [&] { return header.horizontalAdvance(text); });
+  if (row.style == Style::bold || row.style == Style::accent)
+    return remembered(widths_[1], text, [&] { return semibold.horizontalAdvance(text); });
+  return remembered(widths_[0], text, [&] { return regular.horizontalAdvance(text); });
 }
 
 double ListGeometry::Measure::count(const ListRow& row) const {
   if (!row.count) return 0;
-  const QString text = QString::number(*row.count);
-  return row.style == Style::accent ? digitsBold.horizontalAdvance(text) : digits.horizontalAdvance(text);
+  const int n = *row.count;
+  const bool bold = row.style == Style::accent;
+  return remembered(countWidths_[bold ? 1 : 0], n, [&] {
+    const QString text = QString::number(n);
+    return bold ? digitsBold.horizontalAdvance(text) : digits.horizontalAdvance(text);
+  });
 }
 
 double ListGeometry::needed(const ListRow& row, int chars, double inset, double textSize) {

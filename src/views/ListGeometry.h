@@ -3,6 +3,7 @@
 // Drawing, measuring, tool tips and inline rename all place a row by this one rule.
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
 
@@ -31,7 +32,8 @@ struct ListGeometry {
   // Whether a press at x on the row hits its disclosure zone (closed or open rows only).
   static bool inToggleZone(const ListRow& row, const QRectF& r, double x);
   // Text widths in a list's fonts, measured with metrics made once (measuring thousands of
-  // rows otherwise spends its time making fonts).
+  // rows otherwise spends its time making fonts) and each text shaped once while the measure
+  // is kept (a column of 5,000 folders is measured again whenever its counts arrive).
   struct Measure {
     explicit Measure(double textSize);
     double title(const ListRow& row, const QString& text) const;
@@ -39,6 +41,8 @@ struct ListGeometry {
 
   private:
     QFontMetricsF regular, semibold, header, digits, digitsBold;
+    mutable QHash<QString, double> widths_[3];   // per title font: regular, semibold, header
+    mutable QHash<int, double> countWidths_[2];  // per count font: regular, semibold
   };
 
   // The width the row needs to show the first `chars` characters of its title, in a list

@@ -152,7 +152,12 @@ std::optional<int> ListView::index(const QPointF& point) const {
 
 double ListView::neededWidth(int chars) const {
   double best = 0;
-  const ListGeometry::Measure measure(textSize);
+  // Kept while the text size stays, so titles measured once are not shaped again.
+  if (!measure_ || measuredSize_ != textSize) {
+    measure_ = std::make_unique<ListGeometry::Measure>(textSize);
+    measuredSize_ = textSize;
+  }
+  const ListGeometry::Measure& measure = *measure_;
   for (const ListRow& row : rows_) {
     if (row.style == Style::header || row.style == Style::rule) continue;
     best = std::max(best, ListGeometry::needed(row, chars, inset, textSize, measure));
@@ -310,6 +315,8 @@ QString ListView::tipAt(const QPointF& point) const {
 }
 
 bool ListView::event(QEvent* event) {
+  // New fonts measure anew.
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) measure_.reset();
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
     const QString tip = tipAt(help->pos());

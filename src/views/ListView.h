@@ -13,10 +13,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "views/DragInfo.h"
+#include "views/ListGeometry.h"
 #include "views/ListRow.h"
 
 #include "kit/NameField.h"
@@ -164,4 +166,6 @@ private:
   std::optional<QString> editRow_;
   std::vector<int> kids_;  // accessibility ids of the rows' elements, built on demand
   bool kidsBuilt_ = false;
+  mutable std::unique_ptr<ListGeometry::Measure> measure_;  // of neededWidth, made on first use
+  mutable double measuredSize_ = 0;
 };

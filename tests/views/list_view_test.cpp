@@ -332,6 +332,22 @@ TEST(ListView, MeasuresSpaceRowsButNotHeadersOrRules) {
   EXPECT_GT(list.neededWidth(30), 10 + 10 + 4 + 10 + 10 + 22 + 18 + 5 + 8);
 }
 
+TEST(ListView, RememberedWidthsFollowTheTextSizeAndTheFont) {
+  ListView list;
+  const QString title = QStringLiteral("Shoot 2024 Wedding");
+  list.setRows({ListRow{.id = "a", .title = title, .count = 7}});
+  const double plain = list.neededWidth(30);
+  list.setRows({ListRow{.id = "a", .title = title, .style = Style::accent, .count = 7}});
+  const double bold = list.neededWidth(30);
+  EXPECT_GT(bold, plain);  // semibold is wider, though the same text was measured before
+  list.setRows({ListRow{.id = "a", .title = title, .count = 7000}});
+  EXPECT_GT(list.neededWidth(30), plain);
+  list.setRows({ListRow{.id = "a", .title = title, .count = 7}});
+  EXPECT_DOUBLE_EQ(list.neededWidth(30), plain);
+  list.textSize *= 2;
+  EXPECT_GT(list.neededWidth(30), plain + 50);
+}
+
 TEST(ListView, RenameSelectsTheBaseOfTheName) {
   const std::vector<std::tuple<QString, bool, int>> cases{
       {"photo.final.jpg", false, 11}, {"backup.tar.gz", false, 6}, {"backup.TAR.XZ", false, 6}, {"notes", false, 5},
