@@ -258,8 +258,10 @@ Browser::State Browser::state() const {
   State s;
   s.place = place_;
   s.search = search;
-  s.listing = listing;
-  s.media = media;
+  s.listedFiles = listing.files.size();
+  s.listedMedia = listing.media.size();
+  s.problem = listing.problem;
+  s.media = media.size();
   s.inside = inside;
   s.filter = filter;
   s.only = only;
@@ -272,6 +274,7 @@ Browser::State Browser::state() const {
   s.watcher = loader_->watcher();
   s.lateReload = loader_->lateReloadPending();
   s.selection = *chosen_;
+  s.visits = visits_;
   return s;
 }
 

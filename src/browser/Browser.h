@@ -97,9 +97,13 @@ public:
   // self-check harness). Parts of the pane add what they keep.
   struct State {
     Place place;
-    QString search;                          // the active search; empty means none
-    Listing::Result listing;                 // the last listing that arrived
-    std::vector<Item> media;                 // what the gallery draws from, in drawing order
+    QString search;  // the active search; empty means none
+    // Of the last listing that arrived: counted, not copied, since a snapshot may be taken
+    // often on a folder of tens of thousands of items.
+    std::size_t listedFiles = 0;
+    std::size_t listedMedia = 0;
+    std::optional<QString> problem;          // why the place could not be listed
+    std::size_t media = 0;                   // what the gallery draws from
     bool inside = false;                     // newest-media mode
     int filter = 0;                          // 0 all, 1 pictures, 2 videos
     std::optional<QString> only;             // the chosen type tab
@@ -112,6 +116,7 @@ public:
     const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
     bool lateReload = false;                 // a delayed newest-media reload is pending
     Selection selection;                     // the gallery's or the file list's choice, and what follows a load
+    Navigation::History<Place> visits;       // Back and Forward
   };
 
   // What the pane is given to work with; the defaults are the real ones.
@@ -143,7 +148,6 @@ public:
   static const std::vector<Browser*>& all();
   static Queues::Serial& work();  // "redave-rodaza.actions"
   static History& history();
-  static QString real(const QString& path);
 
   // ---- small computed members ----
   const Place& place() const { return place_; }
@@ -172,29 +176,21 @@ public:
   void logTimings();
 
   // ---- navigation (BrowserGo.cpp) ----
-  const Navigation::History<Place>& visits() const { return visits_; }
   // chooseAfter: the paths the new place's first listing chooses.
   void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
   void goBack(QObject* sender = nullptr);
   void goForward(QObject* sender = nullptr);
   void goUp(QObject* sender = nullptr);
-  void newWindow(const Place& place);  // `Browser.new`: through the window that holds the pane
   void newFolder(QObject* sender = nullptr);
 
   // ---- loading and watching (BrowserLoad.cpp) ----
   void load(bool keep);
-  void timing(const QString& text);
   void changed(const QStringList& paths);
 
   // ---- gallery contents (BrowserDraw.cpp) ----
   QMenu* sortMenu();
-  // The gallery's selection changed: it takes the pane's selection when it chose something
-  // or already held it, and the info panel and Quick Look follow.
-  void selectionChanged();
-  std::optional<Draw::Ground> groundOf(const Item& item) const;
 
   // ---- pane layout (BrowserLayout.cpp) ----
-  void layoutMain();
   void showSide(bool show, bool save);
   void showRail(bool show, bool save);
   void showInfo(bool show, bool save);
@@ -203,12 +199,10 @@ public:
   void hideInfo();
   QSizeF least() const;
   bool sideHidden() const;
-  void redrawAll();
   QString debugFrames() const;
 
   // ---- top bar (BrowserBar.cpp) ----
   void drawBar();
-  static QString diskName();
 
   // ---- view commands and search (BrowserView.cpp) ----
   void toggleInfo(QObject* sender = nullptr);
@@ -220,12 +214,8 @@ public:
   void smaller(QObject* sender = nullptr);
   void find(QObject* sender = nullptr);
   void slid();
-  void searched();
   void textChanged(const QString& text);  // the search field's text changed
-  bool searchKey(QKeyEvent* event);       // the search field's command keys; true when handled
   void look(const QString& text);
-  // The picture height stored under "height", within 90 to 900 (262 when missing).
-  static double storedHeight();
   // The slider position for a height, and back.
   static double sliderFor(double height);
   static double heightFor(double slider);
@@ -234,28 +224,18 @@ public:
   FolderColumn& column() const { return *column_; }
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
-  void drawSide();
-  void sideChanged();
-  void sideClick(const ListRow& row);
   QMenu* sideMenu(const std::optional<ListRow>& row);
-  bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
 
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
   void drawFiles();
-  void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   bool fileKey(QKeyEvent* event);
   // The file list takes the selection with these paths (the gallery lets go of its tiles).
   void chooseFiles(const QSet<QString>& paths);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
-  // The user chose in the gallery: a choice pending for the next listing no longer applies.
-  void forgetAfterLoad();
 
   // ---- action road (BrowserRoad.cpp, commands) ----
   std::vector<Item> subject() const;
-  // The next listing chooses these items (when they lie in the shown folder).
-  void chooseAfterLoad(const std::vector<QUrl>& urls);
-  void moved(const std::vector<Moved>& moves);
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
@@ -288,7 +268,6 @@ public:
   std::vector<QUrl> pasteURLs() const;
   void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
   bool take(const DragInfo& info, const QUrl& folder);
-  bool takePromises(const DragInfo& info, const QUrl& folder);
 
   // ---- renaming (BrowserRename.cpp, commands) ----
   void renameSelection(QObject* sender = nullptr);
@@ -302,8 +281,6 @@ public:
   QMenu* tagMenu();
   QAction* colourMenu(const QUrl& folder);
   void setColour(std::optional<int> colour, const QUrl& folder);
-  void applyTint();
-  void coloursChanged();
   void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
@@ -324,6 +301,46 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // shared statics
+  static QString real(const QString& path);
+  // navigation (BrowserGo.cpp)
+  void newWindow(const Place& place);  // `Browser.new`: through the window that holds the pane
+  // loading and watching (BrowserLoad.cpp)
+  void timing(const QString& text);
+  // gallery contents (BrowserDraw.cpp)
+  // The gallery's selection changed: it takes the pane's selection when it chose something
+  // or already held it, and the info panel and Quick Look follow.
+  void selectionChanged();
+  std::optional<Draw::Ground> groundOf(const Item& item) const;
+  // pane layout (BrowserLayout.cpp)
+  void layoutMain();
+  void redrawAll();
+  // top bar (BrowserBar.cpp)
+  static QString diskName();
+  // view commands and search (BrowserView.cpp)
+  void searched();
+  bool searchKey(QKeyEvent* event);  // the search field's command keys; true when handled
+  // The picture height stored under "height", within 90 to 900 (262 when missing).
+  static double storedHeight();
+  // sidebar (BrowserSide.cpp, lists)
+  void drawSide();
+  void sideChanged();
+  void sideClick(const ListRow& row);
+  bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
+  // file list and selection (BrowserFiles.cpp, lists)
+  void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
+  // The user chose in the gallery: a choice pending for the next listing no longer applies.
+  void forgetAfterLoad();
+  // action road (BrowserRoad.cpp, commands)
+  // The next listing chooses these items (when they lie in the shown folder).
+  void chooseAfterLoad(const std::vector<QUrl>& urls);
+  void moved(const std::vector<Moved>& moves);
+  // copy, paste and drop landing (BrowserPaste.cpp, commands)
+  bool takePromises(const DragInfo& info, const QUrl& folder);
+  // tags, folder colours and tint (BrowserTags.cpp, commands)
+  void applyTint();
+  void coloursChanged();
+
   // Wiring of the views' closures, one per owner of that behaviour.
   void wireSide();    // lists
   void makeColumn();  // lists
@@ -340,6 +357,8 @@ private:
   void settle();
   void clearShown();  // empties the gallery, file list and info panel of the place left
   // gallery contents
+  // The stored "sort" text; none when the setting is missing or not text.
+  static std::optional<QString> storedSort();
   void draw(bool keep);
   void setFilter(int filter, std::optional<QString> type);
   void showChoice();

@@ -12,15 +12,11 @@
 #include "thumbs/Thumbs.h"
 #include "platform/Pace.h"
 
-namespace {
-
-std::optional<QString> storedSort() {
+std::optional<QString> Browser::storedSort() {
   const QVariant v = Prefs::store().value(QStringLiteral("sort"));
   if (v.typeId() != QMetaType::QString) return std::nullopt;
   return v.toString();
 }
-
-}  // namespace
 
 void Browser::draw(bool keep) {
   Contents::In in;

@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "browser/Browser.h"
-#include "files/Prefs.h"
 #include "files/Spotlight.h"
 #include "kit/ToolsView.h"
 #include "platform/Session.h"
@@ -11,12 +10,6 @@
 namespace {
 
 bool timed() { return Session::has(QStringLiteral("--timing")); }
-
-std::optional<QString> storedSort() {
-  const QVariant v = Prefs::store().value(QStringLiteral("sort"));
-  if (v.typeId() != QMetaType::QString) return std::nullopt;
-  return v.toString();
-}
 
 // Item equality (items keep their keys, so this compares no URLs).
 bool same(const std::vector<Item>& a, const std::vector<Item>& b) { return a == b; }

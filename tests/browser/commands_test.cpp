@@ -575,7 +575,7 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     ASSERT_TRUE(
         road::waitFor([&] { return beside.state().arrived && beside.state().selection.afterLoad().isEmpty(); }));
     EXPECT_EQ(names(beside.selection()), (QStringList{"a.txt", "b.txt"}));
-    EXPECT_TRUE(beside.visits().past().empty());  // no history recorded for it
+    EXPECT_TRUE(beside.state().visits.past().empty());  // no history recorded for it
     host.added.reset();
   }
 }

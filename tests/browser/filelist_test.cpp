@@ -21,7 +21,7 @@ QStringList chosen(const Browser& b) {
 TEST(Files, ChoosingRows) {
   Tree t({"p/f/0.txt", "p/f/1.txt", "p/f/2.txt", "p/f/3.txt", "p/f/4.txt", "p/f/5.txt", "p/f/6.txt"});
   auto b = pane(t.at("p/f"));
-  ASSERT_TRUE(waitFor([&] { return b->state().listing.files.size() == 7; }));
+  ASSERT_TRUE(waitFor([&] { return b->state().listedFiles == 7; }));
   // With every kind shown and no type tab the gallery shows the files: no rows at all.
   b->drawFiles();
   EXPECT_TRUE(b->files()->list()->rows().empty());
@@ -58,7 +58,7 @@ TEST(Files, ChoosingRows) {
 TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
   Tree t({"p/f/a.txt", "p/f/b.txt", "p/f/c.txt"});
   auto b = pane(t.at("p/f"));
-  ASSERT_TRUE(waitFor([&] { return b->state().listing.files.size() == 3; }));
+  ASSERT_TRUE(waitFor([&] { return b->state().listedFiles == 3; }));
   b->showPictures();
   ListView* list = b->files()->list();
   auto row = [&](const char* n) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/") + n)))]; };

@@ -65,7 +65,7 @@ TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
   Queues::userInitiated()->waitForDone();
   QApplication::processEvents();
   EXPECT_EQ(b->state().place.url().toLocalFile(), path("fast"));
-  EXPECT_TRUE(b->state().media.empty());
+  EXPECT_EQ(b->state().media, 0u);
   EXPECT_EQ(said(b), "This folder is empty.");
 }
 
@@ -109,7 +109,7 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
     }));
     arrive(b);
     EXPECT_EQ(seen, c.looking) << c.held << c.keep;
-    EXPECT_EQ(b->state().media.size(), 2u);
+    EXPECT_EQ(b->state().media, 2u);
     EXPECT_NE(said(b), "Looking…");
   }
 }
@@ -165,7 +165,7 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   hold->held = false;
   // The fresh listing arrives, then the reload asked for meanwhile.
   ASSERT_TRUE(Wait::until([&] { return b->state().arrivals >= arrivals + 2 && b->idle(); }));
-  EXPECT_EQ(b->state().media.size(), 2u);
+  EXPECT_EQ(b->state().media, 2u);
   EXPECT_EQ(b->gallery()->items.size(), 2u);
   EXPECT_NE(said(b), "Looking…");
 }
@@ -176,7 +176,7 @@ TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {
   pictures(path("top/two"), 1);
   Browser* b = pane(folder("top"));
   EXPECT_TRUE(b->state().inside);
-  EXPECT_EQ(b->state().media.size(), 3u);
+  EXPECT_EQ(b->state().media, 3u);
   EXPECT_TRUE(Wait::until([&] { return b->gallery()->headline->text() == "Newest from inside these folders"; }));
   // A search in the same folder is no newest-media listing.
   b->look("p0");
@@ -202,7 +202,7 @@ TEST_F(PaneTest, AReloadThatFindsTheFolderGoneSaysSo) {
   b->load(true);
   arrive(b);
   ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }));
-  EXPECT_TRUE(b->state().listing.problem);
+  EXPECT_TRUE(b->state().problem);
 }
 
 TEST_F(PaneTest, TheWatcherWatchesTheParentExceptBelowTheTopFolders) {
@@ -247,8 +247,7 @@ TEST_F(PaneTest, ChangesReloadTheShownFolderInPlaceAndSiblingsOnlyTouchTheColumn
   // A real change on disk arrives through the watcher.
   arrivals = b->state().arrivals;
   touch({"a/shown/new.txt"});
-  ASSERT_TRUE(
-      Wait::until([&] { return b->state().arrivals > arrivals && b->state().listing.files.size() == 1; }, 15000));
+  ASSERT_TRUE(Wait::until([&] { return b->state().arrivals > arrivals && b->state().listedFiles == 1; }, 15000));
   // Tags and Recents are not watched.
   b->go(Place::recents());
   EXPECT_FALSE(b->state().watcher);

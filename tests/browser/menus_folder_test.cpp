@@ -26,13 +26,13 @@ TEST(MenusFolderPicks, BinningTheShownFolderFirstLeavesIt) {
   Browser& pane = rig.open(rig.at("Shoot/Day 1"));
   const std::optional<Item> shoot = Item::init(rig.at("Shoot"));
   ASSERT_TRUE(shoot);
-  const size_t backBefore = pane.visits().past().size();
+  const size_t backBefore = pane.state().visits.past().size();
   std::unique_ptr<QMenu> menu(pane.folderMenu(*shoot, false));
   choose(menu.get(), "Move to Bin");
   rig.settle();
   ASSERT_TRUE(pane.folder());
   EXPECT_EQ(pane.folder()->toLocalFile(), rig.work());
-  EXPECT_EQ(pane.visits().past().size(), backBefore);  // no history entry for the step out
+  EXPECT_EQ(pane.state().visits.past().size(), backBefore);  // no history entry for the step out
   EXPECT_EQ(rig.tree(), QStringList());
   EXPECT_TRUE(QFileInfo::exists(rig.bin() + "/Shoot/Day 1/a.jpg"));
 }

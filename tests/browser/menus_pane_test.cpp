@@ -58,9 +58,9 @@ struct MenusPane : ::testing::Test {
     pane->view()->resize(1400, 900);
     pane->view()->show();
     const bool filled = waitFor([&] { return pane->idle() && pane->gallery()->items.size() >= 3; });
-    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery()->items.size()
+    ASSERT_TRUE(filled) << pane->state().listedMedia << " media, " << pane->gallery()->items.size()
                         << " shown, arrived " << pane->state().arrived << " "
-                        << pane->state().listing.problem.value_or("").toStdString();
+                        << pane->state().problem.value_or("").toStdString();
   }
   void TearDown() override {
     if (QuickLook* look = QuickLook::existing()) look->orderOut();

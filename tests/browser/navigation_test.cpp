@@ -27,14 +27,14 @@ QStringList shown(const std::vector<Place>& list) {
 TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   dirs({"a", "b"});
   Browser* b = pane(folder("a"));
-  EXPECT_TRUE(b->visits().past().empty());  // the first place is not recorded
+  EXPECT_TRUE(b->state().visits.past().empty());  // the first place is not recorded
   EXPECT_FALSE(b->bar()->back->enabled());
   CountingHost host;
   b->attach(&host);
 
   b->go(folder("b"));
   arrive(b);
-  EXPECT_EQ(shown(b->visits().past()), QStringList({path("a")}));
+  EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("a")}));
   EXPECT_TRUE(b->bar()->back->enabled());
   EXPECT_EQ(host.saves, 1);
   EXPECT_TRUE(b->column().expanded().contains(path("b")));
@@ -43,7 +43,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   // The folder already shown: no record, but a reload.
   const int turn = b->state().turn;
   b->go(folder("b"));
-  EXPECT_EQ(b->visits().past().size(), 1u);
+  EXPECT_EQ(b->state().visits.past().size(), 1u);
   EXPECT_GT(b->state().turn, turn);
   arrive(b);
 
@@ -51,7 +51,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   b->look("x");
   EXPECT_EQ(titles(b).last(), "Search: x");
   b->go(folder("b"));
-  EXPECT_EQ(shown(b->visits().past()), QStringList({path("a"), path("b")}));
+  EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("a"), path("b")}));
   EXPECT_TRUE(b->state().search.isEmpty());
   EXPECT_TRUE(b->bar()->search->text().isEmpty());
   arrive(b);
@@ -68,16 +68,16 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
 TEST_F(PaneTest, TheBackHistoryKeepsTheLast200Places) {
   Browser* b = pane(folder(""));
   for (int i = 0; i < 201; ++i) b->go(Place::tag(QString::number(i)));
-  ASSERT_EQ(b->visits().past().size(), 200u);
+  ASSERT_EQ(b->state().visits.past().size(), 200u);
   // The very first place (the folder) is gone; the oldest left is tag 0.
-  EXPECT_EQ(shown(b->visits().past().front()), "tag:0");
-  EXPECT_EQ(shown(b->visits().past().back()), "tag:199");
+  EXPECT_EQ(shown(b->state().visits.past().front()), "tag:0");
+  EXPECT_EQ(shown(b->state().visits.past().back()), "tag:199");
   b->goBack();
   EXPECT_EQ(shown(b->state().place), "tag:199");
-  EXPECT_EQ(shown(b->visits().ahead()), QStringList({"tag:200"}));
+  EXPECT_EQ(shown(b->state().visits.ahead()), QStringList({"tag:200"}));
   // A recorded move empties the forward history.
   b->go(Place::recents());
-  EXPECT_TRUE(b->visits().ahead().empty());
+  EXPECT_TRUE(b->state().visits.ahead().empty());
   EXPECT_FALSE(b->bar()->forward->enabled());
   arrive(b);
 }
@@ -99,8 +99,8 @@ TEST_F(PaneTest, BackAndForwardReturnAndBackFirstEndsASearch) {
   arrive(b);
   b->goForward();
   EXPECT_EQ(shown(b->state().place), path("b"));
-  EXPECT_EQ(shown(b->visits().past()), QStringList({path("a")}));
-  EXPECT_TRUE(b->visits().ahead().empty());
+  EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("a")}));
+  EXPECT_TRUE(b->state().visits.ahead().empty());
   arrive(b);
   b->goForward();  // nothing ahead
   EXPECT_EQ(shown(b->state().place), path("b"));
@@ -137,14 +137,14 @@ TEST_F(PaneTest, UpGoesToTheParentAndChoosesTheFolderLeft) {
   b->goUp();
   EXPECT_EQ(shown(b->state().place), path("a"));
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a/b")}));
-  EXPECT_EQ(shown(b->visits().past()), QStringList({path("a/b")}));
+  EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("a/b")}));
   arrive(b);
   for (const Place& p : {Place::folder(QUrl::fromLocalFile("/")), Place::recents(), Place::tag("Red")}) {
     b->go(p, false);
-    const auto before = b->visits().past().size();
+    const auto before = b->state().visits.past().size();
     b->goUp();
     EXPECT_EQ(shown(b->state().place), shown(p));
-    EXPECT_EQ(b->visits().past().size(), before);
+    EXPECT_EQ(b->state().visits.past().size(), before);
   }
   arrive(b);
 }
@@ -156,7 +156,7 @@ TEST_F(PaneTest, AFolderReachedThroughALinkIsShownAndRecordedUnderItsRealPath) {
   EXPECT_EQ(shown(b->state().place), path("real/inner"));
   b->go(Place::folder(QUrl::fromLocalFile(path("link") + "/")));
   EXPECT_EQ(shown(b->state().place), path("real"));
-  EXPECT_EQ(shown(b->visits().past()), QStringList({path("real/inner")}));
+  EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("real/inner")}));
   arrive(b);
   // A path that cannot be resolved is kept as it was given.
   b->go(folder("gone"));

@@ -183,14 +183,14 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
       if (r.id == rig.at("shown")) return true;
     return false;
   }));
-  const size_t back = pane.visits().past().size();
+  const size_t back = pane.state().visits.past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
   commitRow(pane.column().folders()->list(), "renamed");
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
   EXPECT_EQ(pane.state().place.url(), QUrl::fromLocalFile(rig.at("renamed")));
-  EXPECT_EQ(pane.visits().past().size(), back);  // no new Back entry
+  EXPECT_EQ(pane.state().visits.past().size(), back);  // no new Back entry
 }
 
 // The field starts with what the rename counts as the name's base selected: a link to a

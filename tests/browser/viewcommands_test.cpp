@@ -104,7 +104,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   touch({"a/.secret.txt", "a/plain.txt"});
   Browser* one = pane(folder("a"));
   Browser* two = pane(folder("a"));
-  EXPECT_EQ(one->state().listing.files.size(), 1u);
+  EXPECT_EQ(one->state().listedFiles, 1u);
   EXPECT_EQ(one->column().counts().value(path("a")), 1);
   EXPECT_EQ(two->column().counts().value(path("a")), 1);
   one->toggleHidden();
@@ -114,8 +114,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_TRUE(two->column().counts().isEmpty());
   EXPECT_TRUE(one->state().arrived);  // in place: never "Looking…"
   EXPECT_TRUE(two->state().arrived);
-  ASSERT_TRUE(
-      Wait::until([&] { return one->state().listing.files.size() == 2 && two->state().listing.files.size() == 2; }));
+  ASSERT_TRUE(Wait::until([&] { return one->state().listedFiles == 2 && two->state().listedFiles == 2; }));
   // Counted again, with the hidden file.
   ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
   EXPECT_EQ(one->column().counts().value(path("a")), 2);
@@ -129,7 +128,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_FALSE(two->state().status);
   one->toggleHidden();
   ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }));
-  ASSERT_TRUE(Wait::until([&] { return two->state().listing.files.size() == 1; }));
+  ASSERT_TRUE(Wait::until([&] { return two->state().listedFiles == 1; }));
 }
 
 TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
