@@ -29,6 +29,7 @@
 #include "kit/BarView.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
+#include "platform/Session.h"
 #include "thumbs/Media.h"
 #include "update/Updater.h"
 
@@ -144,9 +145,7 @@ AppDelegate::~AppDelegate() {
 }
 
 std::optional<QString> AppDelegate::value(const QStringList& arguments, const QString& flag) {
-  const qsizetype i = arguments.indexOf(flag);
-  if (i < 0 || i + 1 >= arguments.size()) return std::nullopt;
-  return arguments.at(i + 1);
+  return Session::value(arguments, flag);
 }
 
 QStringList AppDelegate::paths(const QStringList& arguments, const QString& workingFolder) {

@@ -16,4 +16,10 @@ bool test();
 // The argument after `flag`, if the flag is there with one.
 std::optional<QString> value(const QString& flag);
 
+// The same read from other arguments (another copy's, a test's).
+bool test(const QStringList& arguments);
+std::optional<QString> value(const QStringList& arguments, const QString& flag);
+// The argument after `flag` in test mode only: switches that must never steer a user's copy.
+std::optional<QString> testValue(const QStringList& arguments, const QString& flag);
+
 }  // namespace Session

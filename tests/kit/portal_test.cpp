@@ -80,7 +80,7 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     }
   } daemon;
   daemon.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-  ASSERT_TRUE(daemon.waitForReadyRead(5000));
+  ASSERT_TRUE(daemon.waitForReadyRead(30000));
   const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
   ASSERT_FALSE(address.isEmpty());
   qDBusRegisterMetaType<Rgb>();

@@ -236,19 +236,18 @@ TEST(Made, ShowsTwelveDigitVersionsAsTheirDate) {
 
 TEST(Made, EveryBuildHasADateAndABundleSaysItsOwn) {
   QTemporaryDir d;
-  Updater::givenOwn = QUrl::fromLocalFile(d.path());
+  const QUrl own = QUrl::fromLocalFile(d.path());
   // A build run where it was built has no Info.plist: it tells the date it was made.
   const QDateTime built = QDateTime::fromString(QString::number(Updater::built()), QStringLiteral("yyyyMMddHHmm"));
   ASSERT_TRUE(built.isValid()) << Updater::built();
   EXPECT_GT(built, QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
   EXPECT_LT(built, QDateTime::currentDateTime().addDays(1));
-  EXPECT_EQ(Updater::made(), Updater::madeFrom(Updater::built()));
-  EXPECT_NE(Updater::made(), QStringLiteral("0"));
+  EXPECT_EQ(Updater::made(own), Updater::madeFrom(Updater::built()));
+  EXPECT_NE(Updater::made(own), QStringLiteral("0"));
   write(d.path() + "/Contents/Info.plist",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleVersion</key>"
         "<string>202612261405</string></dict></plist>");
-  EXPECT_EQ(Updater::made(), QStringLiteral("26 December 2026, 14:05"));
-  Updater::givenOwn.reset();
+  EXPECT_EQ(Updater::made(own), QStringLiteral("26 December 2026, 14:05"));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ struct Tiles {
   Tiles() { host.show(); }
   // A tile with a 300 x 200 picture area at (x, 20).
   TileView* tile(int x = 20, int w = 300, int h = 200) {
-    auto* t = new TileView(&host, scrubbers);
+    auto* t = new TileView(&host, engine.tiles(scrubbers));
     t->setFrame(QRect(x, 20, w, h + TileView::caption));
     t->setVisible(true);
     return t;
@@ -162,6 +162,32 @@ TEST(Tile, PictureRectangles) {
   EXPECT_EQ(t->pictureRect(), QRectF(22, 20, 256, 160));
 }
 
+TEST(Tile, TheBoxIsCutRoundAtItsFourCorners) {
+  Tiles s;
+  // A wide thumbnail leaves the box's own ground showing above and below it.
+  s.engine.sizes.insert(QStringLiteral("wide.jpg"), QSize(450, 200));
+  struct Case {
+    const char* name;
+    MediaInfo facts;
+  } cases[] = {{"fills.jpg", s.facts(3000, 2000)}, {"wide.jpg", s.facts(4500, 2000)}};
+  for (const Case& c : cases) {
+    TileView* t = s.tile();  // the box is 300 x 200 at (20, 20)
+    t->show(s.folder.item(c.name), c.facts, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return t->finished(); })) << c.name;
+    const QImage img = grabbed(s.host, QStringLiteral("corners-") + c.name);
+    const QColor ground = Theme::bg().in(&s.host);
+    for (const QPoint corner : {QPoint(20, 20), QPoint(319, 20), QPoint(20, 219), QPoint(319, 219)}) {
+      SCOPED_TRACE(testing::Message() << c.name << " corner " << corner.x() << "," << corner.y());
+      // The corner's own pixel shows the ground; four points along either edge the box is whole.
+      const int dx = corner.x() < 100 ? 4 : -4, dy = corner.y() < 100 ? 4 : -4;
+      EXPECT_LT(distance(img.pixelColor(corner), ground), 10);
+      EXPECT_GT(distance(img.pixelColor(corner + QPoint(dx, 0)), ground), 20);
+      EXPECT_GT(distance(img.pixelColor(corner + QPoint(0, dy)), ground), 20);
+    }
+    delete t;
+  }
+}
+
 TEST(Tile, AReusedTileDropsTheLoadOfItsOldItem) {
   Tiles s;
   s.engine.sizes.insert("first.jpg", QSize(300, 100));
@@ -231,7 +257,7 @@ TEST(Tile, AReusedTileCancelsItsQueuedRequestSoThatPictureIsNeverRendered) {
 
 TEST(Tile, ANarrowTileAsksForNothingUntilWidened) {
   Tiles s;
-  auto* t = new TileView(&s.host);
+  auto* t = new TileView(&s.host, s.engine.tiles());
   t->setFrame(QRect(0, 0, 4, 100));
   t->show(s.folder.item("narrow.jpg"), std::nullopt, std::nullopt);
   EXPECT_FALSE(t->loading());
