@@ -12,6 +12,7 @@
 #include "app/AppDelegate.h"
 #include "app/Handover.h"
 #include "checks/Checks.h"
+#include "kit/Theme.h"
 #include "platform/Fs.h"
 #include "platform/Session.h"
 #include "thumbs/Media.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The icon theme's index is read beside the rest of launching too; the first window waits
+  // for it.
+  std::jthread icons(&Theme::readIconTheme);
   // The media libraries load after the first paint, not before it.
   Media::holdUntilPainted();
   Handover handover;
@@ -88,8 +92,9 @@ int main(int argc, char** argv) {
   };
   handover.listen(name);
 
-  QTimer::singleShot(0, &delegate, [&delegate, &fonts, paths] {
+  QTimer::singleShot(0, &delegate, [&delegate, &fonts, &icons, paths] {
     fonts.join();
+    icons.join();
     // Files named at launch arrive before launching has finished, so they replace the first
     // window.
     if (!paths.isEmpty()) {

@@ -516,6 +516,40 @@ QString iconKey(const QString& symbol, double size, const QColor& colour, double
   return symbol + '|' + decimal(size) + '|' + colour.name(QColor::HexArgb) + '|' + decimal(weight);
 }
 
+namespace {
+
+// Offscreen and bare sessions name no theme (or only hicolor); Adwaita's symbolic icons are
+// the ones the symbol names map to.
+void useIconTheme() {
+  static const bool searched = [] {
+    // Platforms without a desktop theme plugin (offscreen, bare X) search only Qt's
+    // resources; the freedesktop folders hold the themes.
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                                        QStandardPaths::LocateDirectory))
+      if (!paths.contains(dir)) paths << dir;
+    QIcon::setThemeSearchPaths(paths);
+    return true;
+  }();
+  (void)searched;
+  if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+    QIcon::setThemeName(QStringLiteral("Adwaita"));
+  if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+}
+
+}  // namespace
+
+void readIconTheme() {
+  if (!qApp) return;
+  useIconTheme();
+  // Finding one icon reads the theme's index and those it inherits from; an SVG file's icon
+  // loads the plugin that draws them (the file need not be there). Both stay for every icon
+  // after.
+  const QList<QSize> sizes = QIcon::fromTheme(iconName(QStringLiteral("photo"))).availableSizes();
+  const QIcon drawn(QStringLiteral("icon.svg"));
+  (void)sizes;
+}
+
 QPixmap icon(const QString& symbol, double size, const Colour& colour, double weight) {
   return icon(symbol, size, colour.now(), weight);
 }
@@ -529,22 +563,7 @@ QPixmap icon(const QString& symbol, double size, const QColor& colour, double we
   QPixmap out;
   const QString name = iconName(symbol);
   if (!name.isEmpty() && size > 0 && qApp) {
-    // Offscreen and bare sessions name no theme (or only hicolor); Adwaita's symbolic icons
-    // are the ones the symbol names map to.
-    static const bool searched = [] {
-      // Platforms without a desktop theme plugin (offscreen, bare X) search only Qt's
-      // resources; the freedesktop folders hold the themes.
-      QStringList paths = QIcon::themeSearchPaths();
-      for (const QString& dir : QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                          QStandardPaths::LocateDirectory))
-        if (!paths.contains(dir)) paths << dir;
-      QIcon::setThemeSearchPaths(paths);
-      return true;
-    }();
-    (void)searched;
-    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
-      QIcon::setThemeName(QStringLiteral("Adwaita"));
-    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    useIconTheme();
     const QIcon themed = QIcon::fromTheme(name);
     if (!themed.isNull()) {
       const int side = int(std::ceil(size));

@@ -154,6 +154,10 @@ QPixmap icon(const QString& symbol, double size, const QColor& colour, double we
 QString iconKey(const QString& symbol, double size, const QColor& colour, double weight);
 // The symbol image cache; only grows.
 QHash<QString, QPixmap>& icons();
+// Reads the icon theme's index and loads the plugin that draws its icons, so that the first
+// icon() finds them. Safe on a thread of its own once the application object exists, as long
+// as nothing else uses icons meanwhile.
+void readIconTheme();
 // The freedesktop icon name standing for a symbol name, or "" when there is none.
 QString iconName(const QString& symbol);
 

@@ -6,8 +6,7 @@
 
 #include "kit/Theme.h"
 
-ListScroll::ListScroll(QWidget* parent)
-    : QScrollArea(parent), list_(new ListView), overlay_(new QScrollBar(Qt::Vertical, this)) {
+ListScroll::ListScroll(QWidget* parent) : QScrollArea(parent), list_(new ListView) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -19,30 +18,43 @@ ListScroll::ListScroll(QWidget* parent)
   setWidget(list_);
   list_->setAutoFillBackground(false);
 
-  // The overlay follows the area's own scroller both ways.
+  // The overlay follows the area's own scroller both ways, once it is there.
   QScrollBar* own = verticalScrollBar();
-  connect(own, &QScrollBar::rangeChanged, overlay_, [this](int lo, int hi) {
+  connect(own, &QScrollBar::rangeChanged, this, [this](int lo, int hi) {
+    if (!overlay_) return;
     overlay_->setRange(lo, hi);
     overlay_->setPageStep(verticalScrollBar()->pageStep());
     if (hi <= lo) overlay_->hide();
   });
-  connect(own, &QScrollBar::valueChanged, overlay_, [this](int v) {
-    overlay_->setValue(v);
+  connect(own, &QScrollBar::valueChanged, this, [this](int v) {
+    if (overlay_) overlay_->setValue(v);
     flash();
   });
-  connect(overlay_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  fade_.setSingleShot(true);
+  fade_.setInterval(900);
+  connect(&fade_, &QTimer::timeout, this, [this] {
+    if (overlay_ && !inside_ && !overlay_->isSliderDown()) overlay_->hide();
+  });
+  resize(0, 0);
+}
+
+QScrollBar* ListScroll::overlay() {
+  if (overlay_) return overlay_;
+  // Made when it first shows: its style sheet takes a while to read, and no first frame
+  // shows it.
+  overlay_ = new QScrollBar(Qt::Vertical, this);
+  overlay_->hide();
   overlay_->setStyleSheet(QStringLiteral(
       "QScrollBar:vertical { background: transparent; width: 7px; margin: 2px 1px 2px 0; }"
       "QScrollBar::handle:vertical { background: rgba(128,128,128,150); border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
-  overlay_->hide();
-  fade_.setSingleShot(true);
-  fade_.setInterval(900);
-  connect(&fade_, &QTimer::timeout, overlay_, [this] {
-    if (!inside_ && !overlay_->isSliderDown()) overlay_->hide();
-  });
-  resize(0, 0);
+  QScrollBar* own = verticalScrollBar();
+  overlay_->setRange(own->minimum(), own->maximum());
+  overlay_->setPageStep(own->pageStep());
+  overlay_->setValue(own->value());
+  connect(overlay_, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+  return overlay_;
 }
 
 void ListScroll::tile() {
@@ -52,6 +64,7 @@ void ListScroll::tile() {
 }
 
 void ListScroll::placeOverlay() {
+  if (!overlay_) return;
   overlay_->setGeometry(width() - 8, 0, 8, height());
   overlay_->raise();
 }
@@ -59,6 +72,7 @@ void ListScroll::placeOverlay() {
 void ListScroll::flash() {
   QScrollBar* own = verticalScrollBar();
   if (own->maximum() <= own->minimum()) return;
+  overlay();
   placeOverlay();
   overlay_->show();
   fade_.start();

@@ -14,8 +14,9 @@ public:
   explicit ListScroll(QWidget* parent = nullptr);
 
   ListView* list() const { return list_; }
-  // The scroller drawn over the list (the area's own one is never shown).
-  QScrollBar* overlay() const { return overlay_; }
+  // The scroller drawn over the list (the area's own one is never shown), made when first
+  // wanted.
+  QScrollBar* overlay();
 
 protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -29,7 +30,7 @@ private:
   void flash();
 
   ListView* list_;
-  QScrollBar* overlay_;
+  QScrollBar* overlay_ = nullptr;
   QTimer fade_;
   bool inside_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -441,4 +442,22 @@ TEST(ListScroll, KeepsTheListAsWideAsItsArea) {
   EXPECT_EQ(scroll.list()->height(), 177);
   scroll.resize(300, 500);
   EXPECT_EQ(scroll.list()->width(), scroll.viewport()->width());
+}
+
+// The scroller over the list is made when the list first scrolls, and follows the area's
+// own one both ways from then on.
+TEST(ListScroll, TheOverlayComesWithTheFirstScrollAndFollowsItBothWays) {
+  ListScroll scroll;
+  scroll.resize(220, 100);
+  scroll.list()->setRows(sample());
+  scroll.show();
+  QScrollBar* own = scroll.verticalScrollBar();
+  ASSERT_GT(own->maximum(), own->minimum());
+  own->setValue(40);
+  QScrollBar* overlay = scroll.overlay();
+  EXPECT_TRUE(overlay->isVisible());
+  EXPECT_EQ(overlay->maximum(), own->maximum());
+  EXPECT_EQ(overlay->value(), 40);
+  overlay->setValue(10);
+  EXPECT_EQ(own->value(), 10);
 }
