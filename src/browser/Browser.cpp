@@ -257,6 +257,7 @@ Browser::State Browser::state() const {
   s.place = place_;
   s.search = search;
   s.listing = listing;
+  s.listing.media = listedMedia();
   s.media = media;
   s.inside = inside;
   s.filter = filter;
