@@ -54,17 +54,17 @@ std::vector<ListRow> fileRows(int n, int chosen) {
 double repaintAfterClick(int n) {
   ListScroll scroll;
   scroll.resize(260, 800);
-  scroll.list->setRows(fileRows(n, -1));
-  scroll.list->click = [&](ListRow row, std::optional<Qt::KeyboardModifiers>) {
+  scroll.list()->setRows(fileRows(n, -1));
+  scroll.list()->click = [&](ListRow row, std::optional<Qt::KeyboardModifiers>) {
     const int i = row.id.section(' ', -1).section('.', 0, 0).toInt();
-    scroll.list->setRows(fileRows(n, i));
+    scroll.list()->setRows(fileRows(n, i));
   };
   scroll.show();
   QApplication::processEvents();
   std::vector<double> paints;
   for (int k = 0; k < 50; ++k) {
     const QPointF at(100, 13.5 + 27 * (k % 20));
-    click(scroll.list, at);
+    click(scroll.list(), at);
     QElapsedTimer paint;
     paint.start();
     scroll.viewport()->repaint();
@@ -89,7 +89,7 @@ double clickInFileList(int n, const QString& dir) {
   pane.showPictures();
   waitIdle();
   QApplication::processEvents();
-  ListView* list = pane.files->list;
+  ListView* list = pane.files()->list();
   const int first = 2;  // after the rule and the header
   if (int(list->rows().size()) != n + first) {
     std::fprintf(stderr, "the file list shows %zu rows, not %d\n", list->rows().size(), n + first);
@@ -101,7 +101,7 @@ double clickInFileList(int n, const QString& dir) {
     QElapsedTimer t;
     t.start();
     click(list, at);
-    pane.files->viewport()->repaint();
+    pane.files()->viewport()->repaint();
     wholes.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   return median(wholes);
@@ -114,7 +114,7 @@ double countsShown(const QString& shown) {
   t.start();
   Browser pane(Place::folder(QUrl::fromLocalFile(shown)), false);
   auto done = [&] {
-    const auto& rows = pane.column().folders()->list->rows();
+    const auto& rows = pane.column().folders()->list()->rows();
     if (rows.size() < 5000) return false;
     for (const ListRow& r : rows)
       if (!r.count) return false;

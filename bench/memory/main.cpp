@@ -125,11 +125,11 @@ int main(int argc, char** argv) {
                        [&pane](Browser* shown, const QString&) { pane = shown; });
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
-  if (!waitFor([&] { return pane && int(pane->gallery->items.size()) == count; }, 60000))
+  if (!waitFor([&] { return pane && int(pane->gallery()->items.size()) == count; }, 60000))
     qFatal("the folder of %d photographs did not open", count);
   QWidget* window = pane->window();
   window->resize(1440, 900);
-  Gallery* g = pane->gallery;
+  Gallery* g = pane->gallery();
   QScrollBar* bar = g->scroll->verticalScrollBar();
   waitFor([&] { return screenShown(*g); }, 30000);
   double afterOpen = statusMB("VmRSS");

@@ -503,7 +503,7 @@ void AppDelegate::popMenu(BarView* bar) {
   menus();
   for (Group* g : Group::opened())
     for (const auto& [id, pane] : g->browsers())
-      if (pane->bar == bar) g->activate(pane);
+      if (pane->bar() == bar) g->activate(pane);
   if (!buttonMenu_) {
     buttonMenu_ = new QMenu;
     buttonMenu_->setObjectName(QStringLiteral("main menu button"));

@@ -181,7 +181,7 @@ QRectF Group::bounds() const { return QRectF(board_->rect()); }
 void Group::showWindow() {
   window_->show();
   placeButtons();
-  if (active_) active_->gallery->view->setFocus();
+  if (active_) active_->gallery()->view->setFocus();
   QTimer::singleShot(0, this, [this] { placeButtons(); });
 }
 
@@ -194,7 +194,7 @@ void Group::attach(qint64 id, Browser* browser) {
   browser->view()->lower();
   browser->view()->show();
   // The swap handle reports to this group; the update button follows the updater.
-  BarView* bar = browser->bar;
+  BarView* bar = browser->bar();
   connect(bar->swap, &SwapHandle::dragged, this,
           [this, browser](const QPointF& global) { swapHover(browser, board_->mapFromGlobal(global)); });
   connect(bar->swap, &SwapHandle::dropped, this,
@@ -214,7 +214,7 @@ void Group::activate(Browser* browser) {
   showRing();
   if (window_) {
     QWidget* focus = window_->focusWidget();
-    if (!focus || !browser->view()->isAncestorOf(focus)) browser->gallery->view->setFocus();
+    if (!focus || !browser->view()->isAncestorOf(focus)) browser->gallery()->view->setFocus();
     // The active pane names the window after its place.
     browser->drawBar();
   }

@@ -38,7 +38,7 @@ void Group::place() {
     auto f = frames.find(id);
     if (f == frames.end()) continue;
     const double lead = topLeft && *topLeft == id ? 72 : 34;
-    browser->bar->setLead(browser->sideHidden() ? lead : 0);
+    browser->bar()->setLead(browser->sideHidden() ? lead : 0);
     browser->view()->setGeometry(f->second.toRect());
   }
   // With two or more panes their corners are rounded off.
@@ -73,7 +73,7 @@ void Group::place() {
     }
   }
 
-  for (const auto& [id, browser] : browsers_) browser->bar->showSwap(count > 1);
+  for (const auto& [id, browser] : browsers_) browser->bar()->showSwap(count > 1);
 
   // From back to front: pane views, corners, grips, close dots, ring, mark, plus buttons,
   // window buttons.

@@ -56,16 +56,16 @@ void Browser::PaneView::resizeEvent(QResizeEvent* event) {
 Browser::Browser(const Place& shown, std::optional<bool> info) : Browser(shown, info, Services()) {}
 
 Browser::Browser(const Place& shown, std::optional<bool> info, Services services)
-    : side(new ListScroll),
-      files(new ListScroll),
-      bar(new BarView),
-      gallery(new Gallery(nullptr, chosen_)),
-      panel(new InfoPanel),
-      sidePanel(new Panel(Theme::side())),
-      root(new SplitView),
-      main(new QWidget),
-      split(new SplitView),
-      sideHide(
+    : side_(new ListScroll),
+      files_(new ListScroll),
+      bar_(new BarView),
+      gallery_(new Gallery(nullptr, chosen_)),
+      panel_(new InfoPanel),
+      sidePanel_(new Panel(Theme::side())),
+      root_(new SplitView),
+      main_(new QWidget),
+      split_(new SplitView),
+      sideHide_(
           new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt, {})),
       loader_(std::make_unique<Loader>(std::move(services.lister))),
       place_(Place::folder(QUrl::fromLocalFile(QDir::homePath()))) {
@@ -81,95 +81,95 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   view_->installEventFilter(this);
 
   // The outer split fills the pane: sidebar panel, main area.
-  root->setParent(view_);
-  view_->fill = root;
-  root->setGeometry(view_->rect());
-  sidePanel->movesWindow = true;
-  sidePanel->lineRight = false;
-  side->setParent(sidePanel);
-  sideHide->setParent(sidePanel);
-  root->setArranged({sidePanel, main});
+  root_->setParent(view_);
+  view_->fill = root_;
+  root_->setGeometry(view_->rect());
+  sidePanel_->movesWindow = true;
+  sidePanel_->lineRight = false;
+  side_->setParent(sidePanel_);
+  sideHide_->setParent(sidePanel_);
+  root_->setArranged({sidePanel_, main_});
 
   // The inner split: folder column, gallery, info panel; the main area holds it under the bar.
   makeColumn();
-  split->setArranged({column_->view(), gallery, panel});
-  bar->setParent(main);
-  split->setParent(main);
+  split_->setArranged({column_->view(), gallery_, panel_});
+  bar_->setParent(main_);
+  split_->setParent(main_);
 
   // Only the main area and the gallery give way when the pane changes width.
-  root->adjusts = [self](QWidget* area) { return self && area == self->main; };
-  split->adjusts = [self](QWidget* area) { return self && area == self->gallery; };
-  root->minCoordinate = [](int) { return 170.0; };
-  root->maxCoordinate = [](int) { return 340.0; };
-  split->minCoordinate = [self](int divider) {
+  root_->adjusts = [self](QWidget* area) { return self && area == self->main_; };
+  split_->adjusts = [self](QWidget* area) { return self && area == self->gallery_; };
+  root_->minCoordinate = [](int) { return 170.0; };
+  root_->maxCoordinate = [](int) { return 340.0; };
+  split_->minCoordinate = [self](int divider) {
     if (!self) return 0.0;
-    return divider == 0 ? 180.0 : double(self->split->width()) - 420;
+    return divider == 0 ? 180.0 : double(self->split_->width()) - 420;
   };
-  split->maxCoordinate = [self](int divider) {
+  split_->maxCoordinate = [self](int divider) {
     if (!self) return 0.0;
-    return divider == 0 ? 460.0 : double(self->split->width()) - 240;
+    return divider == 0 ? 460.0 : double(self->split_->width()) - 240;
   };
-  root->resized = [self](std::optional<int> divider) {
-    if (self) self->dividerMoved(self->root, divider);
+  root_->resized = [self](std::optional<int> divider) {
+    if (self) self->dividerMoved(self->root_, divider);
   };
-  split->resized = [self](std::optional<int> divider) {
-    if (self) self->dividerMoved(self->split, divider);
+  split_->resized = [self](std::optional<int> divider) {
+    if (self) self->dividerMoved(self->split_, divider);
   };
 
-  side->list->textSize = 14.5;
-  side->list->top = 0;
+  side_->list()->textSize = 14.5;
+  side_->list()->top = 0;
   layoutMain();
 
   // First widths, then the stored divider places.
-  root->setWidthOf(0, 222);
-  split->setWidthOf(0, 252);
-  split->setWidthOf(2, 292);
-  root->adjustSubviews();
-  split->adjustSubviews();
-  root->setPosition(storedWidth("sideWidth", 222, 170, 340), 0);
-  split->setPosition(storedWidth("railWidth", 252, 180, 460), 0);
+  root_->setWidthOf(0, 222);
+  split_->setWidthOf(0, 252);
+  split_->setWidthOf(2, 292);
+  root_->adjustSubviews();
+  split_->adjustSubviews();
+  root_->setPosition(storedWidth("sideWidth", 222, 170, 340), 0);
+  split_->setPosition(storedWidth("railWidth", 252, 180, 460), 0);
 
   // The views' closures; each holds the pane weakly.
-  gallery->tools->showRail->press = [self] {
+  gallery_->tools->showRail->press = [self] {
     if (self) self->showRail(true, true);
   };
-  sideHide->press = [self] {
+  sideHide_->press = [self] {
     if (self) self->showSide(false, true);
   };
-  gallery->tools->showSide->press = [self] {
+  gallery_->tools->showSide->press = [self] {
     if (self) self->showSide(true, true);
   };
-  bar->back->press = [self] {
+  bar_->back->press = [self] {
     if (self) self->goBack();
   };
-  bar->forward->press = [self] {
+  bar_->forward->press = [self] {
     if (self) self->goForward();
   };
-  bar->info->press = [self] {
-    if (self) self->showInfo(self->panel->isHidden(), true);
+  bar_->info->press = [self] {
+    if (self) self->showInfo(self->panel_->isHidden(), true);
   };
-  bar->crumbs->go = [self](const QUrl& url) {
+  bar_->crumbs->go = [self](const QUrl& url) {
     if (self) self->go(Place::folder(url), true, {});
   };
-  connect(bar->search, &QLineEdit::textEdited, this, &Browser::textChanged);
-  bar->search->installEventFilter(this);
-  gallery->tools->seg->pick = [self](int index) {
+  connect(bar_->search, &QLineEdit::textEdited, this, &Browser::textChanged);
+  bar_->search->installEventFilter(this);
+  gallery_->tools->seg->pick = [self](int index) {
     if (self) self->setFilter(index, std::nullopt);
   };
-  gallery->tools->types->pick = [self](const QString& title) {
+  gallery_->tools->types->pick = [self](const QString& title) {
     if (!self) return;
     std::optional<QString> type = title;
     if (self->only && *self->only == title) type.reset();
     self->setFilter(0, type);
   };
-  gallery->tools->sort->press = [self] {
+  gallery_->tools->sort->press = [self] {
     if (!self) return;
     QMenu* menu = self->sortMenu();
-    IconButton* button = self->gallery->tools->sort;
+    IconButton* button = self->gallery_->tools->sort;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
   };
-  connect(gallery->tools->slider, &QSlider::valueChanged, this, [self] {
+  connect(gallery_->tools->slider, &QSlider::valueChanged, this, [self] {
     if (self) self->slid();
   });
   wireSide();
@@ -183,7 +183,7 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   looked.chosenInGallery = [self] { return self && self->chosen_->inGallery(); };
   looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
   looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
-  preview_ = std::make_unique<Preview>(*gallery, std::move(looked));
+  preview_ = std::make_unique<Preview>(*gallery_, std::move(looked));
 
   live().push_back(this);
 
@@ -193,10 +193,10 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   if (Prefs::store().value(QStringLiteral("sideHidden")).toBool()) showSide(false, false);
 
   const double height = storedHeight();
-  gallery->setTarget(height);
+  gallery_->setTarget(height);
   {
-    const QSignalBlocker quiet(gallery->tools->slider);
-    gallery->tools->setValue(sliderFor(height));
+    const QSignalBlocker quiet(gallery_->tools->slider);
+    gallery_->tools->setValue(sliderFor(height));
   }
 
   drawSide();
@@ -212,7 +212,7 @@ Browser::~Browser() {
   // The filters go first: deleting the view sends events to widgets this filter would read.
   if (view_) {
     view_->removeEventFilter(this);
-    bar->search->removeEventFilter(this);
+    bar_->search->removeEventFilter(this);
   }
   delete view_.data();
 }
@@ -250,7 +250,7 @@ QWidget* Browser::window() const {
   return view_->window();
 }
 
-bool Browser::infoShown() const { return !panel->isHidden(); }
+bool Browser::infoShown() const { return !panel_->isHidden(); }
 
 Browser::State Browser::state() const {
   State s;
@@ -307,37 +307,37 @@ void Browser::tell(const QString& title, const QString& text) {
 void Browser::redrawAccented() {
   // The accent colour is read at drawing time, so a redraw is all the lists, the info panel
   // and the info button need; tiles follow palette changes themselves.
-  for (ListScroll* list : {side, column_->folders(), files}) {
+  for (ListScroll* list : {side_, column_->folders(), files_}) {
     list->update();
     list->viewport()->update();
-    list->list->update();
+    list->list()->update();
   }
-  panel->update();
-  bar->info->update();
+  panel_->update();
+  bar_->info->update();
 }
 
 void Browser::dividerMoved(SplitView* which, std::optional<int> divider) {
   layoutMain();
   if (!divider) return;
-  if (which == root) {
-    Prefs::store().setValue(QStringLiteral("sideWidth"), double(sidePanel->width()));
-  } else if (which == split && !column_->fitting()) {
+  if (which == root_) {
+    Prefs::store().setValue(QStringLiteral("sideWidth"), double(sidePanel_->width()));
+  } else if (which == split_ && !column_->fitting()) {
     Prefs::store().setValue(QStringLiteral("railWidth"), double(column_->view()->width()));
   }
 }
 
 bool Browser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_.data() && event->type() == QEvent::PaletteChange) redrawAccented();
-  if (watched == bar->search && event->type() == QEvent::KeyPress)
+  if (watched == bar_->search && event->type() == QEvent::KeyPress)
     if (searchKey(static_cast<QKeyEvent*>(event))) return true;
   return QObject::eventFilter(watched, event);
 }
 
 // The gallery and the info panel reach the pane through their closures, which hold it weakly.
 void Browser::wireGallery() {
-  gallery->browser = this;
+  gallery_->browser = this;
   QPointer<Browser> self(this);
-  Gallery::Pane& p = gallery->pane;
+  Gallery::Pane& p = gallery_->pane;
   p.selectionChanged = [self] {
     if (self) self->selectionChanged();
   };
@@ -364,21 +364,21 @@ void Browser::wireGallery() {
 
 void Browser::wirePanel() {
   QPointer<Browser> self(this);
-  panel->open = [self](std::vector<Item> items) {
+  panel_->open = [self](std::vector<Item> items) {
     if (self) self->open(items);
   };
-  panel->openWithMenu = [self](std::vector<Item> items) -> QMenu* {
+  panel_->openWithMenu = [self](std::vector<Item> items) -> QMenu* {
     return self ? self->openWithMenu(items) : nullptr;
   };
-  panel->command = [self](QString id) {
+  panel_->command = [self](QString id) {
     if (!self) return;
     if (const auto command = Commands::quickAction(id)) Commands::run(*self, *command);
   };
-  panel->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
+  panel_->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
     return self ? self->groundOf(item) : std::nullopt;
   };
-  panel->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
-  panel->setTag = [self](QString name, bool on, std::vector<Item> items) {
+  panel_->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
+  panel_->setTag = [self](QString name, bool on, std::vector<Item> items) {
     if (!self) return;
     if (items.empty())
       self->setTag(name, on, std::nullopt);

@@ -71,6 +71,17 @@ class Browser : public QObject {
   Q_OBJECT
   // The pane's one selection; made before the gallery, which shows it.
   std::shared_ptr<Selection> chosen_ = std::make_shared<Selection>();
+  // The pane's widgets, made in this order before anything that wires them.
+  ListScroll* side_;   // sidebar list
+  ListScroll* files_;  // the other files, shown under the folder column's folders
+  BarView* bar_;
+  Gallery* gallery_;
+  InfoPanel* panel_;
+  Panel* sidePanel_;  // ground of the sidebar; holds side and sideHide
+  SplitView* root_;   // outer split: sidebar panel, main area
+  QWidget* main_;     // main area: bar and split
+  SplitView* split_;  // inner split: folder column, gallery, info panel
+  IconButton* sideHide_;
 
 public:
   // The pane's root view: after every resize it lays its subviews out and then calls laidOut.
@@ -118,17 +129,17 @@ public:
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
 
-  // ---- stored members, in their order ----
-  ListScroll* side;   // sidebar list
-  ListScroll* files;  // the other files, shown under the folder column's folders
-  BarView* bar;
-  Gallery* gallery;
-  InfoPanel* panel;
-  Panel* sidePanel;  // ground of the sidebar; holds side and sideHide
-  SplitView* root;   // outer split: sidebar panel, main area
-  QWidget* main;     // main area: bar and split
-  SplitView* split;  // inner split: folder column, gallery, info panel
-  IconButton* sideHide;
+  // ---- the pane's widgets ----
+  ListScroll* side() const { return side_; }
+  ListScroll* files() const { return files_; }
+  BarView* bar() const { return bar_; }
+  Gallery* gallery() const { return gallery_; }
+  InfoPanel* panel() const { return panel_; }
+  Panel* sidePanel() const { return sidePanel_; }
+  SplitView* root() const { return root_; }
+  QWidget* main() const { return main_; }
+  SplitView* split() const { return split_; }
+  IconButton* sideHide() const { return sideHide_; }
 
   // ---- shared statics ----
   static const std::vector<Browser*>& all();

@@ -32,8 +32,8 @@ QString Browser::diskName() {
 }
 
 void Browser::drawBar() {
-  bar->back->setEnabled(visits_.canBack() || !search.isEmpty());
-  bar->forward->setEnabled(visits_.canForward());
+  bar_->back->setEnabled(visits_.canBack() || !search.isEmpty());
+  bar_->forward->setEnabled(visits_.canForward());
   Crumbs::Machine m;
   m.home = QDir::homePath();
   m.demoHome = Disk::home();
@@ -44,7 +44,7 @@ void Browser::drawBar() {
   m.bin = SideRows::binPath();
   std::vector<CrumbView::Part> parts = Crumbs::parts(place_, search, m);
   const QString title = parts.empty() ? QStringLiteral("Zaruruz!") : parts.back().title;
-  bar->crumbs->setParts(std::move(parts));
+  bar_->crumbs->setParts(std::move(parts));
   // Only the active pane names its window.
   if (QWidget* w = window(); w && (!group_ || group_->active() == this)) w->setWindowTitle(title);
 }

@@ -68,7 +68,7 @@ void Browser::bin(const std::vector<Item>& items) {
   if (items.empty() || anyInBin(items)) return;
   const QString name = Road::name(items);
   // The tile after the last selected one is selected once the binned items have gone.
-  const std::vector<int> picked = gallery->selected();  // ascending
+  const std::vector<int> picked = gallery_->selected();  // ascending
   const std::optional<int> last = picked.empty() ? std::nullopt : std::optional<int>(picked.back());
   const QList<QUrl> urls = urlsOf(items);
   QPointer<Browser> self(this);
@@ -82,7 +82,7 @@ void Browser::bin(const std::vector<Item>& items) {
         if (!self) return;
         self->say(QStringLiteral("%1 is in the Bin").arg(name), 4);
         if (self->chosen_->inGallery() && last) {
-          const auto& shown = self->gallery->items;
+          const auto& shown = self->gallery_->items;
           if (auto next = Road::nextAfter({*last}, int(shown.size())))
             self->chosen_->chooseAfterLoad({shown[size_t(*next)].path()});
         }

@@ -40,7 +40,7 @@ void Browser::draw(bool keep) {
   media = std::move(in.media);
 
   only = c.only;
-  ToolsView* tools = gallery->tools;
+  ToolsView* tools = gallery_->tools;
   tools->seg->setParts(c.segs);
   tools->seg->setOn(c.segOn);
   tools->types->setOn(c.only);
@@ -51,7 +51,7 @@ void Browser::draw(bool keep) {
   const std::optional<QString> shown = in.folder;
   QPointer<Browser> self(this);
   const bool nothing = c.items.empty();
-  gallery->fill(
+  gallery_->fill(
       std::move(c.items), c.title, c.labelled,
       [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,
       [self] {
@@ -59,13 +59,13 @@ void Browser::draw(bool keep) {
       });
   tools->update();
   if (!nothing) {
-    gallery->say(QString());
+    gallery_->say(QString());
   } else if (c.openButton) {
-    gallery->say(c.empty, QStringLiteral("Open in Files"), [self] {
+    gallery_->say(c.empty, QStringLiteral("Open in Files"), [self] {
       if (self) self->showInFinder();
     });
   } else {
-    gallery->say(c.empty);
+    gallery_->say(c.empty);
   }
 }
 
@@ -107,29 +107,29 @@ void Browser::showChoice() {
       std::optional<Item> here;
       if (const auto f = folder()) here = Item::init(*f);
       if (here)
-        panel->show({*here}, std::nullopt);
+        panel_->show({*here}, std::nullopt);
       else
-        panel->show({}, std::nullopt);
+        panel_->show({}, std::nullopt);
     } else if (chosen.size() == 1) {
-      std::optional<MediaInfo> facts = gallery->info(chosen.front());
+      std::optional<MediaInfo> facts = gallery_->info(chosen.front());
       if (!facts && chosen.front().isMedia()) facts = Probe::info(chosen.front());
-      panel->show(chosen, facts);
+      panel_->show(chosen, facts);
     } else {
-      panel->show(chosen, std::nullopt);
+      panel_->show(chosen, std::nullopt);
     }
   }
   preview_->selectionChanged();
 }
 
 void Browser::selectionChanged() {
-  if (!gallery->selected().empty() || chosen_->inGallery())
+  if (!gallery_->selected().empty() || chosen_->inGallery())
     if (!chosen_->toGallery().isEmpty()) drawFiles();
   showChoice();
 }
 
 void Browser::say(const std::optional<QString>& text, double seconds) {
   status = text;
-  gallery->toast->show(text, busy_ > 0);
+  gallery_->toast->show(text, busy_ > 0);
   // Each text's time runs on a timer of its own, a child of the pane until it has run out.
   auto* timer = new QTimer(this);
   timer->setObjectName(QStringLiteral("status time"));
@@ -139,7 +139,7 @@ void Browser::say(const std::optional<QString>& text, double seconds) {
     timer->deleteLater();
     if (status != text) return;
     status.reset();
-    gallery->toast->show(std::nullopt, busy_ > 0);
+    gallery_->toast->show(std::nullopt, busy_ > 0);
   });
   timer->start(Pace::ms(int(seconds * 1000)));
 }

@@ -16,7 +16,7 @@
 
 void Browser::wireFiles() {
   QPointer<Browser> self(this);
-  ListView* l = files->list;
+  ListView* l = files_->list();
   l->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers> modifiers) {
     if (self) self->fileClick(row, modifiers);
   };
@@ -48,7 +48,7 @@ void Browser::drawFiles() {
   const QFont headFont = Theme::font(13, Theme::Weight::medium);
   const QString title = Theme::middle(FileList::title(at, !search.isEmpty(), diskName(), SideRows::binPath()),
                                       column_->view()->width() - 40, headFont);
-  files->list->setRows(FileList::rows(shown, chosen_->rows(), ruled, title, Listing::showHidden.load()));
+  files_->list()->setRows(FileList::rows(shown, chosen_->rows(), ruled, title, Listing::showHidden.load()));
   column_->layOut();
 }
 
@@ -65,12 +65,12 @@ void Browser::chooseFiles(const QSet<QString>& paths) {
   const QSet<QString> before = chosen_->rows();
   chosen_->chooseRows(paths);
   // The gallery lets go of its tiles quietly: the selection now lives here.
-  if (!gallery->selected().empty()) gallery->view->setSelection({});
+  if (!gallery_->selected().empty()) gallery_->view->setSelection({});
   // Only the rows whose look changed are drawn again; a row not in the list redraws it all.
   std::vector<std::pair<QString, ListRow::Style>> styles;
   for (const QString& path : Selection::changed(before, paths))
     styles.emplace_back(path, paths.contains(path) ? ListRow::Style::accent : ListRow::Style::plain);
-  if (!files->list->restyle(styles)) drawFiles();
+  if (!files_->list()->restyle(styles)) drawFiles();
   showChoice();
 }
 
@@ -85,12 +85,12 @@ bool Browser::fileKey(QKeyEvent* event) {
   auto pick = [&](int i) {
     if (i < 0 || i >= int(shown.size())) return;
     const QString path = shown[size_t(i)].path();
-    const auto index = files->list->indexOf(path);
+    const auto index = files_->list()->indexOf(path);
     if (!index) return;
-    fileClick(files->list->rows()[size_t(*index)], std::nullopt);
-    if (const auto r = files->list->rect(path)) {
+    fileClick(files_->list()->rows()[size_t(*index)], std::nullopt);
+    if (const auto r = files_->list()->rect(path)) {
       const QRect box = r->toAlignedRect();
-      files->ensureVisible(box.center().x(), box.center().y(), box.width() / 2, box.height() / 2);
+      files_->ensureVisible(box.center().x(), box.center().y(), box.width() / 2, box.height() / 2);
     }
   };
   switch (key) {
@@ -105,7 +105,7 @@ bool Browser::fileKey(QKeyEvent* event) {
       renameSelection();
       return true;
     case Qt::Key_Tab:
-      if (window()) gallery->view->setFocus(Qt::TabFocusReason);
+      if (window()) gallery_->view->setFocus(Qt::TabFocusReason);
       return true;
     case Qt::Key_Space:
       toggleQuickLook();
@@ -116,7 +116,7 @@ bool Browser::fileKey(QKeyEvent* event) {
 }
 
 std::vector<Item> Browser::selection() const {
-  if (chosen_->inGallery()) return gallery->selectedItems();
+  if (chosen_->inGallery()) return gallery_->selectedItems();
   std::vector<Item> out;
   for (const Item& f : listing.files)
     if (chosen_->rows().contains(f.path())) out.push_back(f);

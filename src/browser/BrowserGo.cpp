@@ -22,7 +22,7 @@ void Browser::go(const Place& to, bool record, const QSet<QString>& chooseAfter)
   }
   if (!search.isEmpty()) {
     search.clear();
-    bar->search->clear();
+    bar_->search->clear();
   }
   place_ = next;
   chosen_->chooseAfterLoad(chooseAfter);

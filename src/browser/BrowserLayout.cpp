@@ -55,52 +55,52 @@ void relayTools(QWidget* tools) {
 }  // namespace
 
 void Browser::layoutMain() {
-  const int sw = sidePanel->width();
-  const int sh = sidePanel->height();
-  sideHide->setGeometry(sw - 42, 13, 30, 30);
-  side->setGeometry(0, 54, sw, std::max(sh - 54, 0));
+  const int sw = sidePanel_->width();
+  const int sh = sidePanel_->height();
+  sideHide_->setGeometry(sw - 42, 13, 30, 30);
+  side_->setGeometry(0, 54, sw, std::max(sh - 54, 0));
   // Qt's y grows downward: the bar is at the top of the main area, the split below it.
-  const int mw = main->width();
-  const int mh = main->height();
-  bar->setGeometry(0, 0, mw, 56);
-  split->setGeometry(0, 56, mw, std::max(mh - 56, 0));
+  const int mw = main_->width();
+  const int mh = main_->height();
+  bar_->setGeometry(0, 0, mw, 56);
+  split_->setGeometry(0, 56, mw, std::max(mh - 56, 0));
 }
 
 void Browser::showSide(bool show, bool save) {
-  sidePanel->setHidden(!show);
-  gallery->tools->showSide->setHidden(show);
-  relayTools(gallery->tools);
-  root->adjustSubviews();
-  if (show) root->setPosition(storedNumber("sideWidth", 222, 170, 340), 0);
+  sidePanel_->setHidden(!show);
+  gallery_->tools->showSide->setHidden(show);
+  relayTools(gallery_->tools);
+  root_->adjustSubviews();
+  if (show) root_->setPosition(storedNumber("sideWidth", 222, 170, 340), 0);
   if (save) Prefs::store().setValue(QStringLiteral("sideHidden"), !show);
   layoutMain();
   if (group_) {
     group_->fitMin();
     group_->place();
   }
-  gallery->update();
+  gallery_->update();
   redrawAll();
 }
 
 void Browser::showRail(bool show, bool save) {
   column_->view()->setHidden(!show);
-  gallery->tools->showRail->setHidden(show);
-  relayTools(gallery->tools);
-  split->adjustSubviews();
+  gallery_->tools->showRail->setHidden(show);
+  relayTools(gallery_->tools);
+  split_->adjustSubviews();
   if (show) {
-    split->setPosition(storedNumber("railWidth", 252, 180, 460), 0);
+    split_->setPosition(storedNumber("railWidth", 252, 180, 460), 0);
     column_->fit();
   }
   if (save) Prefs::store().setValue(QStringLiteral("railHidden"), !show);
   if (group_) group_->fitMin();
-  gallery->update();
+  gallery_->update();
   redrawAll();
 }
 
 void Browser::showInfo(bool show, bool save) {
   QWidget* w = window();
   if (show && group_ && w) {
-    panel->setHidden(false);
+    panel_->setHidden(false);
     const QSizeF least = group_->minSize();
     group_->fitMin();
     const QRect frame = w->geometry();
@@ -119,20 +119,20 @@ void Browser::showInfo(bool show, bool save) {
       w->setGeometry(x, y, width, height);
     }
   }
-  panel->setHidden(!show);
-  bar->info->setOn(show);
-  split->adjustSubviews();
+  panel_->setHidden(!show);
+  bar_->info->setOn(show);
+  split_->adjustSubviews();
   if (show) {
-    split->setPosition(split->width() - 293, 1);
+    split_->setPosition(split_->width() - 293, 1);
     showChoice();
   }
   if (save) Prefs::store().setValue(QStringLiteral("info"), show);
   if (!show && group_) group_->fitMin();
-  gallery->update();
+  gallery_->update();
   redrawAll();
 }
 
-void Browser::toggleSide(QObject*) { showSide(sidePanel->isHidden(), true); }
+void Browser::toggleSide(QObject*) { showSide(sidePanel_->isHidden(), true); }
 
 void Browser::toggleRail(QObject*) { showRail(column_->view()->isHidden(), true); }
 
@@ -143,11 +143,11 @@ void Browser::hideInfo() {
 QSizeF Browser::least() const {
   double width = column_->view()->isHidden() ? 560 : 760;
   if (infoShown()) width += 290;
-  if (sidePanel->isHidden()) width -= 170;
+  if (sidePanel_->isHidden()) width -= 170;
   return QSizeF(width, 480);
 }
 
-bool Browser::sideHidden() const { return sidePanel->isHidden(); }
+bool Browser::sideHidden() const { return sidePanel_->isHidden(); }
 
 void Browser::redrawAll() {
   QPointer<Browser> self(this);
@@ -155,7 +155,7 @@ void Browser::redrawAll() {
     if (!self || !self->view_) return;
     self->view_->update();
     for (QWidget* w : self->view_->findChildren<QWidget*>()) w->update();
-    for (SplitView* s : {self->root, self->split}) {
+    for (SplitView* s : {self->root_, self->split_}) {
       const QSize size = s->size();
       s->resize(size.width() - 1, size.height());
       s->resize(size);
@@ -165,9 +165,9 @@ void Browser::redrawAll() {
 
 QString Browser::debugFrames() const {
   QStringList outer;
-  for (const QWidget* w : root->arranged()) outer << describe(w);
+  for (const QWidget* w : root_->arranged()) outer << describe(w);
   QStringList inner;
-  for (const QWidget* w : split->arranged()) inner << describe(w);
+  for (const QWidget* w : split_->arranged()) inner << describe(w);
   return QStringLiteral("root[") + outer.join(QStringLiteral(" | ")) + QStringLiteral("] split[") +
          inner.join(QStringLiteral(" | ")) + QStringLiteral("]");
 }

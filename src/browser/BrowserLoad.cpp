@@ -27,7 +27,7 @@ void Browser::wireLoader() {
   Loader* l = loader_.get();
   connect(l, &Loader::arrivedListing, this,
           [this](int, const std::shared_ptr<Loader::Arrival>& a) { showListing(std::move(*a)); });
-  connect(l, &Loader::slow, this, [this] { gallery->say(QStringLiteral("Looking…")); });
+  connect(l, &Loader::slow, this, [this] { gallery_->say(QStringLiteral("Looking…")); });
   connect(l, &Loader::reloadDue, this, [this](bool late) {
     // A late reload is for the newest media inside, which the place may have left.
     if (!late || inside) load(true);
@@ -50,13 +50,13 @@ void Browser::load(bool keep) {
 }
 
 void Browser::clearShown() {
-  gallery->fill({}, std::nullopt, false, {}, false, {});
-  gallery->tools->seg->setParts(
+  gallery_->fill({}, std::nullopt, false, {}, false, {});
+  gallery_->tools->seg->setParts(
       {{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
-  gallery->tools->types->setParts({});
-  gallery->tools->update();
-  gallery->relayout();
-  gallery->say(QString());
+  gallery_->tools->types->setParts({});
+  gallery_->tools->update();
+  gallery_->relayout();
+  gallery_->say(QString());
   drawFiles();
   showChoice();
 }
@@ -96,7 +96,7 @@ void Browser::showListing(Loader::Arrival a) {
     inside = in;
   }
   status.reset();
-  gallery->toast->show(std::nullopt, busy_ > 0);
+  gallery_->toast->show(std::nullopt, busy_ > 0);
   if (unchanged)
     settle();
   else
@@ -106,20 +106,20 @@ void Browser::showListing(Loader::Arrival a) {
 }
 
 void Browser::settle() {
-  const Selection::Arrival arrival = Selection::arrive(chosen_->afterLoad(), gallery->items, listing.files);
+  const Selection::Arrival arrival = Selection::arrive(chosen_->afterLoad(), gallery_->items, listing.files);
   if (!arrival.tiles.empty()) {
     chosen_->forgetAfterLoad();
-    gallery->select(arrival.tiles, true);
+    gallery_->select(arrival.tiles, true);
   } else if (!arrival.rows.isEmpty()) {
     chosen_->forgetAfterLoad();
     chosen_->chooseRows(arrival.rows);
-    gallery->select(std::vector<int>{}, false);
+    gallery_->select(std::vector<int>{}, false);
     drawFiles();
   }
   if (chosen_->renameAfterLoad() && column_->shows(*chosen_->renameAfterLoad())) renameFolder(*chosen_->takeRename());
   showChoice();
   status.reset();
-  gallery->toast->show(std::nullopt, busy_ > 0);
+  gallery_->toast->show(std::nullopt, busy_ > 0);
   if (sayAfterSettle_) {
     const auto [text, seconds] = *sayAfterSettle_;
     sayAfterSettle_.reset();
@@ -154,7 +154,7 @@ void Browser::timing(const QString& text) {
 void Browser::logTimings() {
   if (!timed()) return;
   QPointer<Browser> self(this);
-  gallery->timing = [self](const QString& text) {
+  gallery_->timing = [self](const QString& text) {
     if (self) self->timing(text);
   };
   Spotlight::setLog([](const QString& text) {

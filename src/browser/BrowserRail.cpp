@@ -12,16 +12,16 @@ void Browser::makeColumn() {
     return FolderColumn::Found{self->listing.folders, !self->search.isEmpty()};
   };
   p.room = [self]() -> std::optional<double> {
-    if (!self || self->split->arranged().size() < 2) return std::nullopt;
-    return double(self->split->width());
+    if (!self || self->split_->arranged().size() < 2) return std::nullopt;
+    return double(self->split_->width());
   };
   p.folderMenu = [self](const Item& item, bool head) -> QMenu* {
     return self ? self->folderMenu(item, head) : nullptr;
   };
   p.take = [self](const DragInfo& info, const QUrl& folder) { return self && self->take(info, folder); };
-  p.otherKey = [self](QKeyEvent* event) { return self && self->gallery->key(event); };
+  p.otherKey = [self](QKeyEvent* event) { return self && self->gallery_->key(event); };
   p.diskName = diskName();
-  column_ = std::make_unique<FolderColumn>(std::move(p), files);
+  column_ = std::make_unique<FolderColumn>(std::move(p), files_);
 
   FolderColumn* c = column_.get();
   connect(c, &FolderColumn::chosen, this, [this](const QUrl& url) { go(Place::folder(url), true, {}); });
@@ -29,7 +29,7 @@ void Browser::makeColumn() {
   connect(c, &FolderColumn::renameAsked, this, &Browser::renameFolder);
   connect(c, &FolderColumn::newFolderAsked, this, [this] { newFolder(); });
   connect(c, &FolderColumn::tabbed, this, [this] {
-    if (window()) gallery->view->setFocus(Qt::TabFocusReason);
+    if (window()) gallery_->view->setFocus(Qt::TabFocusReason);
   });
   connect(c, &FolderColumn::read, this, [this] {
     // A folder made just now is renamed once its row is there.
@@ -37,8 +37,8 @@ void Browser::makeColumn() {
     ended();
   });
   connect(c, &FolderColumn::counted, this, &Browser::ended);
-  connect(c, &FolderColumn::fitted, this, [this](double width) { split->setPosition(width, 0); });
-  c->view()->hide->press = [self] {
+  connect(c, &FolderColumn::fitted, this, [this](double width) { split_->setPosition(width, 0); });
+  c->view()->hideButton()->press = [self] {
     if (self) self->showRail(false, true);
   };
 }

@@ -27,22 +27,22 @@ void Browser::renameSelection(QObject*) {
   QPointer<Browser> self(this);
   if (chosen_->inGallery()) {
     int index = -1;
-    for (int i = 0; i < int(gallery->items.size()); ++i)
-      if (gallery->items[size_t(i)].path() == item.path()) index = i;
+    for (int i = 0; i < int(gallery_->items.size()); ++i)
+      if (gallery_->items[size_t(i)].path() == item.path()) index = i;
     if (index >= 0) {
-      gallery->reveal(index);
-      gallery->view->layoutTiles();  // the tile must exist now
-      TileView* tile = gallery->tile(index);
+      gallery_->reveal(index);
+      gallery_->view->layoutTiles();  // the tile must exist now
+      TileView* tile = gallery_->tile(index);
       if (!tile) return;
       tile->edit([self, item](std::optional<QString> name) {
         if (!self) return;
-        if (self->window()) self->gallery->view->setFocus(Qt::OtherFocusReason);
+        if (self->window()) self->gallery_->view->setFocus(Qt::OtherFocusReason);
         if (name) self->rename(item, *name);
       });
       return;
     }
   }
-  files->list->edit(item.path(), item.kind == Kind::folder, [self, item](std::optional<QString> name) {
+  files_->list()->edit(item.path(), item.kind == Kind::folder, [self, item](std::optional<QString> name) {
     if (self && name) self->rename(item, *name);
   });
 }

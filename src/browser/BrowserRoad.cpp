@@ -39,7 +39,7 @@ void leaveSearch(Browser& pane, const std::vector<Moved>& moves) {
 void Browser::run(const QString& statusText, std::function<Outcome()> work, std::function<void(const Outcome&)> then) {
   ++busy_;
   status = statusText;
-  gallery->toast->show(status, busy_ > 0);
+  gallery_->toast->show(status, busy_ > 0);
   // The pane is held weakly: a window closes its panes at once. The follow-up still runs for a
   // closed pane, so the step is recorded and other panes hear of moved files; each follow-up
   // skips only what belongs to the pane itself.
@@ -57,7 +57,7 @@ void Browser::run(const QString& statusText, std::function<Outcome()> work, std:
       if (self) {
         --self->busy_;
         self->status.reset();
-        self->gallery->toast->show(std::nullopt, self->busy_ > 0);
+        self->gallery_->toast->show(std::nullopt, self->busy_ > 0);
       }
       if (then) then(outcome);
       if (!self) return;

@@ -54,7 +54,7 @@ bool allFolders(const QList<QUrl>& urls) {
 }  // namespace
 
 void Browser::wireSide() {
-  ListView* l = side->list;
+  ListView* l = side_->list();
   l->shortcutsOnly = true;
   l->textSize = 14.5;
   l->top = 0;
@@ -82,7 +82,7 @@ void Browser::wireSide() {
       if (urls.isEmpty()) return DragInfo::none;
       return (allowed & DragInfo::generic) ? DragInfo::generic : DragInfo::copy;
     }
-    if (info.source == self->side->list) return row->id == QLatin1String("bin") ? DragInfo::generic : DragInfo::none;
+    if (info.source == self->side_->list()) return row->id == QLatin1String("bin") ? DragInfo::generic : DragInfo::none;
     if (row->id == QLatin1String("bin")) {
       if (urls.isEmpty()) return DragInfo::none;
       return (allowed & DragInfo::move) ? DragInfo::move : DragInfo::generic;
@@ -90,11 +90,11 @@ void Browser::wireSide() {
     if (row->url) return Drops::operation(info, *row->url);
     return DragInfo::none;
   };
-  l->allowsBetween = [self](int g) { return self && SideRows::allowsBetween(self->side->list->rows(), g); };
+  l->allowsBetween = [self](int g) { return self && SideRows::allowsBetween(self->side_->list()->rows(), g); };
   l->drop = [self](const DragInfo& info, std::optional<ListRow> row, std::optional<int> gap) {
     return self && self->sideDrop(info, row, gap);
   };
-  l->keys = [self](QKeyEvent* event) { return self && self->gallery->key(event); };
+  l->keys = [self](QKeyEvent* event) { return self && self->gallery_->key(event); };
   l->registerTypes(Drops::types());
   // Volumes coming and going reach every pane through the hub.
   Volumes::watch();
@@ -103,7 +103,7 @@ void Browser::wireSide() {
 void Browser::drawSide() {
   std::vector<ListRow> rows = SideRows::rows(SideRows::now());
   SideRows::highlight(rows, SideRows::chosen(rows, place_, Disk::home(), &Browser::real));
-  side->list->setRows(std::move(rows));
+  side_->list()->setRows(std::move(rows));
 }
 
 void Browser::sideChanged() { drawSide(); }
@@ -186,7 +186,7 @@ bool Browser::sideDrop(const DragInfo& info, const std::optional<ListRow>& row, 
   QStringList paths;
   for (const QUrl& u : urls) paths << u.toLocalFile();
   if (gap) {
-    const auto list = SideRows::dropped(Prefs::favourites(), side->list->rows(), *gap, paths);
+    const auto list = SideRows::dropped(Prefs::favourites(), side_->list()->rows(), *gap, paths);
     if (!list) return false;
     Prefs::setFavourites(*list);
     return true;
@@ -196,7 +196,7 @@ bool Browser::sideDrop(const DragInfo& info, const std::optional<ListRow>& row, 
     setTag(row->id.mid(4), true, itemsOf(urls));
     return true;
   }
-  if (info.source == side->list) {
+  if (info.source == side_->list()) {
     if (row->id != QLatin1String("bin")) return false;
     QStringList kept;
     for (const QString& p : Prefs::favourites())

@@ -180,12 +180,12 @@ void Browser::applyTint() {
   std::optional<Theme::Colour> tint;
   if (Theme::tints() && place_.isFolder())
     if (auto c = FolderColour::nearest(pathOf(place_.url()))) tint = Theme::same(Theme::hex(unsigned(*c)));
-  sidePanel->setColour(Theme::mix(Theme::side(), tint, 0.2));
+  sidePanel_->setColour(Theme::mix(Theme::side(), tint, 0.2));
   column_->view()->setColour(Theme::mix(Theme::rail(), tint, 0.2));
-  bar->setColour(Theme::mix(Theme::rail(), tint, 0.2));
-  panel->setColour(Theme::mix(Theme::rail(), tint, 0.2));
-  gallery->tools->setColour(Theme::mix(Theme::bg(), tint, 0.13));
-  gallery->ground->setColour(Theme::mix(Theme::bg(), tint, 0.13));
+  bar_->setColour(Theme::mix(Theme::rail(), tint, 0.2));
+  panel_->setColour(Theme::mix(Theme::rail(), tint, 0.2));
+  gallery_->tools->setColour(Theme::mix(Theme::bg(), tint, 0.13));
+  gallery_->ground->setColour(Theme::mix(Theme::bg(), tint, 0.13));
 }
 
 void Browser::coloursChanged() {

@@ -66,7 +66,7 @@ bool Browser::validateMenuItem(QAction* item) {
   f.back = visits_.canBack();
   f.searching = !search.isEmpty();
   f.forward = visits_.canForward();
-  f.infoHidden = panel->isHidden();
+  f.infoHidden = panel_->isHidden();
   f.railHidden = column_->view()->isHidden();
   f.sideHidden = sideHidden();
   f.tints = Theme::tints();

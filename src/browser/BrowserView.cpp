@@ -43,7 +43,7 @@ double Browser::sliderFor(double height) {
 
 double Browser::heightFor(double slider) { return std::clamp(lowest + 810 * slider * slider, lowest, highest); }
 
-void Browser::toggleInfo(QObject*) { showInfo(panel->isHidden(), true); }
+void Browser::toggleInfo(QObject*) { showInfo(panel_->isHidden(), true); }
 
 void Browser::toggleHidden(QObject*) {
   Listing::showHidden = !Listing::showHidden;
@@ -65,37 +65,37 @@ void Browser::showPictures(QObject*) { setFilter(1, std::nullopt); }
 void Browser::showVideos(QObject*) { setFilter(2, std::nullopt); }
 
 void Browser::larger(QObject*) {
-  const double h = std::clamp(gallery->target() * 1.25, lowest, highest);
-  gallery->setTarget(h);
+  const double h = std::clamp(gallery_->target() * 1.25, lowest, highest);
+  gallery_->setTarget(h);
   Prefs::store().setValue(QStringLiteral("height"), h);
-  const QSignalBlocker quiet(gallery->tools->slider);
-  gallery->tools->setValue(sliderFor(h));
-  gallery->relayout();
+  const QSignalBlocker quiet(gallery_->tools->slider);
+  gallery_->tools->setValue(sliderFor(h));
+  gallery_->relayout();
 }
 
 void Browser::smaller(QObject*) {
-  const double h = std::clamp(gallery->target() / 1.25, lowest, highest);
-  gallery->setTarget(h);
+  const double h = std::clamp(gallery_->target() / 1.25, lowest, highest);
+  gallery_->setTarget(h);
   Prefs::store().setValue(QStringLiteral("height"), h);
-  const QSignalBlocker quiet(gallery->tools->slider);
-  gallery->tools->setValue(sliderFor(h));
-  gallery->relayout();
+  const QSignalBlocker quiet(gallery_->tools->slider);
+  gallery_->tools->setValue(sliderFor(h));
+  gallery_->relayout();
 }
 
 void Browser::find(QObject*) {
   if (!window()) return;
-  bar->search->setFocus(Qt::ShortcutFocusReason);
-  bar->search->selectAll();
+  bar_->search->setFocus(Qt::ShortcutFocusReason);
+  bar_->search->selectAll();
 }
 
 void Browser::slid() {
-  const double h = heightFor(gallery->tools->value());
-  gallery->setTarget(h);
-  Prefs::store().setValue(QStringLiteral("height"), gallery->target());
-  gallery->relayout();
+  const double h = heightFor(gallery_->tools->value());
+  gallery_->setTarget(h);
+  Prefs::store().setValue(QStringLiteral("height"), gallery_->target());
+  gallery_->relayout();
 }
 
-void Browser::searched() { look(bar->search->text()); }
+void Browser::searched() { look(bar_->search->text()); }
 
 void Browser::textChanged(const QString& text) {
   if (text.isEmpty()) {
@@ -104,7 +104,7 @@ void Browser::textChanged(const QString& text) {
   }
   QPointer<Browser> self(this);
   QTimer::singleShot(Pace::ms(350), this, [self, text] {
-    if (self && self->bar->search->text() == text) self->look(text);
+    if (self && self->bar_->search->text() == text) self->look(text);
   });
 }
 
@@ -113,15 +113,15 @@ bool Browser::searchKey(QKeyEvent* event) {
   if (mods != Qt::NoModifier) return false;
   switch (event->key()) {
     case Qt::Key_Escape:
-      bar->search->clear();
+      bar_->search->clear();
       clearSearch();
-      gallery->view->setFocus(Qt::OtherFocusReason);
+      gallery_->view->setFocus(Qt::OtherFocusReason);
       return true;
     case Qt::Key_Down:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      look(bar->search->text());
-      gallery->view->setFocus(Qt::OtherFocusReason);
+      look(bar_->search->text());
+      gallery_->view->setFocus(Qt::OtherFocusReason);
       return true;
     default:
       return false;
@@ -146,7 +146,7 @@ void Browser::look(const QString& text) {
 void Browser::clearSearch() {
   if (search.isEmpty()) return;
   search.clear();
-  bar->search->clear();
+  bar_->search->clear();
   drawBar();
   load(false);
   column_->load();

@@ -38,18 +38,16 @@ FolderColumn::FolderColumn(Pane pane, ListScroll* files, Reads reads, QObject* o
     : QObject(owner), pane_(std::move(pane)), reads_(std::move(reads)), view_(new RailView) {
   folders_ = new ListScroll(view_);
   head_ = new ListScroll(view_);
-  view_->folders = folders_;
-  view_->head = head_;
+  view_->setLists(folders_, head_, files);
   if (files) {
     files->setParent(view_);
-    view_->files = files;
     QPointer<FolderColumn> self(this);
-    files->list->resized = [self] {
+    files->list()->resized = [self] {
       if (self) self->layOut();
     };
   }
-  wire(folders_->list);
-  wire(head_->list);
+  wire(folders_->list());
+  wire(head_->list());
 }
 
 FolderColumn::~FolderColumn() {
@@ -140,7 +138,7 @@ void FolderColumn::draw() {
     const Found found = pane_.found();
     all = RailRows::found(found.folders, found.searching, rows_);
   }
-  ListView* list = folders_->list;
+  ListView* list = folders_->list();
   const std::optional<QString> before = firstAccent(list->rows());
   const std::optional<QString> now = firstAccent(all);
 
@@ -149,7 +147,7 @@ void FolderColumn::draw() {
     headRows.push_back(all.front());
     all.erase(all.begin());
   }
-  head_->list->setRows(std::move(headRows));
+  head_->list()->setRows(std::move(headRows));
   list->setRows(std::move(all));
   layOut();
   fit();
@@ -200,9 +198,9 @@ void FolderColumn::count(const QStringList& paths) {
         self->rows_.counts.insert(path, n ? *n : -1);
       }
       if (self->folders_) {
-        std::vector<ListRow> rows = self->folders_->list->rows();
+        std::vector<ListRow> rows = self->folders_->list()->rows();
         RailRows::putCounts(rows, self->rows_.counts);
-        self->folders_->list->setRows(std::move(rows));
+        self->folders_->list()->setRows(std::move(rows));
       }
       self->fit();
       emit self->counted();
@@ -214,7 +212,7 @@ void FolderColumn::expand(const QString& path) { rows_.open.insert(path); }
 
 void FolderColumn::changed(const QStringList& paths, const QString& shown) {
   QSet<QString> rows;
-  for (const ListRow& r : folders_->list->rows())
+  for (const ListRow& r : folders_->list()->rows())
     if (r.url) rows.insert(r.url->toLocalFile());
   const QString parent = Paths::parentOf(shown);
   bool again = false;
@@ -237,7 +235,7 @@ void FolderColumn::fit() {
   if (!view_ || view_->isHidden()) return;
   const std::optional<double> room = pane_.room();
   if (!room) return;
-  const double needed = std::max(folders_->list->neededWidth(30), head_->list->neededWidth(30));
+  const double needed = std::max(folders_->list()->neededWidth(30), head_->list()->neededWidth(30));
   const double w = RailRows::width(needed, *room);
   if (std::abs(view_->width() - w) > 1) {
     fitting_ = true;
@@ -251,13 +249,13 @@ void FolderColumn::layOut() {
 }
 
 void FolderColumn::focus() {
-  if (folders_) folders_->list->setFocus(Qt::OtherFocusReason);
+  if (folders_) folders_->list()->setFocus(Qt::OtherFocusReason);
 }
 
-bool FolderColumn::shows(const QString& path) const { return folders_ && folders_->list->indexOf(path).has_value(); }
+bool FolderColumn::shows(const QString& path) const { return folders_ && folders_->list()->indexOf(path).has_value(); }
 
 void FolderColumn::edit(const QString& path, bool isFolder, std::function<void(std::optional<QString>)> done) {
-  if (shows(path)) folders_->list->edit(path, isFolder, std::move(done));
+  if (shows(path)) folders_->list()->edit(path, isFolder, std::move(done));
 }
 
 bool FolderColumn::idle() const { return readTurn_ == turn_ && counting_.isEmpty(); }
@@ -270,7 +268,7 @@ bool FolderColumn::key(QKeyEvent* event) {
   if (!special && event->text().isEmpty()) return false;
 
   std::vector<ListRow> rows;
-  for (const ListRow& r : folders_->list->rows())
+  for (const ListRow& r : folders_->list()->rows())
     if (!isHead(r) && r.url) rows.push_back(r);
   std::optional<size_t> current;
   for (size_t i = 0; i < rows.size() && !current; ++i)

@@ -6,8 +6,14 @@
 
 RailView::RailView(QWidget* parent)
     : Panel(Theme::rail(), parent),
-      hide(new IconButton(QStringLiteral("sidebar.left"), QStringLiteral("Hide the folder column"), std::nullopt, {},
-                          this)) {}
+      hide_(new IconButton(QStringLiteral("sidebar.left"), QStringLiteral("Hide the folder column"), std::nullopt, {},
+                           this)) {}
+
+void RailView::setLists(ListScroll* folders, ListScroll* head, ListScroll* files) {
+  folders_ = folders;
+  head_ = head;
+  files_ = files;
+}
 
 RailView::Frames RailView::frames(double w, double h, bool headRows, double f, double g) {
   Frames out;
@@ -27,20 +33,20 @@ RailView::Frames RailView::frames(double w, double h, bool headRows, double f, d
 }
 
 void RailView::layout() {
-  const bool headRows = head && !head->list->rows().empty();
-  const double f = folders ? folders->list->contentHeight() : 0;
-  const double g = files && !files->list->rows().empty() ? files->list->contentHeight() : 0;
+  const bool headRows = head_ && !head_->list()->rows().empty();
+  const double f = folders_ ? folders_->list()->contentHeight() : 0;
+  const double g = files_ && !files_->list()->rows().empty() ? files_->list()->contentHeight() : 0;
   const Frames fr = frames(width(), height(), headRows, f, g);
-  if (head) {
-    head->setGeometry(fr.head.toRect());
-    head->setVisible(fr.headShown);
+  if (head_) {
+    head_->setGeometry(fr.head.toRect());
+    head_->setVisible(fr.headShown);
   }
-  hide->setGeometry(fr.hide.toRect());
-  hide->raise();
-  if (folders) folders->setGeometry(fr.folders.toRect());
-  if (files) {
-    files->setGeometry(fr.files.toRect());
-    files->setVisible(fr.filesShown);
+  hide_->setGeometry(fr.hide.toRect());
+  hide_->raise();
+  if (folders_) folders_->setGeometry(fr.folders.toRect());
+  if (files_) {
+    files_->setGeometry(fr.files.toRect());
+    files_->setVisible(fr.filesShown);
   }
 }
 

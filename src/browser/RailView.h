@@ -11,11 +11,10 @@ class RailView : public Panel {
 public:
   explicit RailView(QWidget* parent = nullptr);
 
-  // Set by the pane before the first layout; the column shows them as its children.
-  ListScroll* folders = nullptr;
-  ListScroll* files = nullptr;
-  ListScroll* head = nullptr;
-  IconButton* hide;
+  // Given by the column before the first layout; the panel lays them out as its children.
+  // files may be none.
+  void setLists(ListScroll* folders, ListScroll* head, ListScroll* files);
+  IconButton* hideButton() const { return hide_; }
 
   // Where the parts go in a column of width w and height h, given whether the head list has
   // rows, the folder list's content height f and the file list's g (0 when it has no rows).
@@ -34,4 +33,10 @@ public:
 protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+
+private:
+  ListScroll* folders_ = nullptr;
+  ListScroll* files_ = nullptr;
+  ListScroll* head_ = nullptr;
+  IconButton* hide_;
 };

@@ -85,27 +85,27 @@ void addGallery(Table& table) {
     if (!run.pane) return;
     std::vector<int> indexes;
     for (const qint64 i : Script::integers(argument, QLatin1Char(','))) indexes.push_back(int(i));
-    run.pane->gallery->select(indexes, true);
+    run.pane->gallery()->select(indexes, true);
   });
 
   add(table, QStringLiteral("name"), 0.15, [](Run& run, const QString& text) {
     if (!run.pane) return;
-    const std::vector<Item>& items = run.pane->gallery->items;
+    const std::vector<Item>& items = run.pane->gallery()->items;
     for (size_t i = 0; i < items.size(); ++i)
       if (items[i].name.contains(text)) {
-        run.pane->gallery->select({int(i)}, true);
+        run.pane->gallery()->select({int(i)}, true);
         return;
       }
     Report::line({QStringLiteral("no item"), text});
   });
 
   add(table, QStringLiteral("scroll"), 0.15, [](Run& run, const QString& argument) {
-    if (run.pane) run.pane->gallery->reveal(int(Script::integer(argument).value_or(0)));
+    if (run.pane) run.pane->gallery()->reveal(int(Script::integer(argument).value_or(0)));
   });
 
   add(table, QStringLiteral("scrub"), 0.15, [](Run& run, const QString& argument) {
     if (!run.pane) return;
-    Gallery* g = run.pane->gallery;
+    Gallery* g = run.pane->gallery();
     for (size_t i = 0; i < g->items.size(); ++i) {
       if (g->items[i].kind != Kind::video || g->items[i].online) continue;
       g->reveal(int(i));
@@ -116,12 +116,12 @@ void addGallery(Table& table) {
 
   add(table, QStringLiteral("showmore"), 0.15, [](Run& run, const QString& argument) {
     if (!run.pane) return;
-    if (TileView* tile = run.pane->gallery->tile(int(Script::integer(argument).value_or(0)))) tile->more()->show();
+    if (TileView* tile = run.pane->gallery()->tile(int(Script::integer(argument).value_or(0)))) tile->more()->show();
   });
 
   add(table, QStringLiteral("state"), 0.15, [](Run& run, const QString&) {
     if (!run.pane) return;
-    const std::vector<Item>& items = run.pane->gallery->items;
+    const std::vector<Item>& items = run.pane->gallery()->items;
     QStringList names;
     for (const Item& i : run.pane->selection()) names << i.name;
     const auto online = std::count_if(items.begin(), items.end(), [](const Item& i) { return i.online; });
@@ -131,7 +131,7 @@ void addGallery(Table& table) {
 
   add(table, QStringLiteral("first"), 0.15, [](Run& run, const QString& argument) {
     if (!run.pane) return;
-    const std::vector<Item>& items = run.pane->gallery->items;
+    const std::vector<Item>& items = run.pane->gallery()->items;
     const qint64 count = std::max<qint64>(0, Script::integer(argument).value_or(5));
     QStringList paths;
     for (size_t i = 0; i < items.size() && qint64(i) < count; ++i) paths << items[i].path();
@@ -146,7 +146,7 @@ void addGallery(Table& table) {
     Report::line({QStringLiteral("KEYS %1 taken: %2, hidden files shown: %3, size %4")
                       .arg(key->text, taken ? QStringLiteral("true") : QStringLiteral("false"),
                            Listing::showHidden ? QStringLiteral("true") : QStringLiteral("false"),
-                           run.pane ? Report::whole(run.pane->gallery->target()) : QStringLiteral("0"))});
+                           run.pane ? Report::whole(run.pane->gallery()->target()) : QStringLiteral("0"))});
   });
 
   add(table, QStringLiteral("press"), 1.0, [](Run& run, const QString& argument) {

@@ -32,8 +32,8 @@ namespace Steps {
 
 namespace {
 
-ListView* folderList(const Run& run) { return run.pane ? run.pane->column().folders()->list : nullptr; }
-ListView* sideList(const Run& run) { return run.pane ? run.pane->side->list : nullptr; }
+ListView* folderList(const Run& run) { return run.pane ? run.pane->column().folders()->list() : nullptr; }
+ListView* sideList(const Run& run) { return run.pane ? run.pane->side()->list() : nullptr; }
 
 std::optional<ListRow> rowTitled(const ListView* list, const QString& title) {
   if (!list) return std::nullopt;
@@ -126,9 +126,9 @@ void railpop(Run& run, const QString& title) {
 TileView* chosenTile(Run& run, const QString& argument) {
   if (!run.pane) return nullptr;
   const int i = int(Script::integer(argument).value_or(0));
-  TileView* tile = run.pane->gallery->tile(i);
+  TileView* tile = run.pane->gallery()->tile(i);
   if (!tile) return nullptr;
-  run.pane->gallery->select({i}, false);
+  run.pane->gallery()->select({i}, false);
   return tile;
 }
 
@@ -262,7 +262,7 @@ void addMenus(Table& table) {
   add(table, QStringLiteral("dropin"), 1.5, [](Run& run, const QString& path) {
     if (!run.pane) return;
     const FakeDrag drag({QUrl::fromLocalFile(path)}, run.window());
-    GalleryCollection* view = run.pane->gallery->view;
+    GalleryCollection* view = run.pane->gallery()->view;
     Report::line({QStringLiteral("DROP IN would"), operation(view->draggingUpdated(drag.info()))});
     view->performDragOperation(drag.info());
   });

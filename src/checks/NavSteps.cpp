@@ -44,7 +44,7 @@ void addNavigation(Table& table) {
   addNav(table, QStringLiteral("find"), 0.15, [](Browser* p, const QString& text) { p->look(text); });
   addNav(table, QStringLiteral("only"), 0.15, [](Browser* p, const QString& title) {
     // As a click on that tab: the pane decides what the choice means.
-    if (auto pick = p->gallery->tools->types->pick) pick(title);
+    if (auto pick = p->gallery()->tools->types->pick) pick(title);
   });
   addNav(table, QStringLiteral("filter"), 0.15, [](Browser* p, const QString& argument) {
     switch (Script::integer(argument).value_or(0)) {
@@ -62,12 +62,12 @@ void addNavigation(Table& table) {
     }
   });
   addNav(table, QStringLiteral("size"), 0.15, [](Browser* p, const QString& argument) {
-    p->gallery->setTarget(Script::real(argument).value_or(262));
+    p->gallery()->setTarget(Script::real(argument).value_or(262));
     // The slider follows the height the gallery now holds, without writing its own rounded
     // height back; the height itself is not clamped.
-    const double value = std::sqrt((p->gallery->target() - 90) / 810);
-    const QSignalBlocker quiet(p->gallery->tools->slider);
-    p->gallery->tools->setValue(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0);
+    const double value = std::sqrt((p->gallery()->target() - 90) / 810);
+    const QSignalBlocker quiet(p->gallery()->tools->slider);
+    p->gallery()->tools->setValue(std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0);
   });
   addNav(table, QStringLiteral("info"), 0.15, [](Browser* p, const QString& argument) {
     const bool shown = p->infoShown();
@@ -90,7 +90,7 @@ void addNavigation(Table& table) {
     const QString app = set == Theme::Look::mac ? QStringLiteral("mac") : Theme::rawValue(set);
     Report::line({QStringLiteral("LOOK app"), app, QStringLiteral("effective"), appearance(Theme::isDark()),
                   QStringLiteral("window"), appearance(Theme::isDark(window)), QStringLiteral("gallery"),
-                  appearance(Theme::isDark(run.pane->gallery))});
+                  appearance(Theme::isDark(run.pane->gallery()))});
   });
   add(table, QStringLiteral("frame"), 0.15, [](Run& run, const QString& argument) {
     QWidget* window = run.window();

@@ -152,7 +152,7 @@ void addPanes(Table& table) {
     for (const auto& [id, pane] : g->browsers()) {
       const auto folder = pane->folder();
       const QString name = folder ? QFileInfo(folder->toLocalFile()).fileName() : QStringLiteral("-");
-      const bool hidden = !pane->bar || pane->bar->swap->isHidden();
+      const bool hidden = !pane->bar() || pane->bar()->swap->isHidden();
       entries << QStringLiteral("%1: %2 swap %3")
                      .arg(id)
                      .arg(folder && name.isEmpty() ? QStringLiteral("/") : name,

@@ -37,7 +37,7 @@ void move(Browser* pane, const QStringList& folders, int r) {
         pane->go(Place::folder(QUrl::fromLocalFile(folders.at(between(0, int(folders.size()) - 1)))), true, {});
       break;
     case 2:
-      pane->gallery->setTarget(std::uniform_real_distribution<double>(90, 800)(random()));
+      pane->gallery()->setTarget(std::uniform_real_distribution<double>(90, 800)(random()));
       break;
     case 3:
       pane->load(true);
@@ -59,7 +59,7 @@ void move(Browser* pane, const QStringList& folders, int r) {
       pane->goBack(nullptr);
       break;
     default:
-      if (!pane->gallery->items.empty()) pane->gallery->reveal(between(0, int(pane->gallery->items.size()) - 1));
+      if (!pane->gallery()->items.empty()) pane->gallery()->reveal(between(0, int(pane->gallery()->items.size()) - 1));
       break;
   }
 }

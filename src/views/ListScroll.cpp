@@ -7,7 +7,7 @@
 #include "kit/Theme.h"
 
 ListScroll::ListScroll(QWidget* parent)
-    : QScrollArea(parent), list(new ListView), overlay_(new QScrollBar(Qt::Vertical, this)) {
+    : QScrollArea(parent), list_(new ListView), overlay_(new QScrollBar(Qt::Vertical, this)) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -16,8 +16,8 @@ ListScroll::ListScroll(QWidget* parent)
   viewport()->setAutoFillBackground(false);
   setContentsMargins(0, 0, 0, 0);
   setViewportMargins(0, 0, 0, 0);
-  setWidget(list);
-  list->setAutoFillBackground(false);
+  setWidget(list_);
+  list_->setAutoFillBackground(false);
 
   // The overlay follows the area's own scroller both ways.
   QScrollBar* own = verticalScrollBar();
@@ -47,7 +47,7 @@ ListScroll::ListScroll(QWidget* parent)
 
 void ListScroll::tile() {
   const int w = viewport()->width();
-  if (list->width() != w) list->resize(w, int(std::ceil(list->contentHeight())));
+  if (list_->width() != w) list_->resize(w, int(std::ceil(list_->contentHeight())));
   placeOverlay();
 }
 

@@ -13,7 +13,7 @@ class ListScroll : public QScrollArea {
 public:
   explicit ListScroll(QWidget* parent = nullptr);
 
-  ListView* list;
+  ListView* list() const { return list_; }
   // The scroller drawn over the list (the area's own one is never shown).
   QScrollBar* overlay() const { return overlay_; }
 
@@ -28,6 +28,7 @@ private:
   void placeOverlay();
   void flash();
 
+  ListView* list_;
   QScrollBar* overlay_;
   QTimer fade_;
   bool inside_ = false;

@@ -38,9 +38,9 @@ TEST_F(WindowTest, OnePaneWindowIsCentredWithNoPaneChrome) {
   EXPECT_TRUE(g->corners()->frames().empty());
   EXPECT_TRUE(g->closers().empty());
   EXPECT_FALSE(g->ring()->box());
-  EXPECT_TRUE(b->bar->swap->isHidden());
-  EXPECT_EQ(b->bar->lead(), 72);
-  EXPECT_EQ(QApplication::focusWidget(), b->gallery->view);
+  EXPECT_TRUE(b->bar()->swap->isHidden());
+  EXPECT_EQ(b->bar()->lead(), 72);
+  EXPECT_EQ(QApplication::focusWidget(), b->gallery()->view);
   EXPECT_EQ(Group::current(), b);
   // The title-strip buttons sit where the window's own buttons go.
   std::vector<int> xs;
@@ -79,16 +79,16 @@ TEST_F(WindowTest, AddingToTheRightAndBelowGrowsTheWindowWithinTheScreen) {
   // Two panes: rounded views, swap handles, bar leads 72 (top-left) and 34, a close dot only
   // on the right pane, the ring round the active one.
   EXPECT_EQ(g->corners()->frames(), (std::vector<QRectF>{viewFrame(g, 1), viewFrame(g, 2)}));
-  EXPECT_EQ(g->browsers().at(1)->bar->lead(), 72);
-  EXPECT_EQ(second->bar->lead(), 34);
-  EXPECT_FALSE(second->bar->swap->isHidden());
+  EXPECT_EQ(g->browsers().at(1)->bar()->lead(), 72);
+  EXPECT_EQ(second->bar()->lead(), 34);
+  EXPECT_FALSE(second->bar()->swap->isHidden());
   ASSERT_EQ(g->closers().size(), 1u);
   EXPECT_EQ(g->closers().at(2)->geometry(), QRect(1284 + 18, 19, 18, 18));
   EXPECT_EQ(g->ring()->box(), viewFrame(g, 2));
   // Placing again with nothing changed lays no bar out again.
-  const int layouts = second->bar->layouts();
+  const int layouts = second->bar()->layouts();
   g->place();
-  EXPECT_EQ(second->bar->layouts(), layouts);
+  EXPECT_EQ(second->bar()->layouts(), layouts);
 
   g->add(folder("Downloads"), 2, false);
   settle();
@@ -399,7 +399,7 @@ TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
   // Pane 1's info button, in window coordinates.
   Browser* first = g->browsers().at(1);
   ASSERT_FALSE(first->infoShown());
-  const QPointF at = QPointF(first->bar->info->mapTo(g->window(), QPoint(16, 16)));
+  const QPointF at = QPointF(first->bar()->info->mapTo(g->window(), QPoint(16, 16)));
   QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(w, &press);
   QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -407,7 +407,7 @@ TEST_F(WindowTest, PressingInAnotherPaneActivatesItAndOperatesTheControl) {
   Browser* one = g->browsers().at(1);
   EXPECT_EQ(g->active(), one);
   EXPECT_EQ(g->ring()->box(), framesOf(g).at(1));
-  EXPECT_EQ(QApplication::focusWidget(), one->gallery->view);
+  EXPECT_EQ(QApplication::focusWidget(), one->gallery()->view);
   EXPECT_TRUE(one->infoShown());
 }
 
@@ -415,7 +415,7 @@ TEST_F(WindowTest, DraggingASwapHandleOntoAnotherPaneSwapsThem) {
   Group* g = twoSideBySide();
   Browser* one = g->browsers().at(1);
   Browser* two = g->browsers().at(2);
-  SwapHandle* handle = one->bar->swap;
+  SwapHandle* handle = one->bar()->swap;
   ASSERT_FALSE(handle->isHidden());
   auto send = [&](QEvent::Type type, QPointF boardPoint, Qt::MouseButtons buttons) {
     const QPointF global = g->board()->mapToGlobal(boardPoint);
@@ -552,7 +552,7 @@ TEST_F(WindowTest, ChromeIsButtonsToAccessibility) {
   QAccessibleInterface* plus = QAccessible::queryAccessibleInterface(g->right());
   ASSERT_TRUE(plus);
   EXPECT_EQ(plus->text(QAccessible::Name), "Add a pane");
-  QAccessibleInterface* path = QAccessible::queryAccessibleInterface(g->browsers().at(1)->bar->crumbs);
+  QAccessibleInterface* path = QAccessible::queryAccessibleInterface(g->browsers().at(1)->bar()->crumbs);
   ASSERT_TRUE(path);
   EXPECT_EQ(path->role(), QAccessible::StaticText);
   EXPECT_TRUE(path->text(QAccessible::Name).startsWith("Path: "));
@@ -590,7 +590,7 @@ TEST_F(WindowTest, EveryTopBarFollowsItsPaneWidthWhenThreePanesNarrow) {
     ASSERT_EQ(g->browsers().size(), 3u);
     for (const auto& [id, browser] : g->browsers()) {
       SCOPED_TRACE(id);
-      BarView* bar = browser->bar;
+      BarView* bar = browser->bar();
       EXPECT_EQ(bar->width(), browser->view()->width());
       EXPECT_EQ(bar->lead(), id == 1 ? 72 : 34);
       BarLayout::BarIn in;

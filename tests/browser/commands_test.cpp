@@ -32,7 +32,7 @@ QStringList announcedTexts;
 struct Listen {
   explicit Listen(Browser& pane) {
     announcedTexts.clear();
-    QObject::connect(pane.gallery->toast, &Toast::announced, pane.gallery->toast,
+    QObject::connect(pane.gallery()->toast, &Toast::announced, pane.gallery()->toast,
                      [](const QString& t) { announcedTexts << t; });
   }
 };
@@ -118,7 +118,7 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
     EXPECT_EQ(pane.state().busy, 1);  // the command returned with its work queued
     rig.settle();
     // A new folder opens its name for typing, where Undo would undo typing: end that first.
-    pane.column().folders()->list->finish(std::nullopt);
+    pane.column().folders()->list()->finish(std::nullopt);
     EXPECT_EQ(rig.tree(), expected);
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
     EXPECT_TRUE(rig.alerts().isEmpty());
@@ -150,7 +150,7 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
   rig.settle();
   EXPECT_TRUE(pane.column().expanded().contains(rig.work()));
   const QString made = rig.at("New folder");
-  EXPECT_TRUE(pane.column().folders()->list->editRow() == made || pane.state().selection.renameAfterLoad() == made);
+  EXPECT_TRUE(pane.column().folders()->list()->editRow() == made || pane.state().selection.renameAfterLoad() == made);
 }
 
 TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
@@ -232,7 +232,7 @@ TEST(CommandsRoad, WhatAClosedPaneMadeIsRecordedAndUndoneFromAnotherPane) {
     Rig rig;
     road::picture(rig.at("a.png"));
     Browser& pane = rig.open();
-    ASSERT_TRUE(pane.gallery->select(QSet<QString>{rig.at("a.png")}));
+    ASSERT_TRUE(pane.gallery()->select(QSet<QString>{rig.at("a.png")}));
     (pane.*c.command)(nullptr);
     rig.close();  // before the work comes back
     Browser::work().drain();
@@ -317,16 +317,16 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
   QFile::remove(rig.at("gone.txt"));
   QDir().mkpath(rig.at("sub"));
   Browser& pane = rig.open();
-  ASSERT_TRUE(road::waitFor([&] { return pane.gallery->items.size() == 6; }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.gallery()->items.size() == 6; }));
   auto shown = [&] {
     QStringList out;
-    for (const Item& i : pane.gallery->items) out << i.name;
+    for (const Item& i : pane.gallery()->items) out << i.name;
     return out;
   };
 
   // Tiles 2 and 4 of 6: the fifth is selected after the reload.
   const QStringList order = shown();
-  pane.gallery->select(std::vector<int>{1, 3}, false);
+  pane.gallery()->select(std::vector<int>{1, 3}, false);
   ASSERT_TRUE(pane.state().selection.inGallery());
   pane.binSelection();
   rig.settle();
@@ -334,7 +334,7 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
   EXPECT_EQ(names(pane.selection()), QStringList{order[4]});
 
   // A bin that moved nothing leaves the selection where it was.
-  pane.gallery->select(std::vector<int>{0}, false);
+  pane.gallery()->select(std::vector<int>{0}, false);
   const QStringList first = names(pane.selection());
   pane.bin({ghost});
   rig.settle();
@@ -348,7 +348,7 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
   EXPECT_EQ(names(pane.selection()), QStringList{now[1]});
 
   // The last tile: nothing follows, nothing is chosen for it.
-  pane.gallery->select(std::vector<int>{int(now.size()) - 1}, false);
+  pane.gallery()->select(std::vector<int>{int(now.size()) - 1}, false);
   pane.binSelection();
   rig.settle();
   EXPECT_TRUE(pane.selection().empty());
@@ -406,12 +406,12 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
   QDir().mkpath(rig.bin() + "/../info");
   const QStringList before = Rig::treeOf(rig.bin());
   Browser& pane = rig.open(rig.bin());
-  ASSERT_FALSE(pane.bar->crumbs->parts().empty());
-  EXPECT_EQ(pane.bar->crumbs->parts().front().title, "Bin");
-  EXPECT_EQ(pane.bar->crumbs->parts().size(), 1u) << "the Trash folder around it never shows";
+  ASSERT_FALSE(pane.bar()->crumbs->parts().empty());
+  EXPECT_EQ(pane.bar()->crumbs->parts().front().title, "Bin");
+  EXPECT_EQ(pane.bar()->crumbs->parts().size(), 1u) << "the Trash folder around it never shows";
   auto railIds = [&] {
     QStringList out;
-    for (const ListRow& row : pane.column().folders()->list->rows()) out << row.id;
+    for (const ListRow& row : pane.column().folders()->list()->rows()) out << row.id;
     return out;
   };
   ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); }))
@@ -450,7 +450,7 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
   pane.go(Place::folder(QUrl::fromLocalFile(rig.bin() + "/old")));
   rig.settle();
   QStringList titles;
-  for (const auto& part : pane.bar->crumbs->parts()) titles << part.title;
+  for (const auto& part : pane.bar()->crumbs->parts()) titles << part.title;
   EXPECT_EQ(titles, QStringList({"Bin", "old"}));
 }
 
@@ -477,7 +477,7 @@ TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
   rig.dismissAlerts();
 
   // A PDF of a folder and two pictures holds the two pictures.
-  pane.gallery->select(QSet<QString>{rig.at("one.png"), rig.at("two.png")});
+  pane.gallery()->select(QSet<QString>{rig.at("one.png"), rig.at("two.png")});
   ASSERT_TRUE(pane.state().selection.inGallery());
   const auto pictures = pane.selection();
   ASSERT_EQ(pictures.size(), 2u);
@@ -591,12 +591,12 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   rig.open();
   Browser& pane = rig.pane();
   pane.go(Place::tag("Red"), false);
-  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery->items.size() == 1; }));
-  pane.gallery->select(std::vector<int>{0}, false);
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.size() == 1; }));
+  pane.gallery()->select(std::vector<int>{0}, false);
   pane.binSelection();
   ASSERT_TRUE(road::waitFor([&] { return pane.state().busy == 0; }));
   EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
-  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery->items.empty(); }, 5000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.empty(); }, 5000));
   rig.close();
   qputenv("HOME", home);
 }
@@ -611,12 +611,12 @@ TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
   pane.duplicateSelection();
   pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
   EXPECT_EQ(pane.state().busy, 2);
-  EXPECT_EQ(pane.gallery->toast->text(), "Copying many…");
-  EXPECT_TRUE(pane.gallery->toast->spin->spinning());
+  EXPECT_EQ(pane.gallery()->toast->text(), "Copying many…");
+  EXPECT_TRUE(pane.gallery()->toast->spin->spinning());
   ASSERT_TRUE(road::waitFor([&] { return pane.state().busy < 2; }));
   // The first has come back: its busy text has gone although the second still counts.
   if (pane.state().busy == 1) {
-    EXPECT_TRUE(pane.gallery->toast->text().isEmpty());
+    EXPECT_TRUE(pane.gallery()->toast->text().isEmpty());
   }
   rig.settle();
   EXPECT_TRUE(announcedTexts.contains("Copied many to sub"));

@@ -24,9 +24,9 @@ TEST(Files, ChoosingRows) {
   ASSERT_TRUE(waitFor([&] { return b->state().listing.files.size() == 7; }));
   // With every kind shown and no type tab the gallery shows the files: no rows at all.
   b->drawFiles();
-  EXPECT_TRUE(b->files->list->rows().empty());
+  EXPECT_TRUE(b->files()->list()->rows().empty());
   b->showPictures();
-  ListView* list = b->files->list;
+  ListView* list = b->files()->list();
   ASSERT_EQ(list->rows().size(), 2u + 7u);  // rule, header, files
   auto row = [&](int i) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/%1.txt").arg(i))))]; };
 
@@ -60,7 +60,7 @@ TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
   auto b = pane(t.at("p/f"));
   ASSERT_TRUE(waitFor([&] { return b->state().listing.files.size() == 3; }));
   b->showPictures();
-  ListView* list = b->files->list;
+  ListView* list = b->files()->list();
   auto row = [&](const char* n) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/") + n)))]; };
   list->click(row("a.txt"), Qt::NoModifier);
   list->click(row("b.txt"), Qt::ControlModifier);

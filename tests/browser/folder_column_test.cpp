@@ -78,7 +78,7 @@ FolderColumn::Pane showing(const QString& folder) {
   return p;
 }
 
-QStringList rowIds(const FolderColumn& c, const QString& root) { return ids(c.folders()->list->rows(), root); }
+QStringList rowIds(const FolderColumn& c, const QString& root) { return ids(c.folders()->list()->rows(), root); }
 
 // Everything the workers have handed back so far has been delivered.
 void delivered() {
@@ -145,7 +145,7 @@ TEST(FolderColumn, CountsMadeBeforeTheyWereForgottenAreCountedAgain) {
   ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
   EXPECT_EQ(column.counts().value(t.at("p/a")), 2);
   EXPECT_EQ(column.counts().value(t.at("p/b")), 2);
-  for (const ListRow& row : column.folders()->list->rows()) EXPECT_EQ(row.count, 2) << row.id.toStdString();
+  for (const ListRow& row : column.folders()->list()->rows()) EXPECT_EQ(row.count, 2) << row.id.toStdString();
 }
 
 TEST(FolderColumn, AChangeOnDiskCountsAgainOnlyTheFoldersItTouched) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString said(const Browser* b) { return b->gallery->empty->isHidden() ? QString() : b->gallery->empty->text(); }
+QString said(const Browser* b) { return b->gallery()->empty->isHidden() ? QString() : b->gallery()->empty->text(); }
 
 // Picture files with real JPEG names (no contents are read to list them).
 void pictures(const QString& folder, int n) {
@@ -97,7 +97,7 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
       if (c.looking) {
         EXPECT_TRUE(Wait::until(look));
         // While looking, the counts are 0 and there are no type tabs.
-        EXPECT_TRUE(b->gallery->tools->types->parts().empty());
+        EXPECT_TRUE(b->gallery()->tools->types->parts().empty());
       } else {
         Wait::until(look, 900);  // longer than the pause before "Looking…"
       }
@@ -144,17 +144,17 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   pictures(path("new"), 2);
   auto hold = std::make_shared<Hold>();
   Browser* b = pane(folder("old"), std::nullopt, Hold::services(hold));
-  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 3; }));
-  b->gallery->select(std::vector<int>{0}, false);
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }));
+  b->gallery()->select(std::vector<int>{0}, false);
   ASSERT_EQ(b->selection().size(), 1u);
   hold->held = true;
   b->go(folder("new"));
   // Before anything of the new folder is known, nothing of the old one is shown or chosen.
-  EXPECT_TRUE(b->gallery->items.empty());
+  EXPECT_TRUE(b->gallery()->items.empty());
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->subject().size(), 1u);
   EXPECT_EQ(b->subject().front().path(), path("new")) << "a command acts on the folder shown";
-  EXPECT_EQ(b->panel->nameText(), "Nothing selected");
+  EXPECT_EQ(b->panel()->nameText(), "Nothing selected");
   EXPECT_NE(said(b), "Looking…") << "not before its pause";
   // The new folder keeps changing while it is read: the watcher's reloads do not overtake it.
   QElapsedTimer clock;
@@ -171,7 +171,7 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   // The fresh listing arrives, then the reload asked for meanwhile.
   ASSERT_TRUE(Wait::until([&] { return b->state().arrivals >= arrivals + 2 && b->idle(); }));
   EXPECT_EQ(b->state().media.size(), 2u);
-  EXPECT_EQ(b->gallery->items.size(), 2u);
+  EXPECT_EQ(b->gallery()->items.size(), 2u);
   EXPECT_NE(said(b), "Looking…");
 }
 
@@ -182,7 +182,7 @@ TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {
   Browser* b = pane(folder("top"));
   EXPECT_TRUE(b->state().inside);
   EXPECT_EQ(b->state().media.size(), 3u);
-  EXPECT_TRUE(Wait::until([&] { return b->gallery->headline->text() == "Newest from inside these folders"; }, 3000));
+  EXPECT_TRUE(Wait::until([&] { return b->gallery()->headline->text() == "Newest from inside these folders"; }, 3000));
   // A search in the same folder is no newest-media listing.
   b->look("p0");
   arrive(b);

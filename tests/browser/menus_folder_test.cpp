@@ -59,7 +59,7 @@ TEST(MenusFolderPicks, GroupItemCountsTheSelection) {
   road::Rig rig;
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) road::picture(rig.at(n));
   Browser& pane = rig.open();
-  ASSERT_TRUE(pane.gallery->select(QSet<QString>{rig.at("a.jpg"), rig.at("b.jpg"), rig.at("c.jpg")}));
+  ASSERT_TRUE(pane.gallery()->select(QSet<QString>{rig.at("a.jpg"), rig.at("b.jpg"), rig.at("c.jpg")}));
   std::unique_ptr<QMenu> menu(pane.contextMenu());
   ASSERT_FALSE(menu->actions().isEmpty());
   EXPECT_EQ(menu->actions().first()->text(), "New folder with selection (3 items)");

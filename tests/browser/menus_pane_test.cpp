@@ -57,8 +57,8 @@ struct MenusPane : ::testing::Test {
     pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false);
     pane->view()->resize(1400, 900);
     pane->view()->show();
-    const bool filled = waitFor([&] { return pane->idle() && pane->gallery->items.size() >= 3; });
-    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery->items.size()
+    const bool filled = waitFor([&] { return pane->idle() && pane->gallery()->items.size() >= 3; });
+    ASSERT_TRUE(filled) << pane->state().listing.media.size() << " media, " << pane->gallery()->items.size()
                         << " shown, arrived " << pane->state().arrived << " "
                         << pane->state().listing.problem.value_or("").toStdString();
   }
@@ -71,9 +71,9 @@ struct MenusPane : ::testing::Test {
     QSet<QString> paths;
     for (const QString& n : names) paths.insert(dir.filePath(n));
     if (paths.isEmpty())
-      pane->gallery->select(std::vector<int>{}, false);
+      pane->gallery()->select(std::vector<int>{}, false);
     else
-      pane->gallery->select(paths);
+      pane->gallery()->select(paths);
     QApplication::processEvents();
   }
 };
@@ -185,13 +185,13 @@ TEST(MenusPaneInfo, InfoPanelFollowsTheSelection) {
     Browser pane(Place::folder(QUrl::fromLocalFile(dir.path())), true);
     pane.view()->resize(1500, 800);
     pane.view()->show();
-    ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery->items.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items.size() == 2; }));
     ASSERT_TRUE(pane.infoShown());
-    pane.gallery->select(QSet<QString>{dir.filePath("a.jpg")});
-    ASSERT_TRUE(waitFor([&] { return pane.panel->nameText() == "a.jpg"; }));
-    EXPECT_EQ(pane.panel->kindText().section(',', 0, 0), "JPEG image");
-    pane.gallery->select(QSet<QString>{dir.filePath("a.jpg"), dir.filePath("b.jpg")});
-    ASSERT_TRUE(waitFor([&] { return pane.panel->nameText() == "2 items"; }));
+    pane.gallery()->select(QSet<QString>{dir.filePath("a.jpg")});
+    ASSERT_TRUE(waitFor([&] { return pane.panel()->nameText() == "a.jpg"; }));
+    EXPECT_EQ(pane.panel()->kindText().section(',', 0, 0), "JPEG image");
+    pane.gallery()->select(QSet<QString>{dir.filePath("a.jpg"), dir.filePath("b.jpg")});
+    ASSERT_TRUE(waitFor([&] { return pane.panel()->nameText() == "2 items"; }));
     if (const QString grabs = qEnvironmentVariable("VIEW_GRABS"); !grabs.isEmpty())
       pane.view()->grab().save(grabs + "/pane-info-" + Theme::rawValue(look) + ".png");
   }
@@ -210,12 +210,12 @@ TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
   pane.view()->setParent(&window);
   pane.view()->resize(1200, 500);
   window.show();
-  ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery->items.size() == 40; }));
-  const QString first = pane.gallery->items.front().path();
-  ASSERT_TRUE(pane.gallery->select(QSet<QString>{first}));
+  ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items.size() == 40; }));
+  const QString first = pane.gallery()->items.front().path();
+  ASSERT_TRUE(pane.gallery()->select(QSet<QString>{first}));
   QApplication::processEvents();
   ASSERT_TRUE(waitFor([&] { return !pane.preview().sourceFrameOnScreen(0).isEmpty(); }));
-  QScrollBar* bar = pane.gallery->scroll->verticalScrollBar();
+  QScrollBar* bar = pane.gallery()->scroll->verticalScrollBar();
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum());
   QApplication::processEvents();

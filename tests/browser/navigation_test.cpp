@@ -8,7 +8,7 @@ namespace {
 
 QStringList titles(const Browser* b) {
   QStringList out;
-  for (const auto& p : b->bar->crumbs->parts()) out << p.title;
+  for (const auto& p : b->bar()->crumbs->parts()) out << p.title;
   return out;
 }
 
@@ -28,14 +28,14 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   dirs({"a", "b"});
   Browser* b = pane(folder("a"));
   EXPECT_TRUE(b->visits().past().empty());  // the first place is not recorded
-  EXPECT_FALSE(b->bar->back->enabled());
+  EXPECT_FALSE(b->bar()->back->enabled());
   CountingHost host;
   b->attach(&host);
 
   b->go(folder("b"));
   arrive(b);
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a")}));
-  EXPECT_TRUE(b->bar->back->enabled());
+  EXPECT_TRUE(b->bar()->back->enabled());
   EXPECT_EQ(host.saves, 1);
   EXPECT_TRUE(b->column().expanded().contains(path("b")));
   EXPECT_FALSE(Prefs::store().contains("last"));  // never in test mode
@@ -53,7 +53,7 @@ TEST_F(PaneTest, GoRecordsOnlyRealMovesAndEndsASearch) {
   b->go(folder("b"));
   EXPECT_EQ(shown(b->visits().past()), QStringList({path("a"), path("b")}));
   EXPECT_TRUE(b->state().search.isEmpty());
-  EXPECT_TRUE(b->bar->search->text().isEmpty());
+  EXPECT_TRUE(b->bar()->search->text().isEmpty());
   arrive(b);
 
   // Tags and Recents leave the expanded folders alone.
@@ -78,7 +78,7 @@ TEST_F(PaneTest, TheBackHistoryKeepsTheLast200Places) {
   // A recorded move empties the forward history.
   b->go(Place::recents());
   EXPECT_TRUE(b->visits().ahead().empty());
-  EXPECT_FALSE(b->bar->forward->enabled());
+  EXPECT_FALSE(b->bar()->forward->enabled());
   arrive(b);
 }
 
@@ -94,8 +94,8 @@ TEST_F(PaneTest, BackAndForwardReturnAndBackFirstEndsASearch) {
   arrive(b);
   b->goBack();
   EXPECT_EQ(shown(b->state().place), path("a"));
-  EXPECT_TRUE(b->bar->forward->enabled());
-  EXPECT_FALSE(b->bar->back->enabled());
+  EXPECT_TRUE(b->bar()->forward->enabled());
+  EXPECT_FALSE(b->bar()->back->enabled());
   arrive(b);
   b->goForward();
   EXPECT_EQ(shown(b->state().place), path("b"));
@@ -110,7 +110,7 @@ TEST_F(PaneTest, BackAndForwardChooseWhatEachFolderHadChosenWhenItWasLeft) {
   dirs({"a", "b"});
   touch({"a/1.jpg", "a/2.jpg", "b/3.jpg", "b/4.jpg"});
   Browser* b = pane(folder("a"));
-  auto choose = [&](const char* name) { ASSERT_TRUE(b->gallery->select(QSet<QString>{path(name)})) << name; };
+  auto choose = [&](const char* name) { ASSERT_TRUE(b->gallery()->select(QSet<QString>{path(name)})) << name; };
   auto chosen = [&] {
     const auto items = b->selection();
     return items.size() == 1 ? items.front().path() : QString("%1 chosen").arg(items.size());
@@ -170,7 +170,7 @@ TEST_F(PaneTest, TheTopBarBeginsAtTheHomeFolderAndNamesTheWindowOfTheActivePaneO
   const QStringList parts = titles(b);
   ASSERT_GE(parts.size(), 2);
   EXPECT_EQ(parts.mid(parts.size() - 2), QStringList({"a", "b"}));
-  EXPECT_EQ(b->bar->crumbs->parts().back().url, QUrl::fromLocalFile(path("a/b")));
+  EXPECT_EQ(b->bar()->crumbs->parts().back().url, QUrl::fromLocalFile(path("a/b")));
   // In a window whose active pane is another one, the title stays.
   QWidget window;
   b->view()->setParent(&window);

@@ -14,8 +14,8 @@ namespace {
 // The folder column's automatic width for what its rows need.
 int fitted(Browser* b) {
   const double needed =
-      std::max(b->column().folders()->list->neededWidth(30), b->column().head()->list->neededWidth(30));
-  return int(RailRows::width(needed, b->split->width()));
+      std::max(b->column().folders()->list()->neededWidth(30), b->column().head()->list()->neededWidth(30));
+  return int(RailRows::width(needed, b->split()->width()));
 }
 
 // The column's width, checked to be the fitted one. The pane leaves a column within a point of
@@ -31,10 +31,10 @@ int fittedRail(Browser* b) {
 TEST_F(PaneTest, TheInfoPanelFollowsTheArgumentElseTheSetting) {
   Browser* plain = pane(folder(""));
   EXPECT_FALSE(plain->infoShown());
-  EXPECT_FALSE(plain->bar->info->on());
+  EXPECT_FALSE(plain->bar()->info->on());
   Browser* told = pane(folder(""), true);
   EXPECT_TRUE(told->infoShown());
-  EXPECT_TRUE(told->bar->info->on());
+  EXPECT_TRUE(told->bar()->info->on());
   EXPECT_FALSE(Prefs::store().contains("info"));  // shown without being saved
   Prefs::store().setValue("info", true);
   EXPECT_TRUE(pane(folder(""))->infoShown());
@@ -61,12 +61,12 @@ TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
         Prefs::store().remove(key);
     }
     Browser* b = pane(folder(""));
-    EXPECT_EQ(b->sidePanel->width(), c.sideWidth) << c.side.toString().toStdString();
+    EXPECT_EQ(b->sidePanel()->width(), c.sideWidth) << c.side.toString().toStdString();
     // The column's rows fit it at once, whatever width was stored.
     (void)c.railWidth;
     EXPECT_NEAR(b->column().view()->width(), fitted(b), 1) << c.rail.toString().toStdString();
-    EXPECT_DOUBLE_EQ(b->gallery->target(), c.target);
-    const double slider = b->gallery->tools->value();
+    EXPECT_DOUBLE_EQ(b->gallery()->target(), c.target);
+    const double slider = b->gallery()->tools->value();
     EXPECT_FALSE(std::isnan(slider));
     EXPECT_NEAR(slider, std::sqrt((c.target - 90) / 810), 0.001);
   }
@@ -112,11 +112,11 @@ TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
   EXPECT_EQ(host.fits, 1);
   EXPECT_EQ(host.places, 1);  // the bars' insets depend on the sidebar
   EXPECT_FALSE(Prefs::store().contains("sideHidden"));
-  EXPECT_FALSE(b->gallery->tools->showSide->isHidden());
+  EXPECT_FALSE(b->gallery()->tools->showSide->isHidden());
   b->toggleSide();
   EXPECT_FALSE(b->sideHidden());
   EXPECT_EQ(Prefs::store().value("sideHidden"), QVariant(false));
-  EXPECT_TRUE(b->gallery->tools->showSide->isHidden());
+  EXPECT_TRUE(b->gallery()->tools->showSide->isHidden());
 
   b->toggleRail();
   EXPECT_TRUE(b->column().view()->isHidden());
@@ -139,41 +139,41 @@ TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
 TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
-  EXPECT_EQ(b->sidePanel->width(), 222);
+  EXPECT_EQ(b->sidePanel()->width(), 222);
   const int rw = fittedRail(b);
-  EXPECT_EQ(b->panel->width(), 292);
+  EXPECT_EQ(b->panel()->width(), 292);
   // The gallery takes the rest: 1400 - 222 - 1 = 1177 for the main area, less two dividers.
-  EXPECT_EQ(b->main->width(), 1177);
-  EXPECT_EQ(b->gallery->width(), 1177 - rw - 292 - 2);
-  EXPECT_EQ(b->bar->geometry(), QRect(0, 0, 1177, 56));
-  EXPECT_EQ(b->split->geometry(), QRect(0, 56, 1177, 900 - 56));
-  EXPECT_EQ(b->sideHide->geometry(), QRect(222 - 42, 13, 30, 30));
-  EXPECT_EQ(b->side->geometry(), QRect(0, 54, 222, 900 - 54));
+  EXPECT_EQ(b->main()->width(), 1177);
+  EXPECT_EQ(b->gallery()->width(), 1177 - rw - 292 - 2);
+  EXPECT_EQ(b->bar()->geometry(), QRect(0, 0, 1177, 56));
+  EXPECT_EQ(b->split()->geometry(), QRect(0, 56, 1177, 900 - 56));
+  EXPECT_EQ(b->sideHide()->geometry(), QRect(222 - 42, 13, 30, 30));
+  EXPECT_EQ(b->side()->geometry(), QRect(0, 54, 222, 900 - 54));
 }
 
 TEST_F(PaneTest, DividerDragsStayInTheirLimitsAndStoreTheWidths) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
-  b->root->dragTo(0, 50);
-  EXPECT_EQ(b->sidePanel->width(), 170);
+  b->root()->dragTo(0, 50);
+  EXPECT_EQ(b->sidePanel()->width(), 170);
   EXPECT_EQ(Prefs::store().value("sideWidth").toDouble(), 170);
-  b->root->dragTo(0, 900);
-  EXPECT_EQ(b->sidePanel->width(), 340);
-  const double w = b->split->width();
+  b->root()->dragTo(0, 900);
+  EXPECT_EQ(b->sidePanel()->width(), 340);
+  const double w = b->split()->width();
   EXPECT_EQ(w, 1400 - 341);
-  b->split->dragTo(0, 10);
+  b->split()->dragTo(0, 10);
   EXPECT_EQ(b->column().view()->width(), 180);
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 180);
-  b->split->dragTo(0, 800);
+  b->split()->dragTo(0, 800);
   EXPECT_EQ(b->column().view()->width(), 460);
   // The info panel's divider: between width - 420 and width - 240; moving it stores the folder
   // column's width again.
   Prefs::store().remove("railWidth");
-  b->split->dragTo(1, 0);
-  EXPECT_EQ(b->split->position(1), w - 420);
+  b->split()->dragTo(1, 0);
+  EXPECT_EQ(b->split()->position(1), w - 420);
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 460);
-  b->split->dragTo(1, w);
-  EXPECT_EQ(b->split->position(1), w - 240);
+  b->split()->dragTo(1, w);
+  EXPECT_EQ(b->split()->position(1), w - 240);
 }
 
 TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {

@@ -23,7 +23,8 @@ struct Listen {
     to(pane);
   }
   void to(Browser& pane) {
-    QObject::connect(pane.gallery->toast, &Toast::announced, pane.gallery->toast, [](const QString& t) { said << t; });
+    QObject::connect(pane.gallery()->toast, &Toast::announced, pane.gallery()->toast,
+                     [](const QString& t) { said << t; });
   }
 };
 QUrl u(const QString& p) { return QUrl::fromLocalFile(p); }

@@ -12,7 +12,7 @@ using namespace PaneFixture;
 namespace {
 
 bool counted(const Browser& b, int rows) {
-  const auto& all = b.column().folders()->list->rows();
+  const auto& all = b.column().folders()->list()->rows();
   if (int(all.size()) != rows) return false;
   for (const ListRow& r : all)
     if (!r.count) return false;
@@ -30,10 +30,10 @@ TEST(Rail, ShowsTheFolderAmongItsSiblingsWithCountsReadLater) {
   Tree t({"p/a/x.txt", "p/a/y.txt", "p/a/in/", "p/b/", "p/c/one.txt"});
   auto b = pane(t.at("p/a"));
   ASSERT_TRUE(waitFor([&] { return counted(*b, 4); }));
-  EXPECT_EQ(ids(b->column().head()->list->rows()), QStringList{"up"});
-  EXPECT_EQ(b->column().head()->list->rows()[0].title, "p");
-  EXPECT_EQ(ids(b->column().folders()->list->rows(), t.root), (QStringList{"/p/a", "/p/a/in", "/p/b", "/p/c"}));
-  const auto& rows = b->column().folders()->list->rows();
+  EXPECT_EQ(ids(b->column().head()->list()->rows()), QStringList{"up"});
+  EXPECT_EQ(b->column().head()->list()->rows()[0].title, "p");
+  EXPECT_EQ(ids(b->column().folders()->list()->rows(), t.root), (QStringList{"/p/a", "/p/a/in", "/p/b", "/p/c"}));
+  const auto& rows = b->column().folders()->list()->rows();
   EXPECT_EQ(rows[0].style, ListRow::Style::accent);
   EXPECT_EQ(rows[0].mark, ListRow::Mark::open);  // the shown folder is opened on arrival
   EXPECT_EQ(rows[1].indent, 18);
@@ -47,23 +47,23 @@ TEST(Rail, ShowsTheFolderAmongItsSiblingsWithCountsReadLater) {
 TEST(Rail, ToggleOpensAndClosesAFolder) {
   Tree t({"p/a/", "p/b/k1/", "p/b/k2/"});
   auto b = pane(t.at("p/a"));
-  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list->rows().size() == 2; }));
-  const ListRow rowB = b->column().folders()->list->rows()[1];
+  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list()->rows().size() == 2; }));
+  const ListRow rowB = b->column().folders()->list()->rows()[1];
   EXPECT_EQ(rowB.mark, ListRow::Mark::closed);
-  b->column().folders()->list->toggle(rowB);
-  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list->rows().size() == 4; }));
-  EXPECT_EQ(ids(b->column().folders()->list->rows(), t.root), (QStringList{"/p/a", "/p/b", "/p/b/k1", "/p/b/k2"}));
-  EXPECT_EQ(b->column().folders()->list->rows()[1].mark, ListRow::Mark::open);
-  b->column().folders()->list->toggle(b->column().folders()->list->rows()[1]);
-  EXPECT_EQ(b->column().folders()->list->rows().size(), 2u);
+  b->column().folders()->list()->toggle(rowB);
+  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list()->rows().size() == 4; }));
+  EXPECT_EQ(ids(b->column().folders()->list()->rows(), t.root), (QStringList{"/p/a", "/p/b", "/p/b/k1", "/p/b/k2"}));
+  EXPECT_EQ(b->column().folders()->list()->rows()[1].mark, ListRow::Mark::open);
+  b->column().folders()->list()->toggle(b->column().folders()->list()->rows()[1]);
+  EXPECT_EQ(b->column().folders()->list()->rows().size(), 2u);
   EXPECT_FALSE(b->column().expanded().contains(t.at("p/b")));
 }
 
 TEST(Rail, ArrowKeysMoveBetweenFolders) {
   Tree t({"p/a/", "p/b/", "p/c/"});
   auto b = pane(t.at("p/a"));
-  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list->rows().size() == 3; }));
-  ListView* list = b->column().folders()->list;
+  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list()->rows().size() == 3; }));
+  ListView* list = b->column().folders()->list();
   // Up on the first folder row is swallowed and goes nowhere.
   press(list, Qt::Key_Up);
   EXPECT_EQ(b->state().place.url(), t.url("p/a"));
@@ -87,8 +87,8 @@ TEST(Rail, ArrowKeysMoveBetweenFolders) {
 TEST(Rail, ClicksOnTheHeadRowGoUp) {
   Tree t({"p/a/"});
   auto b = pane(t.at("p/a"));
-  ASSERT_TRUE(waitFor([&] { return b->column().head()->list->rows().size() == 1; }));
-  b->column().head()->list->click(b->column().head()->list->rows()[0], std::nullopt);
+  ASSERT_TRUE(waitFor([&] { return b->column().head()->list()->rows().size() == 1; }));
+  b->column().head()->list()->click(b->column().head()->list()->rows()[0], std::nullopt);
   EXPECT_EQ(b->state().place.url(), t.url("p"));
 }
 
@@ -103,9 +103,9 @@ TEST(Rail, DrawsTheShownFolderHighlighted) {
   const QImage img = b->view()->grab().toImage();
   const QString dir = qEnvironmentVariable("LIST_GRABS");
   if (!dir.isEmpty()) img.save(dir + "/pane.png");
-  const auto r = b->column().folders()->list->rect(t.at("p/Brand book"));
+  const auto r = b->column().folders()->list()->rect(t.at("p/Brand book"));
   ASSERT_TRUE(r);
   const QPoint inPane =
-      b->column().folders()->list->mapTo(b->view(), r->center().toPoint() + QPoint(int(r->width() / 2) - 30, 0));
+      b->column().folders()->list()->mapTo(b->view(), r->center().toPoint() + QPoint(int(r->width() / 2) - 30, 0));
   EXPECT_EQ(img.pixelColor(inPane).rgb(), Theme::accent().rgb());
 }

@@ -61,8 +61,8 @@ using road::Rig;
 namespace {
 // The field of the tile being renamed.
 NameField* tileField(Browser& pane) {
-  for (int i = 0; i < int(pane.gallery->items.size()); ++i)
-    if (TileView* t = pane.gallery->tile(i); t && t->editing()) return t->editor();
+  for (int i = 0; i < int(pane.gallery()->items.size()); ++i)
+    if (TileView* t = pane.gallery()->tile(i); t && t->editing()) return t->editor();
   return nullptr;
 }
 // Types the name into the field and presses Return.
@@ -85,7 +85,7 @@ void press(QMessageBox* box, const QString& title) {
 void pick(Rig& rig, const QStringList& names) {
   QSet<QString> paths;
   for (const QString& n : names) paths.insert(rig.at(n));
-  ASSERT_TRUE(road::waitFor([&] { return rig.pane().gallery->select(paths); }, 5000));
+  ASSERT_TRUE(road::waitFor([&] { return rig.pane().gallery()->select(paths); }, 5000));
   ASSERT_TRUE(rig.pane().state().selection.inGallery());
 }
 }  // namespace
@@ -161,10 +161,10 @@ TEST(RenameInPane, FileListRowsRenameInPlace) {
   road::write(rig.at("notes.txt"));
   Browser& pane = rig.open();
   pane.showPictures();  // other files move from the gallery to the file list
-  ASSERT_TRUE(road::waitFor([&] { return pane.files->list->rows().size() > 1; }, 3000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }, 3000));
   rig.chooseFiles({"notes.txt"});
   pane.renameSelection();
-  commitRow(pane.files->list, "memo.md");
+  commitRow(pane.files()->list(), "memo.md");
   QMessageBox* box = question(rig);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), "Change .txt to .md?");
@@ -180,7 +180,7 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   Browser& pane = rig.open(rig.at("shown"));
   ASSERT_TRUE(road::waitFor(
       [&] {
-        for (const ListRow& r : pane.column().folders()->list->rows())
+        for (const ListRow& r : pane.column().folders()->list()->rows())
           if (r.id == rig.at("shown")) return true;
         return false;
       },
@@ -188,7 +188,7 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   const size_t back = pane.visits().past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
-  commitRow(pane.column().folders()->list, "renamed");
+  commitRow(pane.column().folders()->list(), "renamed");
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
   EXPECT_EQ(pane.state().place.url(), QUrl::fromLocalFile(rig.at("renamed")));
@@ -206,21 +206,21 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   Browser& pane = rig.open();
   ASSERT_TRUE(road::waitFor(
       [&] {
-        for (const ListRow& r : pane.column().folders()->list->rows())
+        for (const ListRow& r : pane.column().folders()->list()->rows())
           if (r.id == rig.at("trip.2024")) return true;
         return false;
       },
       3000));
   pane.renameFolder(rig.at("trip.2024"));
-  ASSERT_NE(pane.column().folders()->list->editor(), nullptr);
-  EXPECT_EQ(pane.column().folders()->list->editor()->selectedText(), "trip.2024");
+  ASSERT_NE(pane.column().folders()->list()->editor(), nullptr);
+  EXPECT_EQ(pane.column().folders()->list()->editor()->selectedText(), "trip.2024");
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-  QApplication::sendEvent(pane.column().folders()->list->editor(), &escape);
+  QApplication::sendEvent(pane.column().folders()->list()->editor(), &escape);
 
   pane.showPictures();  // the package leaves the gallery for the file list
-  ASSERT_TRUE(road::waitFor([&] { return pane.files->list->rows().size() > 1; }, 3000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }, 3000));
   rig.chooseFiles({"Notes.rtfd"});
   pane.renameSelection();
-  ASSERT_NE(pane.files->list->editor(), nullptr);
-  EXPECT_EQ(pane.files->list->editor()->selectedText(), "Notes");
+  ASSERT_NE(pane.files()->list()->editor(), nullptr);
+  EXPECT_EQ(pane.files()->list()->editor()->selectedText(), "Notes");
 }

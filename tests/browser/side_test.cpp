@@ -31,14 +31,14 @@ TEST(Side, AVolumeAppearsAndGoes) {
   Volumes::setSourceForTests([&] { return mounted; });
   auto b = pane(t.at("home"));
   const QString id = "loc:" + t.at("CARD");
-  EXPECT_FALSE(b->side->list->indexOf(id));
+  EXPECT_FALSE(b->side()->list()->indexOf(id));
   mounted = {{t.at("CARD"), "CARD"}};
   Hub::post(QString::fromLatin1(Hub::volumes));
-  EXPECT_TRUE(waitFor([&] { return b->side->list->indexOf(id).has_value(); }));
-  EXPECT_EQ(b->side->list->rows()[size_t(*b->side->list->indexOf(id))].title, "CARD");
+  EXPECT_TRUE(waitFor([&] { return b->side()->list()->indexOf(id).has_value(); }));
+  EXPECT_EQ(b->side()->list()->rows()[size_t(*b->side()->list()->indexOf(id))].title, "CARD");
   mounted.clear();
   Hub::post(QString::fromLatin1(Hub::volumes));
-  EXPECT_TRUE(waitFor([&] { return !b->side->list->indexOf(id).has_value(); }));
+  EXPECT_TRUE(waitFor([&] { return !b->side()->list()->indexOf(id).has_value(); }));
   Volumes::setSourceForTests({});
 }
 
@@ -46,7 +46,7 @@ TEST(Side, FavouritesReorderByADragIntoAGapAndLeaveOnTheBin) {
   Tree t({"A/", "B/", "C/", "N/"});
   Prefs::setFavourites({t.at("A"), t.at("B"), t.at("C")});
   auto b = pane(t.at("A"));
-  ListView* list = b->side->list;
+  ListView* list = b->side()->list();
   ASSERT_TRUE(waitFor([&] { return list->indexOf("fav:" + t.at("C")).has_value(); }));
   // A dragged from the sidebar into the gap above C.
   const DragInfo move = dragAt(list, "fav:" + t.at("C"), 0.1, {t.url("A")}, list);
@@ -83,7 +83,7 @@ TEST(Side, HighlightFollowsThePlace) {
   Prefs::setFavourites({t.at("A")});
   auto b = pane(t.at("A/inner"));
   const auto chosen = [&]() -> QString {
-    for (const ListRow& r : b->side->list->rows())
+    for (const ListRow& r : b->side()->list()->rows())
       if (r.style == ListRow::Style::grey) return r.id;
     return {};
   };
@@ -106,7 +106,7 @@ TEST(Side, RowMenusOfferWhatTheRowStandsFor) {
       if (!a->isSeparator()) out << (a->menu() ? "colours" : a->text());
     return out;
   };
-  ListView* list = b->side->list;
+  ListView* list = b->side()->list();
   auto row = [&](const QString& id) { return list->rows()[size_t(*list->indexOf(id))]; };
   EXPECT_EQ(titles(std::nullopt), QStringList{"none"});
   EXPECT_EQ(titles(row("recents")), QStringList{"none"});
@@ -136,7 +136,7 @@ TEST(Side, AGoneFavouriteIsNotVisited) {
   Prefs::setFavourites({t.at("Gone")});
   auto b = pane(t.at("A"));
   QDir(t.at("Gone")).removeRecursively();
-  ListView* list = b->side->list;
+  ListView* list = b->side()->list();
   ASSERT_TRUE(list->indexOf("fav:" + t.at("Gone")));
   list->click(list->rows()[size_t(*list->indexOf("fav:" + t.at("Gone")))], std::nullopt);
   EXPECT_EQ(b->state().place.url(), t.url("A"));

@@ -178,24 +178,24 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   Theme::setTints(false);
   Browser& pane = rig.open(rig.at("red/inner"));
   road::spin(30);
-  EXPECT_EQ(pane.sidePanel->colour(), Theme::side());
-  EXPECT_EQ(pane.bar->colour(), Theme::rail());
-  EXPECT_EQ(pane.gallery->tools->colour(), Theme::bg());
-  EXPECT_EQ(pane.gallery->ground->colour(), Theme::bg());
+  EXPECT_EQ(pane.sidePanel()->colour(), Theme::side());
+  EXPECT_EQ(pane.bar()->colour(), Theme::rail());
+  EXPECT_EQ(pane.gallery()->tools->colour(), Theme::bg());
+  EXPECT_EQ(pane.gallery()->ground->colour(), Theme::bg());
 
   pane.toggleTint();
   road::spin(30);
   const Theme::Colour red = Theme::same(Theme::hex(0xFF0000));
   EXPECT_TRUE(Theme::tints());
-  EXPECT_EQ(pane.sidePanel->colour(), Theme::mix(Theme::side(), red, 0.2));
+  EXPECT_EQ(pane.sidePanel()->colour(), Theme::mix(Theme::side(), red, 0.2));
   EXPECT_EQ(pane.column().view()->colour(), Theme::mix(Theme::rail(), red, 0.2));
-  EXPECT_EQ(pane.bar->colour(), Theme::mix(Theme::rail(), red, 0.2));
-  EXPECT_EQ(pane.gallery->tools->colour(), Theme::mix(Theme::bg(), red, 0.13));
-  EXPECT_EQ(pane.gallery->ground->colour(), Theme::mix(Theme::bg(), red, 0.13));
+  EXPECT_EQ(pane.bar()->colour(), Theme::mix(Theme::rail(), red, 0.2));
+  EXPECT_EQ(pane.gallery()->tools->colour(), Theme::mix(Theme::bg(), red, 0.13));
+  EXPECT_EQ(pane.gallery()->ground->colour(), Theme::mix(Theme::bg(), red, 0.13));
 
   // A folder colour set from the menu re-tints at once.
   pane.setColour(0x0000FF, QUrl::fromLocalFile(rig.at("red/inner")));
   road::spin(30);
-  EXPECT_EQ(pane.panel->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(0x0000FF)), 0.2));
+  EXPECT_EQ(pane.panel()->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(0x0000FF)), 0.2));
   Theme::setTints(was);
 }

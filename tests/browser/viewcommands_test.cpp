@@ -25,23 +25,23 @@ TEST_F(PaneTest, LargerAndSmallerScaleThePicturesWithinTheirLimits) {
     double to;
   };
   for (const Case& c : std::vector<Case>{{262, true, 327.5}, {262, false, 209.6}, {800, true, 900}, {100, false, 90}}) {
-    b->gallery->setTarget(c.from);
+    b->gallery()->setTarget(c.from);
     if (c.larger)
       b->larger();
     else
       b->smaller();
-    EXPECT_DOUBLE_EQ(b->gallery->target(), c.to);
+    EXPECT_DOUBLE_EQ(b->gallery()->target(), c.to);
     EXPECT_DOUBLE_EQ(Prefs::store().value("height").toDouble(), c.to);
-    EXPECT_NEAR(b->gallery->tools->value(), Browser::sliderFor(c.to), 0.001);
+    EXPECT_NEAR(b->gallery()->tools->value(), Browser::sliderFor(c.to), 0.001);
   }
   // The slider maps to 90 + 810 v².
   for (auto [v, h] : std::vector<std::pair<double, double>>{{0.25, 140.625}, {1, 900}, {0, 90}}) {
     EXPECT_DOUBLE_EQ(Browser::heightFor(v), h);
     EXPECT_NEAR(Browser::sliderFor(h), v, 1e-9);
   }
-  b->gallery->tools->setValue(0.25);
+  b->gallery()->tools->setValue(0.25);
   b->slid();
-  EXPECT_NEAR(b->gallery->target(), 140.625, 0.2);  // the slider keeps thousandths
+  EXPECT_NEAR(b->gallery()->target(), 140.625, 0.2);  // the slider keeps thousandths
 }
 
 TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
@@ -51,7 +51,7 @@ TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
   const int turn = b->state().turn;
   // Each change starts its own pause; only the pause of the text still in the field searches.
   for (const char* typed : {"s", "su", "sun"}) {
-    b->bar->search->setText(typed);
+    b->bar()->search->setText(typed);
     b->textChanged(typed);
   }
   EXPECT_TRUE(b->state().search.isEmpty());
@@ -67,7 +67,7 @@ TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
   arrive(b);
   // Emptying the field ends the search at once.
   const int before = b->state().turn;
-  b->bar->search->clear();
+  b->bar()->search->clear();
   b->textChanged(QString());
   EXPECT_TRUE(b->state().search.isEmpty());
   EXPECT_EQ(b->state().turn, before + 1);
@@ -79,15 +79,15 @@ TEST_F(PaneTest, EscapeEndsTheSearchAndReturnOrDownSearchAtOnce) {
   dirs({"a"});
   Browser* b = pane(folder("a"));
   for (int k : {Qt::Key_Return, Qt::Key_Down}) {
-    b->bar->search->setFocus();
-    b->bar->search->setText("sun");
-    key(b->bar->search, k);
+    b->bar()->search->setFocus();
+    b->bar()->search->setText("sun");
+    key(b->bar()->search, k);
     EXPECT_EQ(b->state().search, "sun") << k;
     arrive(b);
-    b->bar->search->setFocus();
-    key(b->bar->search, Qt::Key_Escape);
+    b->bar()->search->setFocus();
+    key(b->bar()->search, Qt::Key_Escape);
     EXPECT_TRUE(b->state().search.isEmpty());
-    EXPECT_TRUE(b->bar->search->text().isEmpty());
+    EXPECT_TRUE(b->bar()->search->text().isEmpty());
     arrive(b);
   }
   // Find puts the keyboard into the field of the pane's window.
@@ -95,7 +95,7 @@ TEST_F(PaneTest, EscapeEndsTheSearchAndReturnOrDownSearchAtOnce) {
   b->view()->setParent(&window);
   window.show();
   b->find();
-  EXPECT_EQ(window.focusWidget(), b->bar->search);
+  EXPECT_EQ(window.focusWidget(), b->bar()->search);
   b->view()->setParent(nullptr);
 }
 
@@ -123,7 +123,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   // The text shows once the reload has settled, and stays.
   ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }, 2000));
   Wait::spin(500);
-  EXPECT_EQ(one->gallery->toast->text(), "Hidden files are shown");
+  EXPECT_EQ(one->gallery()->toast->text(), "Hidden files are shown");
   EXPECT_FALSE(two->state().status);
   one->toggleHidden();
   ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }, 2000));
@@ -140,14 +140,14 @@ TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
   EXPECT_EQ(ticked, QStringList({"Newest first"}));
   menu->actions().at(2)->trigger();  // Name, A to Z
   EXPECT_EQ(Prefs::store().value("sort").toString(), "Name, A to Z");
-  EXPECT_EQ(b->gallery->tools->sort->text(), "Name, A to Z");
-  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 2; }, 2000));
-  EXPECT_EQ(b->gallery->items.front().name, "a.txt");
+  EXPECT_EQ(b->gallery()->tools->sort->text(), "Name, A to Z");
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 2; }, 2000));
+  EXPECT_EQ(b->gallery()->items.front().name, "a.txt");
   // Oldest first in Recents reads "Newest first" on the button but keeps its tick.
   Prefs::store().setValue("sort", "Oldest first");
   b->go(Place::recents());
   arrive(b);
-  EXPECT_EQ(b->gallery->tools->sort->text(), "Newest first");
+  EXPECT_EQ(b->gallery()->tools->sort->text(), "Newest first");
   menu.reset(b->sortMenu());
   EXPECT_TRUE(menu->actions().at(1)->isChecked());
 }
@@ -155,16 +155,16 @@ TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
 TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   touch({"a.jpg", "b.mov", "c.txt"});
   Browser* b = pane(folder(""));
-  ASSERT_EQ(b->gallery->tools->seg->parts().size(), 3u);
-  EXPECT_EQ(b->gallery->tools->seg->parts()[0].count, 3);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 3; }, 3000));
-  ASSERT_TRUE(b->gallery->select(QSet<QString>{path("a.jpg")}));
+  ASSERT_EQ(b->gallery()->tools->seg->parts().size(), 3u);
+  EXPECT_EQ(b->gallery()->tools->seg->parts()[0].count, 3);
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }, 3000));
+  ASSERT_TRUE(b->gallery()->select(QSet<QString>{path("a.jpg")}));
   ASSERT_EQ(b->selection().size(), 1u);
   // Videos hide the picture: nothing is chosen, and the picture waits.
   b->showVideos();
   EXPECT_EQ(b->state().filter, 2);
-  EXPECT_EQ(b->gallery->tools->seg->on(), 2);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery->items.size() == 1; }, 3000));
+  EXPECT_EQ(b->gallery()->tools->seg->on(), 2);
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 1; }, 3000));
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a.jpg")}));
   // All again, before any other listing: the picture is chosen again.
@@ -173,12 +173,12 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   EXPECT_EQ(b->selection().front().path(), path("a.jpg"));
   EXPECT_TRUE(b->state().selection.afterLoad().isEmpty());
   // A type tab: picking it chooses it, picking it again drops it.
-  b->gallery->tools->types->pick("Text");
+  b->gallery()->tools->types->pick("Text");
   EXPECT_EQ(b->state().only, "Text");
-  EXPECT_EQ(b->gallery->tools->seg->on(), -1);
-  b->gallery->tools->types->pick("Text");
+  EXPECT_EQ(b->gallery()->tools->seg->on(), -1);
+  b->gallery()->tools->types->pick("Text");
   EXPECT_FALSE(b->state().only);
-  EXPECT_EQ(b->gallery->tools->seg->on(), 0);
+  EXPECT_EQ(b->gallery()->tools->seg->on(), 0);
 }
 
 TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
@@ -193,7 +193,7 @@ TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
   ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }));
   ASSERT_TRUE(Wait::until([&] { return !first; }));  // the first text's time is up
   EXPECT_EQ(b->state().status, "Hidden files are hidden");
-  EXPECT_EQ(b->gallery->toast->text(), "Hidden files are hidden");
+  EXPECT_EQ(b->gallery()->toast->text(), "Hidden files are hidden");
   ASSERT_TRUE(Wait::until([&] { return !b->state().status; }));
-  EXPECT_TRUE(b->gallery->toast->text().isEmpty() || b->gallery->toast->isHidden());
+  EXPECT_TRUE(b->gallery()->toast->text().isEmpty() || b->gallery()->toast->isHidden());
 }

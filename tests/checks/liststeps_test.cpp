@@ -41,8 +41,8 @@ struct ListSteps : ::testing::Test {
   void SetUp() override {
     for (const char* name : {"vq-old", "keep", "work"}) QDir().mkpath(dir.path() + '/' + name);
     pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false);
-    folders = pane->column().folders()->list;
-    side = pane->side->list;
+    folders = pane->column().folders()->list();
+    side = pane->side()->list();
     folders->setRows({ListRow{.id = "f1", .title = "vq-old", .url = at("vq-old")},
                       ListRow{.id = "f2", .title = "keep", .url = at("keep")}});
     side->setRows({ListRow{.id = "fav:work", .title = "Work", .url = at("work")},

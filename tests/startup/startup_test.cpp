@@ -303,7 +303,7 @@ TEST_F(StartupTest, EveryWindowHasTheMenuBarAndGroupCommandsReachTheGroup) {
 
   // The bar lies hidden over the title strip until F10 opens it with its first menu.
   EXPECT_FALSE(bar->isVisible());
-  press(g->active()->gallery->view, Qt::Key_F10, Qt::NoModifier);
+  press(g->active()->gallery()->view, Qt::Key_F10, Qt::NoModifier);
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(bar->activeAction(), bar->actions().first());
   const QString out = QStringLiteral(ZR_BINARY_DIR) + "/grabs";
@@ -325,14 +325,14 @@ TEST_F(StartupTest, EveryPanesMenuButtonOpensTheMainMenusForThatPane) {
   ASSERT_EQ(g->browsers().size(), 2u);
   Browser* second = g->browsers().at(2);
   ASSERT_NE(g->active(), second);
-  IconButton* button = second->bar->menu;
+  IconButton* button = second->bar()->menu;
   EXPECT_TRUE(button->isVisible());
   EXPECT_EQ(button->symbol(), "open-menu-symbolic");
-  EXPECT_EQ(button->geometry().right(), second->bar->width() - 21) << "it ends the bar";
-  EXPECT_GT(button->x(), second->bar->info->geometry().right());
+  EXPECT_EQ(button->geometry().right(), second->bar()->width() - 21) << "it ends the bar";
+  EXPECT_GT(button->x(), second->bar()->info->geometry().right());
   const QString out = QStringLiteral(ZR_BINARY_DIR) + "/grabs";
   QDir().mkpath(out);
-  EXPECT_TRUE(second->bar->grab().save(out + "/bar-with-menu-button.png"));
+  EXPECT_TRUE(second->bar()->grab().save(out + "/bar-with-menu-button.png"));
 
   ASSERT_TRUE(button->accessibilityPress());
   EXPECT_EQ(g->active(), second) << "the menus act on the pane whose button was pressed";
@@ -366,7 +366,7 @@ TEST_F(StartupTest, TheMouseBackAndForwardButtonsGoBackAndForwardInThePaneUnderT
   right->go(Place::folder(QUrl::fromLocalFile(c)));
   g->activate(left);
   auto click = [](Browser* pane, Qt::MouseButton button) {
-    QWidget* under = pane->gallery->view->viewport();
+    QWidget* under = pane->gallery()->view->viewport();
     const QPointF at(20, 20);
     QMouseEvent e(QEvent::MouseButtonPress, at, under->mapToGlobal(at), button, button, Qt::NoModifier);
     QApplication::sendEvent(under, &e);

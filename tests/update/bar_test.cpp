@@ -34,7 +34,7 @@ TEST(Bar, TheUpdateButtonFollowsTheWaitingCopyAndItsPressReachesTheUpdater) {
   };
   AppDelegate delegate({QStringLiteral("Zaruruz"), QStringLiteral("--test")}, {}, services);
   std::unique_ptr<Group> group(Group::open(Place::folder(QUrl::fromLocalFile(root.path())), false));
-  BarView& bar = *group->active()->bar;
+  BarView& bar = *group->active()->bar();
   Updater::setWaiting(std::nullopt);
   EXPECT_FALSE(bar.update->on());
   Updater::setWaiting(QUrl::fromLocalFile(own));

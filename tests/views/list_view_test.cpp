@@ -419,10 +419,10 @@ TEST(ListView, AccessibilityShowsClickableRowsAsButtons) {
 TEST(ListScroll, KeepsTheListAsWideAsItsArea) {
   ListScroll scroll;
   scroll.resize(220, 100);
-  scroll.list->setRows(sample());
+  scroll.list()->setRows(sample());
   scroll.show();
-  EXPECT_EQ(scroll.list->width(), scroll.viewport()->width());
-  EXPECT_EQ(scroll.list->height(), 177);
+  EXPECT_EQ(scroll.list()->width(), scroll.viewport()->width());
+  EXPECT_EQ(scroll.list()->height(), 177);
   scroll.resize(300, 500);
-  EXPECT_EQ(scroll.list->width(), scroll.viewport()->width());
+  EXPECT_EQ(scroll.list()->width(), scroll.viewport()->width());
 }
