@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
@@ -29,9 +30,14 @@ QStringList argumentsOf(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // The font configuration takes milliseconds to read and is wanted by the first text the
-  // window lays out: it is read beside Qt's own start. Qt then finds it made (FcInit is safe
-  // on any thread and at most repeats the work).
-  std::thread([] { FcInit(); }).detach();
+  // window lays out: it is read beside Qt's own start, and the first window waits for it. Text
+  // laid out while it was still being read would read it once more (FcInit is safe on any
+  // thread, but a second caller repeats the work instead of waiting).
+  std::jthread fonts([] { FcInit(); });
+  // The theme's icons are SVG files, drawn by a Qt plugin: its library is mapped and linked
+  // beside Qt's start too, so the first icon finds it loaded (the plugin's own load then only
+  // counts a reference). Without it, the plugin loads as before.
+  std::thread([] { dlopen("libQt6Svg.so.6", RTLD_LAZY | RTLD_LOCAL); }).detach();
   // Lines go to whatever output the starter gave (the self-check's reader, a release copy that
   // has quit); a reader that went away makes a write fail, it must not end the app. Children get
   // the default back when they are started.
@@ -51,7 +57,10 @@ int main(int argc, char** argv) {
     QStringList handed = paths;
     if (const auto open = AppDelegate::value(arguments, QStringLiteral("--open")); open && handed.isEmpty())
       handed << QDir::cleanPath(QDir(here).absoluteFilePath(*open));
-    if (Handover::send(name, handed, 1500)) return 0;
+    if (Handover::send(name, handed, 1500)) {
+      fonts.detach();
+      return 0;
+    }
   }
 
   // The media libraries load after the first paint, not before it.
@@ -78,7 +87,8 @@ int main(int argc, char** argv) {
   };
   handover.listen(name);
 
-  QTimer::singleShot(0, &delegate, [&delegate, paths] {
+  QTimer::singleShot(0, &delegate, [&delegate, &fonts, paths] {
+    fonts.join();
     // Files named at launch arrive before launching has finished, so they replace the first
     // window.
     if (!paths.isEmpty()) {

@@ -20,9 +20,12 @@
 #include "kit/CrumbView.h"
 #include "kit/Theme.h"
 #include "kit/ToolsView.h"
+#include "views/ListScroll.h"
+#include "views/ListView.h"
 #include "views/MoreButton.h"
 #include "platform/Fs.h"
 #include "platform/Hub.h"
+#include "platform/Volumes.h"
 
 namespace {
 
@@ -199,7 +202,6 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
     gallery_->tools->setValue(sliderFor(height));
   }
 
-  drawSide();
   go(shown, false, {});
 
   connect(&Hub::shared(), &Hub::favouritesChanged, this, &Browser::sideChanged);
@@ -330,6 +332,11 @@ bool Browser::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_.data() && event->type() == QEvent::PaletteChange) redrawAccented();
   if (watched == bar_->search && event->type() == QEvent::KeyPress)
     if (searchKey(static_cast<QKeyEvent*>(event))) return true;
+  if (watched == side_->list() && event->type() == QEvent::Paint) {
+    side_->list()->removeEventFilter(this);
+    // After this frame.
+    QTimer::singleShot(0, this, [] { Volumes::watch(); });
+  }
   return QObject::eventFilter(watched, event);
 }
 

@@ -96,8 +96,10 @@ void Browser::wireSide() {
   };
   l->keys = [self](QKeyEvent* event) { return self && self->gallery_->key(event); };
   l->registerTypes(Drops::types());
-  // Volumes coming and going reach every pane through the hub.
-  Volumes::watch();
+  // Volumes coming and going reach every pane through the hub, once a sidebar is on screen:
+  // the desktop's volume monitor takes milliseconds to start, which the first frame need
+  // not wait for.
+  l->installEventFilter(this);
 }
 
 void Browser::drawSide() {

@@ -16,7 +16,8 @@ public:
   Run(Browser* pane, const QStringList& steps);
 
   // Takes the next step out of the queue, runs it, flushes standard output and schedules the
-  // following one; does nothing when no step is left.
+  // following one; does nothing when no step is left. A step that acts on the panes waits
+  // first until none has work on its way (Browser::idle).
   void next();
   // Runs next() after the delay.
   void schedule(double seconds);
@@ -33,5 +34,8 @@ public:
   bool resumes = false;
 
 private:
+  // Runs next() again once a pane that is busy now settles or goes.
+  void afterSettling();
+
   std::deque<QString> queue_;
 };

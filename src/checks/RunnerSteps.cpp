@@ -16,8 +16,11 @@
 namespace Steps {
 
 void addRunner(Table& table) {
-  add(table, QStringLiteral("wait"), 1.0,
-      [](Run& run, const QString& seconds) { run.delay = Script::real(seconds).value_or(1.0); });
+  // Waits its seconds from when it is reached, whatever the panes are doing: scripts use it
+  // for timed behaviour.
+  add(
+      table, QStringLiteral("wait"), 1.0,
+      [](Run& run, const QString& seconds) { run.delay = Script::real(seconds).value_or(1.0); }, false);
   // The next step is scheduled as usual; the application ends first.
   add(table, QStringLiteral("quit"), 0.15, [](Run&, const QString&) { QCoreApplication::quit(); });
   // The run resumes the script itself, 1 s after its last move.

@@ -5,12 +5,12 @@
 
 namespace Steps {
 
-void add(Table& table, const QString& keyword, double delay, Act act) {
+void add(Table& table, const QString& keyword, double delay, Act act, bool settled) {
   if (table.count(keyword)) {
     std::fprintf(stderr, "self-check: the step \"%s\" is defined twice\n", qPrintable(keyword));
     std::abort();
   }
-  table[keyword] = Row{keyword, delay, std::move(act)};
+  table[keyword] = Row{keyword, delay, std::move(act), settled};
 }
 
 const Table& table() {

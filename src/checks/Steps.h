@@ -15,11 +15,14 @@ struct Row {
   QString keyword;
   double delay = 0.15;  // seconds until the next step, unless the action sets another
   Act act;
+  // The step starts only once every pane has settled, so that it reads and drives what the
+  // previous steps left rather than work still on its way.
+  bool settled = true;
 };
 using Table = std::map<QString, Row>;
 
 // Adds a row; a keyword added twice is a fault in the program and stops it.
-void add(Table& table, const QString& keyword, double delay, Act act);
+void add(Table& table, const QString& keyword, double delay, Act act, bool settled = true);
 
 // The row of the keyword (exact, case-sensitive), or none.
 const Row* find(const QString& keyword);

@@ -5,6 +5,7 @@
 #include "platform/Inotify.h"
 #include "platform/Pace.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -87,12 +88,16 @@ private:
   };
 
   // Folders are watched breadth first, so the levels near a root come first. Small trees
-  // are watched at once; a large one goes on in slices between events, so the window
-  // never waits for it.
-  static constexpr int slice = 1024;
+  // are watched at once; a large one goes on in slices of a few milliseconds between events,
+  // so the window never waits for it (a folder in /tmp watches all of /tmp: a thousand
+  // folders there took a quarter of a second).
+  static constexpr int atOnce = 64;
+  static constexpr qint64 sliceNs = 3'000'000;
 
   void pump() {
-    for (int done = 0; !todo_.empty() && done < slice; ++done) {
+    QElapsedTimer spent;
+    spent.start();
+    for (int done = 0; !todo_.empty() && (done < atOnce || spent.nsecsElapsed() < sliceNs); ++done) {
       Todo t = std::move(todo_.front());
       todo_.pop_front();
       watchOne(t);

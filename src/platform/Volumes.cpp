@@ -72,6 +72,8 @@ void watch() {
     g_signal_connect(m, "mount-added", G_CALLBACK(changed), nullptr);
     g_signal_connect(m, "mount-removed", G_CALLBACK(changed), nullptr);
     g_signal_connect(m, "mount-changed", G_CALLBACK(changed), nullptr);
+    // What came or went before the watch began is news too.
+    Hub::post(QString::fromLatin1(Hub::volumes));
     return m;
   }();
   (void)monitor;

@@ -25,7 +25,7 @@ std::optional<QString> volumeOf(const QString& path);
 std::vector<Volume> mounted();
 
 // Starts listening to the desktop's volume monitor (once); every mount or unmount posts
-// Hub::volumes.
+// Hub::volumes, and so does the start itself, for what changed before it.
 void watch();
 
 // Unmounts the volume mounted at the path and ejects its drive when it can be ejected. done

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "files/Disk.h"
 #include "files/Listing.h"
@@ -33,6 +36,22 @@ double scaleOf(const QWidget* host) {
   return 2;
 }
 
+// Draws with the painter clipped to bands of the device's rows in turn. Qt hands a fill of more
+// than about 96 rows to its own threads and waits for them; a picture finished on a worker
+// gains nothing from that but the waiting.
+template <typename Draw>
+void inBands(QPainter& p, const QImage& device, Draw&& draw) {
+  constexpr int band = 64;
+  const double dpr = device.devicePixelRatio();
+  const int h = device.height();
+  const QTransform back = p.transform().inverted();
+  for (int y = 0; y < h; y += band) {
+    p.setClipRect(back.mapRect(QRectF(0, y / dpr, device.width() / dpr, std::min(band, h - y) / dpr)));
+    draw();
+  }
+  p.setClipping(false);
+}
+
 // A picture made smaller: halved with a box filter while it is at least twice too large, then
 // filtered once more to the size, so large thumbnails shrink smoothly and quickly.
 QImage shrink(QImage image, const QSize& size) {
@@ -42,7 +61,7 @@ QImage shrink(QImage image, const QSize& size) {
     QPainter p(&out);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(QRect(QPoint(0, 0), to), from);
+    inBands(p, out, [&] { p.drawImage(QRect(QPoint(0, 0), to), from); });
     return out;
   };
   if (image.width() < size.width() || image.height() < size.height())
@@ -107,20 +126,67 @@ bool opaqueBox(const QImage& contents, const QSizeF& boxSize, const Face& face) 
   return covered ? !contents.hasAlphaChannel() : face.colour.alpha() == 255;
 }
 
+// The radius of a box's round corners, in points.
+constexpr double cornerRadius = 4;
+
+// What is left of an opaque square of twice the corner radius once its corners are cut round,
+// in pixels of a density: each quarter is one corner's alpha. Made once per density.
+QImage cornerMask(double dpr) {
+  static std::mutex mutex;
+  static std::vector<std::pair<double, QImage>> made;
+  std::lock_guard guard(mutex);
+  for (const auto& [at, mask] : made)
+    if (at == dpr) return mask;
+  const QSizeF square(2 * cornerRadius, 2 * cornerRadius);
+  QImage mask((square * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  mask.setDevicePixelRatio(dpr);
+  mask.fill(Qt::white);
+  QPainter p(&mask);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath round, corners;
+  round.addRoundedRect(QRectF(QPointF(0, 0), square), cornerRadius, cornerRadius);
+  corners.addRect(QRectF(QPointF(0, 0), square));
+  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+  p.fillPath(corners.subtracted(round), Qt::black);
+  p.end();
+  made.emplace_back(dpr, mask);
+  return mask;
+}
+
+// Cuts the four corners of a picture round, as the corner mask gives them: each pixel there
+// keeps the share of itself the mask's alpha says.
+bool cutCorners(QImage& out, double dpr) {
+  const QImage mask = cornerMask(dpr);
+  const int m = mask.width() / 2;
+  if (m == 0 || mask.height() != 2 * m || out.width() < 2 * m || out.height() < 2 * m ||
+      out.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  const auto scaled = [](QRgb x, uint a) {
+    // Each channel times a / 255, rounded, two channels at a time.
+    uint lo = (x & 0xff00ff) * a, hi = ((x >> 8) & 0xff00ff) * a;
+    lo = ((lo + ((lo >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    hi = (hi + ((hi >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return QRgb(hi | lo);
+  };
+  for (int qy = 0; qy < 2; ++qy)
+    for (int qx = 0; qx < 2; ++qx) {
+      const int x0 = qx ? out.width() - m : 0, y0 = qy ? out.height() - m : 0;
+      for (int j = 0; j < m; ++j) {
+        const auto* from = reinterpret_cast<const QRgb*>(mask.constScanLine(qy * m + j)) + qx * m;
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y0 + j)) + x0;
+        for (int i = 0; i < m; ++i)
+          if (const uint a = qAlpha(from[i]); a != 255) to[i] = scaled(to[i], a);
+      }
+    }
+  return true;
+}
+
 // The box of a size with its picture: the ground, the picture fitted into `pic` keeping its
 // shape, and the corners cut round.
 QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& face, double dpr) {
   const QSize pixels = (boxSize * dpr).toSize();
   if (pixels.isEmpty()) return QImage();
-  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-  out.setDevicePixelRatio(dpr);
-  out.fill(Qt::transparent);
-  QPainter p(&out);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
   const QRectF box(QPointF(0, 0), boxSize);
-  QPainterPath round;
-  round.addRoundedRect(box, 4, 4);
   QRectF target;
   QImage scaled;
   if (!contents.isNull() && !face.pic.isEmpty()) {
@@ -132,15 +198,33 @@ QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& fac
     }
   }
   // Ground and picture are drawn square and their corners cut away afterwards, which costs
-  // far less than filling a rounded shape with the picture.
-  if (scaled.isNull() || !target.contains(box)) p.fillRect(box, face.colour);
-  if (!scaled.isNull()) p.drawImage(target.topLeft(), scaled);
-  QPainterPath corners;
-  corners.addRect(box);
-  corners = corners.subtracted(round);
-  p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-  p.fillPath(corners, Qt::black);
+  // far less than filling a rounded shape with the picture. A box of whole pixels takes its
+  // ground as the image's fill and its corners from the mask.
+  const bool ground = scaled.isNull() || !target.contains(box);
+  const bool whole = QSizeF(pixels) == boxSize * dpr;
+  QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+  out.setDevicePixelRatio(dpr);
+  out.fill(whole && ground ? face.colour : QColor(Qt::transparent));
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  if (!whole && ground) p.fillRect(box, face.colour);
+  if (!scaled.isNull()) {
+    if (whole)
+      inBands(p, out, [&] { p.drawImage(target.topLeft(), scaled); });
+    else
+      p.drawImage(target.topLeft(), scaled);
+  }
   p.end();
+  if (!whole || !cutCorners(out, dpr)) {
+    QPainter q(&out);
+    q.setRenderHint(QPainter::Antialiasing);
+    QPainterPath round, corners;
+    round.addRoundedRect(box, cornerRadius, cornerRadius);
+    corners.addRect(box);
+    q.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    q.fillPath(corners.subtracted(round), Qt::black);
+  }
   return out;
 }
 

@@ -448,7 +448,7 @@ TEST_F(WindowTest, TheEndOfALiveResizeSaves) {
   g->window()->resize(1500, 900);
   settle();
   EXPECT_EQ(stored(), "before");
-  Wait::until([] { return stored() != "before"; }, 2000);
+  Wait::until([] { return stored() != "before"; });
   EXPECT_TRUE(Group::Kept::fromJson(stored()));
   EXPECT_EQ(viewFrame(g, 1), QRectF(0, 0, 1500, 900));
 }

@@ -11,7 +11,7 @@ namespace {
 
 bool live() { return qEnvironmentVariableIsSet("ZR_WINDOW_LIVE"); }
 
-void waitFor(const std::function<bool()>& done) { Wait::until(done, 3000); }
+void waitFor(const std::function<bool()>& done) { Wait::until(done); }
 
 }  // namespace
 

@@ -596,7 +596,7 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   pane.binSelection();
   ASSERT_TRUE(road::waitFor([&] { return pane.state().busy == 0; }));
   EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
-  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.empty(); }, 5000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.empty(); }));
   rig.close();
   qputenv("HOME", home);
 }

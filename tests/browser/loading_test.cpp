@@ -157,15 +157,10 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   EXPECT_EQ(b->panel()->nameText(), "Nothing selected");
   EXPECT_NE(said(b), "Looking…") << "not before its pause";
   // The new folder keeps changing while it is read: the watcher's reloads do not overtake it.
-  QElapsedTimer clock;
-  clock.start();
-  bool looking = false;
-  while (!looking && clock.elapsed() < 5000) {
+  EXPECT_TRUE(Wait::until([&] {
     b->changed({path("new")});
-    Wait::spin(50);
-    looking = said(b) == "Looking…";
-  }
-  EXPECT_TRUE(looking);
+    return said(b) == "Looking…";
+  }));
   const int arrivals = b->state().arrivals;
   hold->held = false;
   // The fresh listing arrives, then the reload asked for meanwhile.
@@ -182,7 +177,7 @@ TEST_F(PaneTest, AFolderWithoutMediaButWithFoldersShowsTheNewestMediaInside) {
   Browser* b = pane(folder("top"));
   EXPECT_TRUE(b->state().inside);
   EXPECT_EQ(b->state().media.size(), 3u);
-  EXPECT_TRUE(Wait::until([&] { return b->gallery()->headline->text() == "Newest from inside these folders"; }, 3000));
+  EXPECT_TRUE(Wait::until([&] { return b->gallery()->headline->text() == "Newest from inside these folders"; }));
   // A search in the same folder is no newest-media listing.
   b->look("p0");
   arrive(b);
@@ -206,7 +201,7 @@ TEST_F(PaneTest, AReloadThatFindsTheFolderGoneSaysSo) {
   ASSERT_TRUE(QDir(path("a")).removeRecursively());
   b->load(true);
   arrive(b);
-  ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return said(b) == "This folder is not there any more."; }));
   EXPECT_TRUE(b->state().listing.problem);
 }
 

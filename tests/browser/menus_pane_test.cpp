@@ -219,6 +219,6 @@ TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
   ASSERT_GT(bar->maximum(), 0);
   bar->setValue(bar->maximum());
   QApplication::processEvents();
-  EXPECT_TRUE(waitFor([&] { return pane.preview().sourceFrameOnScreen(0).isEmpty(); }, 2000));
+  EXPECT_TRUE(waitFor([&] { return pane.preview().sourceFrameOnScreen(0).isEmpty(); }));
   EXPECT_TRUE(pane.preview().sourceFrameOnScreen(5).isEmpty());  // outside the selection
 }

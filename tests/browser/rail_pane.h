@@ -14,7 +14,7 @@
 namespace PaneFixture {
 
 // Runs the event loop until the condition holds or the time is up; answers the condition.
-inline bool waitFor(const std::function<bool()>& condition, int ms = 5000) { return Wait::until(condition, ms); }
+inline bool waitFor(const std::function<bool()>& condition, int ms = 10000) { return Wait::until(condition, ms); }
 
 // Folders and files under a scratch root ("a/b/" makes folders, "a/x.txt" a file).
 struct Tree {

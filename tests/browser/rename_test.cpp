@@ -85,7 +85,7 @@ void press(QMessageBox* box, const QString& title) {
 void pick(Rig& rig, const QStringList& names) {
   QSet<QString> paths;
   for (const QString& n : names) paths.insert(rig.at(n));
-  ASSERT_TRUE(road::waitFor([&] { return rig.pane().gallery()->select(paths); }, 5000));
+  ASSERT_TRUE(road::waitFor([&] { return rig.pane().gallery()->select(paths); }));
   ASSERT_TRUE(rig.pane().state().selection.inGallery());
 }
 }  // namespace
@@ -161,7 +161,7 @@ TEST(RenameInPane, FileListRowsRenameInPlace) {
   road::write(rig.at("notes.txt"));
   Browser& pane = rig.open();
   pane.showPictures();  // other files move from the gallery to the file list
-  ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }, 3000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }));
   rig.chooseFiles({"notes.txt"});
   pane.renameSelection();
   commitRow(pane.files()->list(), "memo.md");
@@ -178,13 +178,11 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   Rig rig;
   road::write(rig.at("shown/inside.txt"));
   Browser& pane = rig.open(rig.at("shown"));
-  ASSERT_TRUE(road::waitFor(
-      [&] {
-        for (const ListRow& r : pane.column().folders()->list()->rows())
-          if (r.id == rig.at("shown")) return true;
-        return false;
-      },
-      3000));
+  ASSERT_TRUE(road::waitFor([&] {
+    for (const ListRow& r : pane.column().folders()->list()->rows())
+      if (r.id == rig.at("shown")) return true;
+    return false;
+  }));
   const size_t back = pane.visits().past().size();
   rig.chooseFiles({});
   pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
@@ -204,13 +202,11 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   QDir().mkpath(rig.at("Notes.rtfd"));
   road::write(rig.at("Notes.rtfd/TXT.rtf"));
   Browser& pane = rig.open();
-  ASSERT_TRUE(road::waitFor(
-      [&] {
-        for (const ListRow& r : pane.column().folders()->list()->rows())
-          if (r.id == rig.at("trip.2024")) return true;
-        return false;
-      },
-      3000));
+  ASSERT_TRUE(road::waitFor([&] {
+    for (const ListRow& r : pane.column().folders()->list()->rows())
+      if (r.id == rig.at("trip.2024")) return true;
+    return false;
+  }));
   pane.renameFolder(rig.at("trip.2024"));
   ASSERT_NE(pane.column().folders()->list()->editor(), nullptr);
   EXPECT_EQ(pane.column().folders()->list()->editor()->selectedText(), "trip.2024");
@@ -218,7 +214,7 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   QApplication::sendEvent(pane.column().folders()->list()->editor(), &escape);
 
   pane.showPictures();  // the package leaves the gallery for the file list
-  ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }, 3000));
+  ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }));
   rig.chooseFiles({"Notes.rtfd"});
   pane.renameSelection();
   ASSERT_NE(pane.files()->list()->editor(), nullptr);

@@ -23,8 +23,6 @@
 
 namespace road {
 
-inline void spin(int ms) { Wait::spin(ms); }
-
 inline bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 inline void write(const QString& path, const QByteArray& data = "x") {
@@ -116,7 +114,7 @@ public:
   }
   void dismissAlerts() {
     for (QMessageBox* b : window_->findChildren<QMessageBox*>()) b->close();
-    spin(10);
+    ASSERT_TRUE(Wait::until([this] { return alerts().isEmpty(); }));
   }
 
 private:

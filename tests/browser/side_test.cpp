@@ -42,6 +42,22 @@ TEST(Side, AVolumeAppearsAndGoes) {
   Volumes::setSourceForTests({});
 }
 
+// The volume monitor starts once a sidebar is on screen, not while the window is built: what
+// was mounted in between still shows.
+TEST(Side, AVolumeMountedBeforeTheSidebarFirstShowsIsThereOnceItPaints) {
+  Tree t({"home/", "CARD/"});
+  std::vector<Volumes::Volume> mounted;
+  Volumes::setSourceForTests([&] { return mounted; });
+  auto b = pane(t.at("home"));
+  const QString id = "loc:" + t.at("CARD");
+  mounted = {{t.at("CARD"), "CARD"}};
+  EXPECT_FALSE(b->side()->list()->indexOf(id));
+  b->view()->resize(1200, 800);
+  b->view()->show();
+  EXPECT_TRUE(waitFor([&] { return b->side()->list()->indexOf(id).has_value(); }));
+  Volumes::setSourceForTests({});
+}
+
 TEST(Side, FavouritesReorderByADragIntoAGapAndLeaveOnTheBin) {
   Tree t({"A/", "B/", "C/", "N/"});
   Prefs::setFavourites({t.at("A"), t.at("B"), t.at("C")});

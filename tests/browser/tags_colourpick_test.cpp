@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-void wait(int ms) { Wait::spin(ms); }
 std::optional<QByteArray> stored(const QString& folder) { return Xattr::get(folder, FolderColour::key); }
 
 struct Folders {
@@ -37,7 +36,7 @@ TEST(TagsColourPick, PreviewsEachChangeAndWritesTheLastOnce) {
   for (unsigned c : {0xFF0000u, 0x00FF00u, 0x123456u}) {
     pick.panel()->setCurrentColor(QColor::fromRgb(c));
     EXPECT_EQ(FolderColour::of(a), int(c));  // shown at once
-    wait(100);
+    EXPECT_TRUE(pick.pending());             // the write waits for the changes to stop
   }
   EXPECT_FALSE(stored(a).has_value());  // nothing written while changes keep coming
   ASSERT_TRUE(Wait::until([&] { return !pick.pending(); }));
@@ -57,8 +56,7 @@ TEST(TagsColourPick, OpeningForAnotherFolderDropsThePendingWrite) {
   pick.open(a);
   pick.changed(QColor::fromRgb(0xAA0000));
   pick.open(b);
-  EXPECT_FALSE(pick.pending());
-  wait(ColourPick::pause + 150);
+  EXPECT_FALSE(pick.pending());  // no write is left to come
   EXPECT_FALSE(stored(a).has_value());
   EXPECT_FALSE(stored(b).has_value());
   EXPECT_EQ(FolderColour::of(a), std::nullopt);  // the preview went with it

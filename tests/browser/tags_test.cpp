@@ -159,7 +159,7 @@ TEST(TagsMenu, ANewTagNameWithALineBreakIsRefused) {
     ASSERT_NE(field, nullptr);
     field->setText(QString::fromUtf8(c.typed));
     ask->accept();
-    road::spin(20);
+    rig.settle();
     EXPECT_EQ(Tags::read(rig.at("a.txt")), c.tags);
     const auto alerts = rig.alerts();
     EXPECT_EQ(alerts.size(), c.refused ? 1 : 0);
@@ -177,14 +177,14 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   const bool was = Theme::tints();
   Theme::setTints(false);
   Browser& pane = rig.open(rig.at("red/inner"));
-  road::spin(30);
+  rig.settle();
   EXPECT_EQ(pane.sidePanel()->colour(), Theme::side());
   EXPECT_EQ(pane.bar()->colour(), Theme::rail());
   EXPECT_EQ(pane.gallery()->tools->colour(), Theme::bg());
   EXPECT_EQ(pane.gallery()->ground->colour(), Theme::bg());
 
   pane.toggleTint();
-  road::spin(30);
+  rig.settle();
   const Theme::Colour red = Theme::same(Theme::hex(0xFF0000));
   EXPECT_TRUE(Theme::tints());
   EXPECT_EQ(pane.sidePanel()->colour(), Theme::mix(Theme::side(), red, 0.2));
@@ -195,7 +195,7 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
 
   // A folder colour set from the menu re-tints at once.
   pane.setColour(0x0000FF, QUrl::fromLocalFile(rig.at("red/inner")));
-  road::spin(30);
+  rig.settle();
   EXPECT_EQ(pane.panel()->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(0x0000FF)), 0.2));
   Theme::setTints(was);
 }

@@ -121,12 +121,14 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_EQ(one->column().counts().value(path("a")), 2);
   EXPECT_EQ(two->column().counts().value(path("a")), 2);
   // The text shows once the reload has settled, and stays.
-  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }, 2000));
-  Wait::spin(500);
+  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are shown"; }));
+  // Nothing still on its way takes it down.
+  ASSERT_TRUE(Wait::until([&] { return one->idle() && two->idle(); }));
+  QApplication::processEvents();
   EXPECT_EQ(one->gallery()->toast->text(), "Hidden files are shown");
   EXPECT_FALSE(two->state().status);
   one->toggleHidden();
-  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }));
   ASSERT_TRUE(Wait::until([&] { return two->state().listing.files.size() == 1; }));
 }
 
@@ -141,7 +143,7 @@ TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
   menu->actions().at(2)->trigger();  // Name, A to Z
   EXPECT_EQ(Prefs::store().value("sort").toString(), "Name, A to Z");
   EXPECT_EQ(b->gallery()->tools->sort->text(), "Name, A to Z");
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 2; }, 2000));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 2; }));
   EXPECT_EQ(b->gallery()->items.front().name, "a.txt");
   // Oldest first in Recents reads "Newest first" on the button but keeps its tick.
   Prefs::store().setValue("sort", "Oldest first");
@@ -157,19 +159,19 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   Browser* b = pane(folder(""));
   ASSERT_EQ(b->gallery()->tools->seg->parts().size(), 3u);
   EXPECT_EQ(b->gallery()->tools->seg->parts()[0].count, 3);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }, 3000));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }));
   ASSERT_TRUE(b->gallery()->select(QSet<QString>{path("a.jpg")}));
   ASSERT_EQ(b->selection().size(), 1u);
   // Videos hide the picture: nothing is chosen, and the picture waits.
   b->showVideos();
   EXPECT_EQ(b->state().filter, 2);
   EXPECT_EQ(b->gallery()->tools->seg->on(), 2);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 1; }, 3000));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 1; }));
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a.jpg")}));
   // All again, before any other listing: the picture is chosen again.
   b->showAll();
-  ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }, 3000));
+  ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }));
   EXPECT_EQ(b->selection().front().path(), path("a.jpg"));
   EXPECT_TRUE(b->state().selection.afterLoad().isEmpty());
   // A type tab: picking it chooses it, picking it again drops it.
@@ -189,11 +191,20 @@ TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
   const auto timers = b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly);
   ASSERT_FALSE(timers.isEmpty());
   QPointer<QTimer> first = timers.back();  // the newest: this text's
-  b->toggleHidden();                       // "Hidden files are hidden", its own time
+  // The times are held and let go one at a time, so the order does not hang on the clock.
+  first->stop();
+  b->toggleHidden();  // "Hidden files are hidden", its own time
   ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }));
+  QPointer<QTimer> second;
+  for (QTimer* t : b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly))
+    if (t != first) second = t;
+  ASSERT_TRUE(first && second);
+  second->stop();
+  first->start(0);
   ASSERT_TRUE(Wait::until([&] { return !first; }));  // the first text's time is up
   EXPECT_EQ(b->state().status, "Hidden files are hidden");
   EXPECT_EQ(b->gallery()->toast->text(), "Hidden files are hidden");
+  second->start();
   ASSERT_TRUE(Wait::until([&] { return !b->state().status; }));
   EXPECT_TRUE(b->gallery()->toast->text().isEmpty() || b->gallery()->toast->isHidden());
 }

@@ -55,7 +55,7 @@ TEST(ActionSteps, ScratchFilesAreBinnedGroupedRenamedAndPutBack) {
     Studio fresh;
     LaunchOptions slow;
     slow.grace = 8000;
-    const Launch run = fresh.run("wait 0.6; " + QString(c.script).replace(s.fx, fresh.fx) + "; quit", slow);
+    const Launch run = fresh.run(QString(c.script).replace(s.fx, fresh.fx) + "; quit", slow);
     QStringList expected;
     for (const QString& l : c.lines) expected << QString(l).replace(s.fx, fresh.fx);
     ASSERT_FALSE(run.lines.isEmpty()) << run.errors.toStdString();
@@ -65,7 +65,7 @@ TEST(ActionSteps, ScratchFilesAreBinnedGroupedRenamedAndPutBack) {
 
 TEST(ActionSteps, SetTagTagsTheSelectionAndPathCopiesItsPaths) {
   Studio s;
-  const Launch run = s.run("wait 0.6; name vq-b; settag Blue; pick 0,1; path; quit");
+  const Launch run = s.run("name vq-b; settag Blue; pick 0,1; path; quit");
   ASSERT_EQ(run.lines.size(), 3) << joined(run.lines);
   // The clipboard's text holds one path a line.
   EXPECT_EQ(run.lines[1], "CLIPBOARD " + s.at("vq-a.jpg"));
@@ -105,11 +105,10 @@ TEST(ActionSteps, ColourWritesTheFolderColourOfAHexadecimalWord) {
 TEST(ActionSteps, TheConversionSheetOpensTakesTypingAndCloses) {
   Studio s;
   const QString png = s.dir.path() + "/s.png";
-  const Launch run =
-      s.run(QStringLiteral("wait 0.6; name c.png; convertwindow; screen %1; sheettype 1 20; sheettype 9 1; "
-                           "sheettype x 1; closesheet; screen %1; closesheet; quit")
-                .arg(png),
-            LaunchOptions{9000, {}, false, {}});
+  const Launch run = s.run(QStringLiteral("name c.png; convertwindow; screen %1; sheettype 1 20; sheettype 9 1; "
+                                          "sheettype x 1; closesheet; screen %1; closesheet; quit")
+                               .arg(png),
+                           LaunchOptions{9000, {}, false, {}});
   ASSERT_EQ(run.lines.size(), 5) << joined(run.lines);
   // The sheet stands in the window list as a modal panel until it is closed.
   EXPECT_TRUE(run.lines[1].contains("layer 8 ")) << run.lines[1].toStdString();

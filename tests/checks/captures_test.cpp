@@ -79,7 +79,7 @@ TEST(Captures, ScreenTakesTheAreaUnderTheWindowOnAnXServer) {
   const QString png = h.dir.path() + QStringLiteral("/screen.png");
   Launch::Options x;
   x.xvfb = true;
-  const Launch run = h.run(QStringLiteral("wait 0.5; panes; screen %1; quit").arg(png), x);
+  const Launch run = h.run(QStringLiteral("panes; screen %1; quit").arg(png), x);
   ASSERT_EQ(run.lines.size(), 4) << joined(run.lines) << run.errors.toStdString();
   const QString size = windowSize(run.lines[1]);
   EXPECT_EQ(run.lines[2], QStringLiteral("OWN WINDOWS ON SCREEN layer 0 ") + size.section(QLatin1Char('x'), 0, 0));

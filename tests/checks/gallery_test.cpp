@@ -16,10 +16,10 @@ struct Case {
   QStringList lines;  // after "window <n>"
 };
 
-// Runs each script (after the folder's listing has arrived) and compares what it printed.
+// Runs each script and compares what it printed.
 void check(Studio& s, const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    const Launch run = s.run(QStringLiteral("wait 0.6; ") + c.script + QStringLiteral("; quit"));
+    const Launch run = s.run(c.script + QStringLiteral("; quit"));
     ASSERT_FALSE(run.lines.isEmpty()) << run.errors.toStdString();
     EXPECT_EQ(joined(run.lines.mid(1)), joined(c.lines)) << c.script.toStdString();
   }
@@ -53,12 +53,12 @@ TEST(GallerySteps, StateAndFirstFollowPlacesFiltersTabsAndSearches) {
                {"only PNG; only PNG; state", {state(7)}},
                {"only Nothing; state", {state(7)}},
                // A folder with nothing but a subfolder, and back.
-               {"open " + s.fx + "/sub; wait 0.6; state; back; wait 0.6; state", {state(0), state(7)}},
-               {"find d 1; wait 1.5; state; first", {state(1), s.at("d 10.png")}},
-               {"tag Red; wait 1.5; first", {s.home + "/Desktop/tagged.png"}},
+               {"open " + s.fx + "/sub; state; back; state", {state(0), state(7)}},
+               {"find d 1; state; first", {state(1), s.at("d 10.png")}},
+               {"tag Red; first", {s.home + "/Desktop/tagged.png"}},
                // Recent pictures come from the desktop's own folders.
-               {"recents; wait 1.5; first 1", {s.home + "/Desktop/tagged.png"}},
-               {"up; wait 0.6; where; back; wait 0.6; where", {"WHERE 1: home swap hidden", "WHERE 1: fx swap hidden"}},
+               {"recents; first 1", {s.home + "/Desktop/tagged.png"}},
+               {"up; where; back; where", {"WHERE 1: home swap hidden", "WHERE 1: fx swap hidden"}},
                // The selection's folder in a new pane beside.
                {"pick 0; newpane; where", {"WHERE 1: fx swap shown | 2: fx swap shown"}},
            });
@@ -115,7 +115,7 @@ TEST(GallerySteps, StressSurvivesAndTheScriptResumesAfterIt) {
   for (const StressCase& c : cases) {
     LaunchOptions o;
     if (!c.stress.isEmpty()) o.extra.insert("STRESS", c.stress);
-    const Launch run = s.run("wait 0.6; " + c.script + "; panes; quit", o);
+    const Launch run = s.run(c.script + "; panes; quit", o);
     ASSERT_EQ(run.lines.size(), 3) << joined(run.lines) << run.errors.toStdString();
     const auto m = QRegularExpression("^STRESS survived (\\d+) moves$").match(run.lines[1]);
     ASSERT_TRUE(m.hasMatch()) << run.lines[1].toStdString();

@@ -2,10 +2,9 @@
 // rows and closures of the test's own, so that what a step hands to them can be read back.
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -16,6 +15,7 @@
 #include "browser/Browser.h"
 #include "checks/Checks.h"
 #include "checks/Run.h"
+#include "common/Wait.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
 
@@ -41,6 +41,8 @@ struct ListSteps : ::testing::Test {
   void SetUp() override {
     for (const char* name : {"vq-old", "keep", "work"}) QDir().mkpath(dir.path() + '/' + name);
     pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false);
+    // Settled first: steps wait for that, and the pane's own reads would replace these rows.
+    ASSERT_TRUE(Wait::until([&] { return pane->idle(); }));
     folders = pane->column().folders()->list();
     side = pane->side()->list();
     folders->setRows({ListRow{.id = "f1", .title = "vq-old", .url = at("vq-old")},
@@ -144,21 +146,28 @@ TEST_F(ListSteps, RailPopShowsAHarmlessMenuUntilChosenOrClosed) {
     auto run = std::make_shared<::Run>(pane.get(), QStringList{"railpop vq-old"});
     testing::internal::CaptureStdout();
     run->next();
-    QTimer::singleShot(700, [&] {
-      QWidget* popup = QApplication::activePopupWidget();
-      if (!popup) return;
-      if (!c.choose) {
-        Checks::openMenu()->close();
-        return;
-      }
-      for (Qt::Key k : {Qt::Key_Up, Qt::Key_Return}) {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(popup, &press);
-      }
-    });
-    QEventLoop wait;
-    QTimer::singleShot(1500, &wait, &QEventLoop::quit);
-    wait.exec();
+    QPointer<QMenu> menu = Checks::openMenu();
+    ASSERT_TRUE(menu);
+    // Acts from inside the menu's own loop, once it is on screen.
+    const auto shown = QObject::connect(
+        menu, &QMenu::aboutToShow, menu,
+        [&] {
+          if (!c.choose) {
+            menu->close();
+            return;
+          }
+          for (Qt::Key k : {Qt::Key_Up, Qt::Key_Return}) {
+            QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+            QApplication::sendEvent(menu, &press);
+          }
+        },
+        Qt::QueuedConnection);
+    // The menu runs its loop inside the step's timer, which reports the closing before it returns.
+    bool hidden = false;
+    const auto hides = QObject::connect(menu, &QMenu::aboutToHide, menu, [&] { hidden = true; });
+    ASSERT_TRUE(Wait::until([&] { return hidden; }));
+    QObject::disconnect(shown);
+    QObject::disconnect(hides);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
   }
   // Choosing "Move to Bin" in the popped copy ran nothing.

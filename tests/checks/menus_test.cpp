@@ -69,7 +69,7 @@ TEST(MenuSteps, APoppedMenuStaysOpenWhileTheScriptGoesOnUntilClosed) {
 
 TEST(MenuSteps, ContextAndTileMenusAreListed) {
   Studio s;
-  const Launch run = s.run("wait 0.6; menu; name c.png; menu; tilemenu 5; tilemenu 99; state; quit");
+  const Launch run = s.run("menu; name c.png; menu; tilemenu 5; tilemenu 99; state; quit");
   ASSERT_GE(run.lines.size(), 5) << joined(run.lines);
   // One line each: titles joined by " | ", separators as "-".
   for (int i : {1, 2}) {
@@ -91,7 +91,7 @@ TEST(MenuSteps, ContextAndTileMenusAreListed) {
 TEST(MenuSteps, APoppedTileMenuClosesOnCloseMenu) {
   Studio s;
   const QString png = s.dir.path() + "/s.png";
-  const Launch run = s.run(QStringLiteral("wait 0.6; tilepop 1; screen %1; menukeys down up x; closemenu; screen %1; "
+  const Launch run = s.run(QStringLiteral("tilepop 1; screen %1; menukeys down up x; closemenu; screen %1; "
                                           "closemenu; railpop Nothing; quit")
                                .arg(png));
   ASSERT_EQ(run.lines.size(), 6) << joined(run.lines);

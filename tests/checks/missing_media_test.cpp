@@ -14,7 +14,7 @@ TEST(MissingMedia, TheAppListsAndShowsTheFolderAndMakesNoPdf) {
   Studio s;
   LaunchOptions options;
   options.extra.insert(QStringLiteral("ZARURUZ_MEDIA"), s.fx + QStringLiteral("/no-modules"));
-  const Launch run = s.run(QStringLiteral("wait 1; state; name clip; wait 1; name vq-b; pdf; "
+  const Launch run = s.run(QStringLiteral("state; name clip; wait 1; name vq-b; pdf; "
                                           "there %1; quit")
                                .arg(s.at("vq-b.pdf")),
                            options);
@@ -40,7 +40,7 @@ TEST(MissingMedia, ABundledCopyFindsItsModulesBesideItself) {
     EXPECT_TRUE(QFileInfo(macos + '/' + module).isFile()) << module;
   LaunchOptions options;
   options.program = macos + QStringLiteral("/Zaruruz");
-  const Launch run = s.run(QStringLiteral("wait 1; name vq-b; webp; there %1; quit").arg(s.at("vq-b.webp")), options);
+  const Launch run = s.run(QStringLiteral("name vq-b; webp; there %1; quit").arg(s.at("vq-b.webp")), options);
   EXPECT_EQ(run.status, 0) << run.errors.toStdString();
   EXPECT_TRUE(run.lines.contains("THERE " + s.at("vq-b.webp") + ": true"))
       << run.lines.join('\n').toStdString() << run.errors.toStdString();

@@ -12,7 +12,7 @@ namespace {
 std::string joined(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
 
 QStringList after(Studio& s, const QString& script) {
-  const Launch run = s.run("wait 0.8; " + script + "; quit", LaunchOptions{8000, {}, false, {}});
+  const Launch run = s.run(script + "; quit", LaunchOptions{8000, {}, false, {}});
   return run.lines.mid(1);
 }
 
@@ -48,7 +48,7 @@ TEST(RailSteps, TheSelectionDraggedOntoAFolderRowMovesIntoIt) {
 
 TEST(RailSteps, AFavouriteDraggedToTheBinLeavesTheSidebarOnly) {
   Studio s;
-  const QStringList lines = after(s, "favs " + s.fx + "/a|" + s.fx + "/pics; wait 0.5; favtobin a; favtobin nobody");
+  const QStringList lines = after(s, "favs " + s.fx + "/a|" + s.fx + "/pics; favtobin a; favtobin nobody");
   ASSERT_EQ(lines.size(), 2) << joined(lines);
   EXPECT_TRUE(lines[0].startsWith("FAV on a folder: ")) << lines[0].toStdString();
   EXPECT_EQ(lines[1], "FAV still in the sidebar: false, folder still there: true");

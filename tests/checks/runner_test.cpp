@@ -1,16 +1,25 @@
 // The step runner as a driver sees it: the first line, unknown steps, trimming, empty steps,
 // waiting and quitting.
+#include <QDir>
+#include <QImage>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <memory>
 
 #include "Launch.h"
+#include "browser/Browser.h"
+#include "browser/Loader.h"
 #include "checks/Checks.h"
 #include "checks/Run.h"
+#include "common/Wait.h"
 
 namespace {
 
@@ -81,4 +90,59 @@ TEST(Runner, AWaitWaitsItsSecondsToTheMillisecond) {
     EXPECT_EQ(Checks::delayMs(run->delay), c.ms) << c.step;
   }
   EXPECT_EQ(Checks::delayMs(std::nan("")), 0);
+}
+
+namespace {
+
+// Holds back the listings made while `held` is set until it is opened; opened at the latest when
+// it goes, so no worker is left waiting.
+struct Gate {
+  std::promise<void> promise;
+  std::shared_future<void> opened = promise.get_future().share();
+  std::shared_ptr<std::atomic<bool>> held = std::make_shared<std::atomic<bool>>(false);
+  bool open = false;
+  void release() {
+    if (open) return;
+    open = true;
+    promise.set_value();
+  }
+  ~Gate() { release(); }
+  Browser::Services services() const {
+    Browser::Services s;
+    s.lister = [opened = opened, held = held](const Place& p, const QString& search, const Spotlight::Stop& stop,
+                                              bool fresh) {
+      if (held->load()) opened.wait();
+      return Loader::list(p, search, stop, fresh);
+    };
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(Runner, AStepStartsOnceThePanesHaveSettledButAWaitCountsFromWhenItIsReached) {
+  QTemporaryDir dir;
+  const QString next = dir.path() + "/next";
+  QDir().mkpath(next);
+  for (const char* name : {"one.png", "two.png"})
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(next + '/' + name));
+  std::unique_ptr<Browser> pane;
+  Gate gate;  // goes first, so the pane never waits on a held listing as it closes
+  pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false, gate.services());
+  ASSERT_TRUE(Wait::until([&] { return pane->idle(); }));
+  *gate.held = true;
+  pane->go(Place::folder(QUrl::fromLocalFile(next)), true, {});
+  ASSERT_FALSE(pane->idle());
+
+  // The second picture is there only in the listing still held back.
+  auto pick = std::make_shared<::Run>(pane.get(), QStringList{"pick 1"});
+  pick->next();
+  EXPECT_TRUE(pane->selection().empty());
+  auto wait = std::make_shared<::Run>(pane.get(), QStringList{"wait 0.5"});
+  wait->next();
+  EXPECT_DOUBLE_EQ(wait->delay, 0.5);
+
+  gate.release();
+  ASSERT_TRUE(Wait::until([&] { return pane->selection().size() == 1; }));
+  EXPECT_TRUE(pane->selection().front().path().startsWith(next + '/'));
 }

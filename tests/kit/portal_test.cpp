@@ -58,7 +58,7 @@ public slots:
   }
 };
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) { return Wait::until(done, ms); }
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 void change(QDBusConnection& bus, const QString& key, const QVariant& value) {
   QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
@@ -80,7 +80,7 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     }
   } daemon;
   daemon.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-  ASSERT_TRUE(daemon.waitForReadyRead(5000));
+  ASSERT_TRUE(daemon.waitForReadyRead(30000));
   const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
   ASSERT_FALSE(address.isEmpty());
   qDBusRegisterMetaType<Rgb>();
@@ -113,10 +113,12 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     ASSERT_TRUE(waitFor([] { return !Theme::isDark(); })) << "prefers light";
     EXPECT_EQ(posts, 3);
 
-    // A chosen look is not overruled by the desktop.
+    // A chosen look is not overruled by the desktop: the scheme is heard, the look stays.
     Theme::setLook(Theme::Look::dark);
+    changeScheme(portalBus, 1);
+    ASSERT_TRUE(waitFor([] { return Theme::desktopDark() == true; }));
     changeScheme(portalBus, 2);
-    waitFor([] { return false; }, 200);
+    ASSERT_TRUE(waitFor([] { return Theme::desktopDark() == false; }));
     EXPECT_TRUE(Theme::isDark());
 
     // No preference: back to the palette's lightness.

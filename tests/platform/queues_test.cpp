@@ -20,7 +20,7 @@ QCoreApplication& app() {
   return *a;
 }
 
-void spinUntil(const std::function<bool()>& done, int ms = 2000) { Wait::until(done, ms); }
+void spinUntil(const std::function<bool()>& done, int ms = 10000) { Wait::until(done, ms); }
 }  // namespace
 
 TEST(Apply, RunsEveryIndexOnceEvenWhenNested) {

@@ -27,11 +27,15 @@
 
 namespace {
 
-void wait(int msecs) { Wait::spin(msecs); }
+// Every estimate asked for is done, and the answers it posted are delivered.
+void answered() {
+  ASSERT_TRUE(ConvertDesk::queue().drain(30000));
+  QCoreApplication::processEvents();
+}
 
 // Waits until the line no longer reads `from`, at most a few seconds.
 QString settled(ConvertDesk& desk, const QString& from = QStringLiteral("Working out the size…")) {
-  Wait::until([&] { return desk.sizeText() != from; }, 8000);
+  Wait::until([&] { return desk.sizeText() != from; });
   return desk.sizeText();
 }
 
@@ -200,10 +204,9 @@ TEST_F(DeskTest, ABurstOfChangesAsksOnceForTheLastSettings) {
   desk.pop()->setCurrentText("TIFF");
   // The earlier estimate stays until the new one arrives.
   EXPECT_EQ(desk.sizeText(), before);
-  wait(ConvertDesk::settle + 100);
+  ASSERT_TRUE(Wait::until([&] { return desk.asked() == 2; }));
+  answered();
   EXPECT_EQ(desk.asked(), 2);
-  ConvertDesk::queue().drain(10000);
-  wait(50);
   const Convert::Picture full = Convert::full(item);
   const QString tiff =
       ConvertDesk::line(Convert::estimate(full, Convert::Format::tiff, desk.quality(), {}, {}), {item});
@@ -217,22 +220,20 @@ TEST_F(DeskTest, AStoppedDeskShowsNoMoreAnswers) {
   QSemaphore gate;
   ConvertDesk::queue().async([&gate] { gate.acquire(); });
   ConvertDesk queued({picture("b.png")});
-  wait(ConvertDesk::settle + 50);
-  EXPECT_EQ(queued.asked(), 1);
+  // Its pause started after the stopped desk's, so that one's is over too.
+  ASSERT_TRUE(Wait::until([&] { return queued.asked() == 1; }));
   queued.stop();
   gate.release();
-  ConvertDesk::queue().drain(10000);
-  wait(50);
+  answered();
   EXPECT_EQ(waiting.sizeText(), "Working out the size…");
   EXPECT_EQ(waiting.asked(), 0);
   EXPECT_EQ(queued.sizeText(), "Working out the size…");
 
   // A desk that goes away with an estimate queued is simply not told.
   auto* gone = new ConvertDesk({picture("c.png")});
-  wait(ConvertDesk::settle + 20);
+  ASSERT_TRUE(Wait::until([&] { return gone->asked() == 1; }));
   delete gone;
-  EXPECT_TRUE(ConvertDesk::queue().drain(10000));
-  wait(50);
+  answered();
 }
 
 TEST_F(DeskTest, AnUnreadablePictureSaysSoAndStaysUsable) {
@@ -295,9 +296,7 @@ TEST_F(DeskTest, TheSheetIsWindowModalAndReportsTheAnswer) {
   settled(*desk);
   desk->pop()->setCurrentText("PNG");
   settled(*desk, desk->sizeText());
-  wait(ConvertDesk::settle + 100);
-  ConvertDesk::queue().drain(10000);
-  wait(50);
+  answered();
   const QString out = QStringLiteral(ZR_BINARY_DIR) + "/grabs";
   QDir().mkpath(out);
   EXPECT_TRUE(sheet->grab().save(out + "/convert-sheet.png"));

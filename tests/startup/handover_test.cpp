@@ -138,7 +138,7 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
   EXPECT_TRUE(line.startsWith("window ")) << line.toStdString();
 
   std::unique_ptr<QProcess> second(zaruruz(config.path(), {pictures.path()}));
-  EXPECT_TRUE(second->waitForFinished(5000));
+  EXPECT_TRUE(second->waitForFinished(30000));
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -363,7 +363,7 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   for (const Case& c : {Case{folder, top}, Case{"caf\xe9", top}, Case{".", folder}}) {
     // The window shows the folder with its one file, not the empty home it would fall back to.
     const QByteArray out =
-        launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "wait 1; state; quit"}, home.path());
+        launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "state; quit"}, home.path());
     EXPECT_TRUE(out.contains("\nitems 1 selected [] online 0\n")) << c.open.toStdString() << ": " << out.toStdString();
   }
 

@@ -247,7 +247,9 @@ TEST(Engine, ABatchHandsItsLoadsOverWhenItEnds) {
         engine.load(fake(QString("/b/%1.jpg").arg(i), Kind::picture), 520,
                     [&](std::optional<Thumb> t) { delivered += t ? 1 : 0; });
     }
-    QThread::msleep(50);
+    // Nothing was handed to a queue, so nothing can run before the batch ends.
+    for (const auto q : {Thumbs::Queue::fast, Thumbs::Queue::heavy, Thumbs::Queue::odd, Thumbs::Queue::online})
+      EXPECT_TRUE(engine.queue(q)->waitForDone(0));
     EXPECT_EQ(renders, 0) << "nothing runs while a batch is open";
   }
   ASSERT_TRUE(fixtures::waitFor([&] { return delivered == 30; }));

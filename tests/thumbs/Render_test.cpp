@@ -428,7 +428,7 @@ TEST(Render, TheEngineTrimsItsCacheAfterTheDelay) {
   o.pruneLimit = 1000;
   Thumbs engine(o);
   EXPECT_EQ(QDir(dir).entryList(QDir::Files).size(), 2);  // not before the delay
-  ASSERT_TRUE(fixtures::waitFor([&] { return !QFile::exists(dir + "/old.img"); }, 5000));
+  ASSERT_TRUE(fixtures::waitFor([&] { return !QFile::exists(dir + "/old.img"); }));
   EXPECT_TRUE(QFile::exists(dir + "/new.img"));
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QThread>
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <atomic>
 #include <mutex>
 #include <semaphore>
 
 #include "Fixtures.h"
+#include "platform/Queues.h"
 #include "thumbs/Scrubber.h"
 
 namespace {
@@ -117,8 +119,8 @@ TEST(Scrubber, AReleasedScrubberDropsItsLateFrame) {
     ASSERT_TRUE(fixtures::waitFor([&] { return src.count() == 1; }));
   }
   src.go.release();
-  QThread::msleep(50);
-  QCoreApplication::processEvents();
+  // The frame is made on the pool and posted before its job ends; delivering it calls nobody.
+  ASSERT_TRUE(Queues::userInitiated()->waitForDone(30000));
   QCoreApplication::processEvents();
   EXPECT_FALSE(called);
 }

@@ -84,9 +84,13 @@ protected:
   // Runs one check and waits for its answer on the main thread.
   void check(bool byHand) {
     Updater::look(byHand, services);
-    // The work runs on the utility pool, then its answer arrives as a queued call.
-    Queues::utility()->waitForDone(10000);
-    Wait::spin(50);
+    answered();
+  }
+  // The work runs on the utility pool, then its answer arrives as a queued call: once the pool
+  // is done that call is posted, and delivering what is posted runs it.
+  static void answered() {
+    ASSERT_TRUE(Queues::utility()->waitForDone(30000));
+    QCoreApplication::processEvents();
   }
 
 public:
@@ -253,7 +257,7 @@ TEST_F(CheckTest, StartChecksOnlyWithAReleaseFolderInTestModeAndTellsOfAFailedSw
   Stdout out;
   Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--leave")};
   Updater::start(services);
-  Wait::spin(300);
+  answered();
   EXPECT_EQ(timers(), 0);
   EXPECT_TRUE(alerts.empty());
   EXPECT_TRUE(QFile::exists(Updater::notePath(own)));
@@ -265,7 +269,7 @@ TEST_F(CheckTest, StartChecksOnlyWithAReleaseFolderInTestModeAndTellsOfAFailedSw
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! could not update itself"));
   EXPECT_TRUE(alerts[0].informative.startsWith(QStringLiteral("The new version did not pass the signature check.")));
   EXPECT_FALSE(QFile::exists(Updater::notePath(own)));  // told once
-  ASSERT_TRUE(Wait::until([&] { return out.text() == "UPDATE offered\n"; }, 5000));
+  ASSERT_TRUE(Wait::until([&] { return out.text() == "UPDATE offered\n"; }));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "gallery_fixture.h"
@@ -288,16 +289,16 @@ TEST(GalleryCollection, ScrollingCancelsTheMoreButtonsRest) {
   MoreButton* more = s.g.tile(1)->more();
   ASSERT_TRUE(more->isVisible()) << "the pointer over a picture shows its more button";
   s.ontoMore(1);
+  ASSERT_TRUE(more->wait->isActive()) << "resting on the button";
   s.g.view->scrollTo(30);  // the tile stays on screen, moved under the still pointer
-  spin(MoreButton::delayMs + 200);
-  EXPECT_EQ(s.tileMenus, 0) << "the scroll cancelled the rest";
+  EXPECT_FALSE(more->wait->isActive()) << "the scroll cancelled the rest";
+  EXPECT_EQ(s.tileMenus, 0);
   EXPECT_FALSE(more->isVisible());
 
   // The pointer's next motion starts over.
   s.moveTo(1, QPointF(100, 60));
   s.ontoMore(1);
-  spin(MoreButton::delayMs + 200);
-  EXPECT_EQ(s.tileMenus, 1);
+  EXPECT_TRUE(waitFor([&] { return s.tileMenus == 1; }));
 }
 
 TEST(GalleryCollection, OnlyTheActiveWindowTracksThePointer) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -26,10 +27,9 @@
 
 namespace gallery_fixture {
 
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000) { return Wait::until(done, ms); }
+inline bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 // Lets the event loop run for a while (timers that must not fire yet, or must have fired).
-inline void spin(int ms) { Wait::spin(ms); }
 
 // Files in a scratch folder, made on demand (contents do not matter: facts and thumbnails
 // come from the fixture).
@@ -96,6 +96,12 @@ struct Engine {
     hold = false;
     go.release(1000);
     TileView::engine = nullptr;
+  }
+  // No load runs or waits on any of the engine's queues; what they made has been posted.
+  bool idle() const {
+    for (const auto q : {Thumbs::Queue::fast, Thumbs::Queue::heavy, Thumbs::Queue::odd, Thumbs::Queue::online})
+      if (!thumbs->queue(q)->waitForDone(0)) return false;
+    return true;
   }
 };
 

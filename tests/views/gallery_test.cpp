@@ -125,7 +125,9 @@ TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
   s.facts.release();
   ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]).has_value(); }));
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 1.0, 1e-9);
-  spin(50);
+  // Every probe is back and what it posted delivered: none publishes again.
+  ASSERT_TRUE(Queues::userInitiated()->waitForDone(30000));
+  QCoreApplication::processEvents();
   EXPECT_EQ(done, 1);
   // The visible tile was dressed again with the facts (its badge now shows the length).
   ASSERT_NE(s.g.tile(0), nullptr);

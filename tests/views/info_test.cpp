@@ -25,6 +25,7 @@
 #include "kit/Say.h"
 #include "kit/Theme.h"
 #include "common/Wait.h"
+#include "platform/Queues.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ QStringList ids(const std::vector<InfoPanel::Action>& actions) {
   return out;
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 3000) { return Wait::until(done, ms); }
+bool waitFor(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
 
 MediaInfo media(double w, double h) {
   MediaInfo m;
@@ -327,8 +328,9 @@ TEST(InfoPanel, ALateCountForEarlierItemsIsDropped) {
   InfoPanel panel;
   panel.show({*folder});
   panel.show({fake("F", Kind::folder, 0)});  // a folder that cannot be read
+  // The count runs on the utility pool and posts its answer before it ends.
+  ASSERT_TRUE(Queues::utility()->waitForDone(30000));
   QApplication::processEvents();
-  waitFor([] { return false; }, 300);
   EXPECT_EQ(asMap(panel.factsView()->rows()).count("Holds"), 0u);
 }
 

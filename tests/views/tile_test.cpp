@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -161,6 +162,32 @@ TEST(Tile, PictureRectangles) {
   EXPECT_EQ(t->pictureRect(), QRectF(22, 20, 256, 160));
 }
 
+TEST(Tile, TheBoxIsCutRoundAtItsFourCorners) {
+  Tiles s;
+  // A wide thumbnail leaves the box's own ground showing above and below it.
+  s.engine.sizes.insert(QStringLiteral("wide.jpg"), QSize(450, 200));
+  struct Case {
+    const char* name;
+    MediaInfo facts;
+  } cases[] = {{"fills.jpg", s.facts(3000, 2000)}, {"wide.jpg", s.facts(4500, 2000)}};
+  for (const Case& c : cases) {
+    TileView* t = s.tile();  // the box is 300 x 200 at (20, 20)
+    t->show(s.folder.item(c.name), c.facts, std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return t->finished(); })) << c.name;
+    const QImage img = grabbed(s.host, QStringLiteral("corners-") + c.name);
+    const QColor ground = Theme::bg().in(&s.host);
+    for (const QPoint corner : {QPoint(20, 20), QPoint(319, 20), QPoint(20, 219), QPoint(319, 219)}) {
+      SCOPED_TRACE(testing::Message() << c.name << " corner " << corner.x() << "," << corner.y());
+      // The corner's own pixel shows the ground; four points along either edge the box is whole.
+      const int dx = corner.x() < 100 ? 4 : -4, dy = corner.y() < 100 ? 4 : -4;
+      EXPECT_LT(distance(img.pixelColor(corner), ground), 10);
+      EXPECT_GT(distance(img.pixelColor(corner + QPoint(dx, 0)), ground), 20);
+      EXPECT_GT(distance(img.pixelColor(corner + QPoint(0, dy)), ground), 20);
+    }
+    delete t;
+  }
+}
+
 TEST(Tile, AReusedTileDropsTheLoadOfItsOldItem) {
   Tiles s;
   s.engine.sizes.insert("first.jpg", QSize(300, 100));
@@ -178,7 +205,9 @@ TEST(Tile, AReusedTileDropsTheLoadOfItsOldItem) {
   s.engine.hold = false;
   s.engine.go.release(10);
   ASSERT_TRUE(waitFor([&] { return t->image().has_value(); }));
-  spin(50);
+  // Both loads have come back, and what they posted is delivered.
+  ASSERT_TRUE(waitFor([&] { return s.engine.renders >= 2 && s.engine.idle(); }));
+  QApplication::processEvents();
   EXPECT_EQ(t->image()->size(), QSize(100, 300)) << "the first item's picture never shows";
   EXPECT_EQ(t->item()->name, QStringLiteral("second.jpg"));
   // Reuse also cleared gotShape's owner closure; the new shape arrives through it.
@@ -396,17 +425,18 @@ TEST(MoreButton, OpensAfterThePointerRestsOnItOrOnAClick) {
   b->press = [&](MoreButton*) { ++opened; };
   Pointer at{b};
 
+  // Whether an opening is pending is the timer's state, so no step here races the rest.
   at.enter();
   at.move();
-  spin(100);
+  EXPECT_TRUE(b->wait->isActive()) << "a rest starts";
   at.leave();
-  spin(300);
-  EXPECT_EQ(opened, 0) << "leaving before 0.35 s opens nothing";
+  EXPECT_FALSE(b->wait->isActive()) << "leaving before 0.35 s opens nothing";
+  EXPECT_EQ(opened, 0);
 
   at.enter();
   at.move();
-  spin(500);
-  EXPECT_EQ(opened, 1) << "resting opens once";
+  ASSERT_TRUE(waitFor([&] { return opened == 1; })) << "resting opens";
+  EXPECT_FALSE(b->wait->isActive()) << "once";
   EXPECT_FALSE(b->hover);
 
   at.leave();
@@ -414,15 +444,14 @@ TEST(MoreButton, OpensAfterThePointerRestsOnItOrOnAClick) {
   at.move();
   at.press();
   EXPECT_EQ(opened, 2) << "a click opens at once";
-  spin(500);
-  EXPECT_EQ(opened, 2) << "and cancels the pending opening";
+  EXPECT_FALSE(b->wait->isActive()) << "and cancels the pending opening";
 
   at.leave();
   at.enter();
   at.move();
   b->hide();
-  spin(500);
-  EXPECT_EQ(opened, 2) << "a hidden button never opens by hovering";
+  EXPECT_FALSE(b->wait->isActive()) << "a hidden button never opens by hovering";
+  EXPECT_EQ(opened, 2);
 }
 
 TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
@@ -438,13 +467,12 @@ TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
   // entering, or a move event at the same place, is no rest.
   b->show();
   at.enter();
-  spin(500);
+  EXPECT_FALSE(b->wait->isActive());
   at.move(false);
-  spin(500);
+  EXPECT_FALSE(b->wait->isActive());
   EXPECT_EQ(opened, 0);
   at.move();
-  spin(500);
-  EXPECT_EQ(opened, 1) << "the pointer's own motion starts the rest";
+  ASSERT_TRUE(waitFor([&] { return opened == 1; })) << "the pointer's own motion starts the rest";
 
   // In a window in the background the pointer rests in vain.
   QWidget front;
@@ -455,7 +483,7 @@ TEST(MoreButton, ARestCountsOnlyFromThePointersOwnMotionInTheActiveWindow) {
   at.leave();
   at.enter();
   at.move();
-  spin(500);
+  EXPECT_FALSE(b->wait->isActive());
   EXPECT_EQ(opened, 1);
 }
 
