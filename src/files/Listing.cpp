@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <dirent.h>
 
 namespace Listing {
@@ -93,7 +94,7 @@ struct NameOrder {
     shown.reserve(names->size());
     for (std::size_t i = 0; i < names->size(); ++i) shown.push_back(Names::shown(Fs::decodeName((*names)[i])));
     std::vector<std::size_t> out;
-    Collation::order(shown, {}, &out);
+    Collation::order(std::move(shown), {}, &out);
     std::lock_guard hold(lock);
     ranks = std::move(out);
     done = true;

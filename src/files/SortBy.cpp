@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -87,7 +88,7 @@ std::vector<std::uint32_t> SortBy::order(const std::vector<Item>& items,
     std::vector<QString> names;
     names.reserve(n);
     for (const Item& item : items) names.push_back(item.name);
-    Collation::order(names, {}, &worked);
+    Collation::order(std::move(names), {}, &worked);
   }
   const std::vector<std::size_t>& ranks = nameRanks.size() == n ? nameRanks : worked;
   // Only what the order compares is worked out ahead; paths break ties between equal names,
