@@ -25,6 +25,7 @@
 #include "browser/Browser.h"
 #include "files/Listing.h"
 #include "platform/Fs.h"
+#include "platform/Memory.h"
 #include "views/Gallery.h"
 
 namespace {
@@ -141,6 +142,7 @@ std::optional<Child> runChild(const QString& self, const QString& mode, const QS
 }  // namespace
 
 int main(int argc, char** argv) {
+  Memory::tune();  // as the app does at start-up, so both children measure its heap
   qputenv("QT_QPA_PLATFORM", "offscreen");
   std::vector<char*> args(argv, argv + argc);
   static char test[] = "--test";

@@ -14,6 +14,7 @@
 #include "checks/Checks.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
+#include "platform/Memory.h"
 #include "platform/Session.h"
 #include "thumbs/Media.h"
 #include "update/Updater.h"
@@ -31,6 +32,7 @@ QStringList argumentsOf(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  Memory::tune();  // before the first thread
   // The font configuration takes milliseconds to read and is wanted by the first text the
   // window lays out: it is read beside Qt's own start, and the first window waits for it. Text
   // laid out while it was still being read would read it once more (FcInit is safe on any

@@ -22,6 +22,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -353,7 +355,7 @@ private:
   // loading
   void wireLoader();
   // Shows a listing that has arrived: `keep` for a reload in place.
-  void showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted, bool keep);
+  void showListing(Loader::Arrival arrival);
   void settle();
   void clearShown();  // empties the gallery, file list and info panel of the place left
   // gallery contents
@@ -398,6 +400,11 @@ private:
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
   std::optional<SortBy> mediaSorted_;  // the order `media` is in, when it was sorted on arrival
+  // The listing's media are held once, in `media` (the listing's own list stays empty): for
+  // each in the order it was listed, its place there; empty while both orders are one.
+  std::vector<std::uint32_t> arrival_;
+  const Item& listedMedia(std::size_t i) const { return arrival_.empty() ? media[i] : media[arrival_[i]]; }
+  std::vector<Item> listedMedia() const;
   QMetaObject::Connection focusWatch_;
   bool endedQueued_ = false;
 };

@@ -18,9 +18,8 @@ bool same(const std::vector<Item>& a, const std::vector<Item>& b) { return a == 
 
 void Browser::wireLoader() {
   Loader* l = loader_.get();
-  connect(l, &Loader::arrivedListing, this, [this](int, const std::shared_ptr<Loader::Arrival>& a) {
-    showListing(std::move(a->found), std::move(a->sorted), a->keep);
-  });
+  connect(l, &Loader::arrivedListing, this,
+          [this](int, const std::shared_ptr<Loader::Arrival>& a) { showListing(std::move(*a)); });
   connect(l, &Loader::slow, this, [this] { gallery_->say(QStringLiteral("Looking…")); });
   connect(l, &Loader::reloadDue, this, [this](bool late) {
     // A late reload is for the newest media inside, which the place may have left.
@@ -31,10 +30,11 @@ void Browser::wireLoader() {
 
 void Browser::load(bool keep) {
   std::optional<std::vector<Item>> shown;
-  if (keep) shown = listing.media;
+  if (keep) shown = listedMedia();
   if (!loader_->load(place_, search, storedSort(), std::move(shown))) return;
   if (!keep) {
     media.clear();
+    arrival_.clear();
     listing = Listing::Result();
     // What the pane showed belongs to the place it left: it goes at once, so neither the eye
     // nor a command takes it for the new place's.
@@ -54,25 +54,38 @@ void Browser::clearShown() {
   showChoice();
 }
 
-void Browser::showListing(Loader::Found found, std::optional<std::pair<SortBy, std::vector<Item>>> sorted, bool keep) {
+std::vector<Item> Browser::listedMedia() const {
+  std::vector<Item> out;
+  out.reserve(media.size());
+  for (std::size_t i = 0; i < media.size(); ++i) out.push_back(listedMedia(i));
+  return out;
+}
+
+void Browser::showListing(Loader::Arrival a) {
   timing(QStringLiteral("folder read"));
   ++arrivals_;
-  const Listing::Result& result = found.result;
-  const bool in = found.inside;
-  // The listing keeps the media in the order they arrived in, so a reload compares like with
-  // like; `media` may hold them already in drawing order.
-  const bool unchanged = keep && same(result.media, listing.media) && same(result.files, listing.files) &&
+  Listing::Result& result = a.found.result;
+  const bool in = a.found.inside;
+  const bool keep = a.keep;
+  // Media sorted on arrival differ from what is shown (or nothing is); others are compared in
+  // the order they were listed, like with like.
+  bool sameMedia = !a.sorted && result.media.size() == media.size();
+  for (std::size_t i = 0; sameMedia && i < media.size(); ++i) sameMedia = result.media[i] == listedMedia(i);
+  const bool unchanged = keep && sameMedia && same(result.files, listing.files) &&
                          same(result.folders, listing.folders) && in == inside && result.problem == listing.problem;
   // An unchanged result equals what is held already, so nothing needs copying.
   if (!unchanged) {
-    listing = std::move(found.result);
-    if (sorted) {
-      mediaSorted_ = sorted->first;
-      media = std::move(sorted->second);
+    if (a.sorted) {
+      mediaSorted_ = a.sorted->first;
+      media = std::move(a.sorted->second);
+      arrival_ = std::move(a.arrival);
     } else {
       mediaSorted_.reset();
-      media = listing.media;
+      media = std::move(result.media);
+      arrival_.clear();
     }
+    result.media.clear();
+    listing = std::move(result);
     inside = in;
   }
   status.reset();

@@ -23,6 +23,23 @@ bool isVolumes(const QString& path) {
 // state, tags and kind (items keep their keys, so this compares no URLs).
 bool same(const std::vector<Item>& a, const std::vector<Item>& b) { return a == b; }
 
+// Puts items[at[k]] at place k, in place: a second list as long as a large folder is not free.
+void permute(std::vector<Item>& items, const std::vector<std::uint32_t>& at) {
+  std::vector<bool> done(items.size());
+  for (std::size_t start = 0; start < items.size(); ++start) {
+    if (done[start]) continue;
+    Item held = std::move(items[start]);
+    std::size_t k = start;
+    while (at[k] != start) {
+      items[k] = std::move(items[at[k]]);
+      done[k] = true;
+      k = at[k];
+    }
+    items[k] = std::move(held);
+    done[k] = true;
+  }
+}
+
 }  // namespace
 
 Loader::Found Loader::list(const Place& p, const QString& s, const Spotlight::Stop& stop, bool fresh) {
@@ -112,8 +129,13 @@ bool Loader::load(const Place& place, const QString& search, const std::optional
                   // media sorted in the drawing order here. An unchanged reload is not drawn.
                   if (!shown || !same(r.media, *shown)) {
                     const SortBy order = Contents::used(sort, searching, a->found.inside, recents);
-                    a->sorted.emplace(order, order.sort(r.media, r.mediaRanks));
+                    const std::vector<std::uint32_t> at = order.order(r.media, r.mediaRanks);
                     std::vector<std::size_t>().swap(r.mediaRanks);  // of no use once sorted
+                    a->arrival.resize(at.size());
+                    for (std::uint32_t k = 0; k < at.size(); ++k) a->arrival[at[k]] = k;
+                    a->sorted.emplace(order, std::move(r.media));
+                    r.media.clear();
+                    permute(a->sorted->second, at);
                   }
                   Queues::onMain(nullptr, [self, t, a = std::move(a)]() mutable {
                     if (self) self->arrive(t, std::move(a));

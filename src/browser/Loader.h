@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,8 +40,11 @@ public:
   // A listing of the current turn, as it comes back.
   struct Arrival {
     Found found;
-    bool keep = false;                                           // a reload in place
-    std::optional<std::pair<SortBy, std::vector<Item>>> sorted;  // the media in drawing order
+    bool keep = false;  // a reload in place
+    // The media in drawing order, moved out of the result so each is held once; with it, for
+    // each in the order it was listed, its place there.
+    std::optional<std::pair<SortBy, std::vector<Item>>> sorted;
+    std::vector<std::uint32_t> arrival;
   };
 
   // The folder a watcher on `folder` watches: its parent, or the folder itself when the

@@ -11,12 +11,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <system_error>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -135,19 +135,51 @@ std::optional<Item> Item::initAt(int dirfd, const QByteArray& name, const QStrin
 
 namespace {
 
-// The extension in lower case; the usual ones come from one shared copy.
-QString lowerExt(const QString& name) {
-  const QString ext = extensionOf(name).toLower();
-  if (ext.isEmpty()) return ext;
-  for (const std::set<QString>* ends : {&Item::pictureEnds(), &Item::videoEnds(), &Item::designEnds()})
-    if (auto it = ends->find(ext); it != ends->end()) return *it;
-  if (auto it = Item::tabOf().find(ext); it != Item::tabOf().end()) return it->first;
-  return ext;
+// The extension in lower case.
+QString lowerExt(const QString& name) { return extensionOf(name).toLower(); }
+
+// The usual extensions, each held once; an item keeps its place here plus one.
+const std::vector<QString>& usualEnds() {
+  static const std::vector<QString> table = [] {
+    std::set<QString> all;
+    for (const std::set<QString>* ends : {&Item::pictureEnds(), &Item::videoEnds(), &Item::designEnds()})
+      all.insert(ends->begin(), ends->end());
+    for (const auto& [ext, tab] : Item::tabOf()) all.insert(ext);
+    return std::vector<QString>(all.begin(), all.end());
+  }();
+  return table;
 }
 
+constexpr std::uint8_t noExt = 0;
+constexpr std::uint8_t otherExt = 255;  // not a usual one: worked out from the path when asked
+
+std::uint8_t extPlace(const QString& lower) {
+  if (lower.isEmpty()) return noExt;
+  const std::vector<QString>& table = usualEnds();
+  const auto it = std::lower_bound(table.begin(), table.end(), lower);
+  if (it == table.end() || *it != lower || it - table.begin() >= otherExt - 1) return otherExt;
+  return std::uint8_t(it - table.begin() + 1);
+}
+
+// "|<ms>|<size>" into buf, which has room for two separators and two 64-bit numbers; its length.
+std::size_t keyTail(char (&buf)[48], qint64 ms, qint64 size) {
+  char* const last = buf + sizeof buf;
+  char* end = buf;
+  *end++ = '|';
+  end = std::to_chars(end, last - 1, ms).ptr;
+  *end++ = '|';
+  end = std::to_chars(end, last, size).ptr;
+  return std::size_t(end - buf);
+}
+
+// Made at its exact length: an item keeps it for as long as it lives.
 QString keyOf(const QString& path, const QDateTime& modified, qint64 size) {
-  return path + QLatin1Char('|') + QString::number(modified.toMSecsSinceEpoch()) + QLatin1Char('|') +
-         QString::number(size);
+  char tail[48];
+  const std::size_t n = keyTail(tail, modified.toMSecsSinceEpoch(), size);
+  QString key(path.size() + qsizetype(n), Qt::Uninitialized);
+  QChar* out = std::copy(path.cbegin(), path.cend(), key.data());
+  for (std::size_t i = 0; i < n; ++i) out[i] = QLatin1Char(tail[i]);
+  return key;
 }
 
 }  // namespace
@@ -168,7 +200,8 @@ std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes
   if (attrs.tags) item.tags = Tags::read(path);
 
   const QString ext = extensionOf(last);
-  item.ext_ = lowerExt(last);
+  const QString lower = ext.toLower();
+  item.ext_ = extPlace(lower);
   // Made last, once size is settled; a package's size becomes 0 below.
   auto sealed = [&]() -> std::optional<Item> {
     item.key_ = keyOf(path, item.modified, item.size);
@@ -184,7 +217,7 @@ std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes
     }
     return sealed();
   }
-  item.kind = Item::kindOf(item.ext_);
+  item.kind = Item::kindOf(lower);
   if (st->isLink()) {
     char buf[PATH_MAX];
     if (!::realpath(bytes.constData(), buf)) return sealed();
@@ -197,7 +230,8 @@ std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes
       item.size = 0;
     } else {
       item.kind = Kind::folder;
-      item.target_ = resolved;
+      item.target_ = new Item::Target;
+      item.target_->path = resolved;
     }
     return sealed();
   }
@@ -210,35 +244,29 @@ std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes
 }
 
 Item::Item(const QString& path)
-    : key_(keyOf(path, modified, size)), ext_(lowerExt(lastComponent(path))), pathLength_(int(path.size())) {}
+    : ext_(extPlace(lowerExt(lastComponent(path)))), pathLength_(int(path.size())), key_(keyOf(path, modified, size)) {}
 
 bool Item::keyHolds() const {
   // The tail "|<ms>|<size>" still says what modified and size say.
-  // Room for two separators and two 64-bit numbers, so neither conversion can run out.
   char buf[48];
-  char* const last = buf + sizeof buf;
-  char* end = buf;
-  *end++ = '|';
-  const auto ms = std::to_chars(end, last - 1, modified.toMSecsSinceEpoch());
-  if (ms.ec != std::errc()) return false;
-  end = ms.ptr;
-  *end++ = '|';
-  const auto bytes = std::to_chars(end, last, size);
-  if (bytes.ec != std::errc()) return false;
-  end = bytes.ptr;
+  const std::size_t n = keyTail(buf, modified.toMSecsSinceEpoch(), size);
   const QStringView tail = QStringView(key_).sliced(pathLength_);
-  return tail == QLatin1StringView(buf, end - buf);
+  return tail == QLatin1StringView(buf, qsizetype(n));
 }
 
 QString Item::path() const { return key_.first(pathLength_); }
 
 QUrl Item::url() const { return key_.isEmpty() ? QUrl() : QUrl::fromLocalFile(path()); }
 
-QString Item::targetPath() const { return target_.isNull() ? path() : target_; }
+QString Item::targetPath() const { return target_ ? target_->path : path(); }
 
-QUrl Item::target() const { return target_.isNull() ? url() : QUrl::fromLocalFile(target_); }
+QUrl Item::target() const { return target_ ? QUrl::fromLocalFile(target_->path) : url(); }
 
-QString Item::ext() const { return ext_; }
+QString Item::ext() const {
+  if (ext_ == noExt) return {};
+  if (ext_ == otherExt) return lowerExt(lastComponent(path()));
+  return usualEnds()[ext_ - 1];
+}
 
 bool Item::isMedia() const { return kind == Kind::picture || kind == Kind::video || kind == Kind::design; }
 

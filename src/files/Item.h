@@ -1,11 +1,14 @@
 #pragma once
 // One file or folder as the views see it: a plain value, copied freely and compared by value.
 #include <QDateTime>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -15,17 +18,19 @@
 #include <vector>
 
 // The coarse class of an item; the three middle cases are the media kinds.
-enum class Kind { folder, picture, video, design, other };
+enum class Kind : std::uint8_t { folder, picture, video, design, other };
 
+// A folder of 200,000 pictures holds each item several times over (listing, gallery, probe), so
+// the fields are laid out to leave no padding and the rarely used ones take little room.
 struct Item {
-  QString name;  // display name (Names::shown of the last path component)
-  Kind kind = Kind::other;
+  QString name;                        // display name (Names::shown of the last path component)
   qint64 size = 0;                     // the entry's own size (a link's own size); 0 for a package
   QDateTime modified = distantPast();  // UTC, milliseconds truncated toward zero
   QDateTime created = distantPast();   // UTC, whole seconds; distant past when unknown
-  bool online = false;                 // the entry carries the dataless flag
-  bool alias = false;                  // a link to an existing folder (Finder alias files are not resolved)
   QStringList tags;                    // Finder tag names in stored order
+  Kind kind = Kind::other;
+  bool online = false;  // the entry carries the dataless flag
+  bool alias = false;   // a link to an existing folder (Finder alias files are not resolved)
 
   Item() = default;
   // An item of this path and nothing else known yet, to be filled in field by field.
@@ -71,12 +76,17 @@ struct Item {
 
 private:
   friend struct ItemMaker;
-  // "<path>|<ms>|<size>" as init made it, the path's length in it, the extension (the usual
-  // ones share one copy each), and the path a link leads to when it is not the item's own.
-  QString key_;
-  QString ext_;
-  QString target_;
+  // Where a link to a folder leads; shared by the item's copies.
+  struct Target : QSharedData {
+    QString path;
+  };
+  // The extension as a place in a table of the usual ones (none, or one worked out from the
+  // path on each call), the path's length in the key, "<path>|<ms>|<size>" as init made it,
+  // and the path a link leads to when it is not the item's own.
+  std::uint8_t ext_ = 0;
   int pathLength_ = 0;
+  QString key_;
+  QExplicitlySharedDataPointer<Target> target_;
   bool keyHolds() const;
   friend size_t qHash(const Item& item, size_t seed);
 };

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <utility>
 #include <dirent.h>
 
 namespace Listing {
@@ -33,15 +35,30 @@ struct OpenFolder {
   int fd() const { return d ? ::dirfd(d) : -1; }
 };
 
+// A folder's names held in one block, each ending in a zero byte: a name of its own for each
+// of 200,000 entries would cost more than the name.
+struct NameList {
+  QByteArray bytes;
+  std::vector<std::uint32_t> starts;
+
+  std::size_t size() const { return starts.size(); }
+  // The name, as a view into the block (zero-terminated, as the system calls want).
+  QByteArray operator[](std::size_t i) const {
+    const std::uint32_t end = i + 1 < starts.size() ? starts[i + 1] - 1 : std::uint32_t(bytes.size() - 1);
+    return QByteArray::fromRawData(bytes.constData() + starts[i], end - starts[i]);
+  }
+};
+
 // The names in an open folder that the name rule lets through (read as bytes: "Icon\r" and
 // the leading dot are plain ASCII).
-std::vector<QByteArray> visibleNames(const OpenFolder& folder, bool showing) {
-  std::vector<QByteArray> out;
+std::shared_ptr<NameList> visibleNames(const OpenFolder& folder, bool showing) {
+  auto out = std::make_shared<NameList>();
   while (dirent* e = ::readdir(folder.d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     if ((n[0] == '.' && !showing) || std::strcmp(n, "Icon\r") == 0) continue;
-    out.emplace_back(n);
+    out->starts.push_back(std::uint32_t(out->bytes.size()));
+    out->bytes.append(n, qsizetype(std::strlen(n) + 1));
   }
   return out;
 }
@@ -65,7 +82,7 @@ bool visibleName(const QString& name, bool showing) {
 // examined. Whoever comes first does it: the reader never waits for a job that a busy pool has
 // not started.
 struct NameOrder {
-  std::vector<QByteArray> names;
+  std::shared_ptr<const NameList> names;
   std::vector<std::size_t> ranks;
   std::atomic<bool> claimed{false};
   std::mutex lock;
@@ -74,10 +91,10 @@ struct NameOrder {
 
   void run() {
     std::vector<QString> shown;
-    shown.reserve(names.size());
-    for (const QByteArray& name : names) shown.push_back(Names::shown(Fs::decodeName(name)));
+    shown.reserve(names->size());
+    for (std::size_t i = 0; i < names->size(); ++i) shown.push_back(Names::shown(Fs::decodeName((*names)[i])));
     std::vector<std::size_t> out;
-    Collation::order(shown, {}, &out);
+    Collation::order(std::move(shown), {}, &out);
     std::lock_guard hold(lock);
     ranks = std::move(out);
     done = true;
@@ -153,56 +170,70 @@ Result read(const QString& folder, bool rankMedia) {
         errno == EACCES || errno == EPERM ? Words::local(QString::fromUtf8(notAllowed)) : QString::fromUtf8(gone);
     return result;
   }
-  const std::vector<QByteArray> kept = visibleNames(open, showing);
+  const std::shared_ptr<const NameList> kept = visibleNames(open, showing);
 
-  const std::size_t n = kept.size();
+  const std::size_t n = kept->size();
   std::shared_ptr<NameOrder> order;
   if (rankMedia) {
     order = std::make_shared<NameOrder>();
     order->names = kept;
     NameOrder::start(order);
   }
-  std::vector<std::optional<Item>> cells(n);
+  // The entries are examined into one list that then becomes the media list in place (a folder
+  // of pictures is mostly media), so no second list as long as the folder is made.
+  std::vector<Item> cells(n);
+  std::vector<char> examined(n, 0);
   Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
     const std::size_t end = std::min(n, (k + 1) * chunk);
-    for (std::size_t i = k * chunk; i < end; ++i)
-      cells[i] = Item::initAt(open.fd(), kept[i], Fs::decodeName(child(dir, kept[i])));
+    for (std::size_t i = k * chunk; i < end; ++i) {
+      const QByteArray name = (*kept)[i];
+      if (auto item = Item::initAt(open.fd(), name, Fs::decodeName(child(dir, name)))) {
+        cells[i] = std::move(*item);
+        examined[i] = 1;
+      }
+    }
   });
 
   // The folder's user-hidden list is read once for the whole listing.
   const auto hidden = showing ? nullptr : Fs::hiddenNames(dir);
+  for (std::size_t i = 0; hidden && i < n; ++i)
+    if (examined[i] && hidden->count((*kept)[i])) examined[i] = 0;
   static const std::vector<std::size_t> none;
   const std::vector<std::size_t>& ranks = order ? order->wait() : none;
   std::vector<std::size_t> folderRanks, fileRanks;
   // Each list is made at its final size: growing a list of 200,000 items leaves half its room unused.
   std::size_t counts[3] = {0, 0, 0};
   for (std::size_t i = 0; i < n; ++i)
-    if (cells[i]) ++counts[cells[i]->kind == Kind::folder ? 0 : cells[i]->isMedia() ? 1 : 2];
+    if (examined[i]) ++counts[cells[i].kind == Kind::folder ? 0 : cells[i].isMedia() ? 1 : 2];
   result.folders.reserve(counts[0]);
-  result.media.reserve(counts[1]);
   result.files.reserve(counts[2]);
   if (order) result.mediaRanks.reserve(counts[1]);
+  std::size_t mediaCount = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (!cells[i] || (hidden && hidden->count(kept[i]))) continue;
-    Item& item = *cells[i];
-    auto put = [&](std::vector<Item>& list, std::vector<std::size_t>& listRanks) {
-      list.push_back(std::move(item));
-      if (order) listRanks.push_back(ranks[i]);
-    };
+    if (!examined[i]) continue;
+    Item& item = cells[i];
     switch (item.kind) {
       case Kind::folder:
-        put(result.folders, folderRanks);
+        result.folders.push_back(std::move(item));
+        if (order) folderRanks.push_back(ranks[i]);
         break;
       case Kind::picture:
       case Kind::video:
       case Kind::design:
-        put(result.media, result.mediaRanks);
+        // Moved down over the places already emptied; the order stays the listing's.
+        if (mediaCount != i) cells[mediaCount] = std::move(item);
+        ++mediaCount;
+        if (order) result.mediaRanks.push_back(ranks[i]);
         break;
       case Kind::other:
-        put(result.files, fileRanks);
+        result.files.push_back(std::move(item));
+        if (order) fileRanks.push_back(ranks[i]);
         break;
     }
   }
+  cells.resize(mediaCount);
+  if (mediaCount != n) cells.shrink_to_fit();
+  result.media = std::move(cells);
   if (order) {
     sortByRank(result.folders, folderRanks);
     sortByRank(result.files, fileRanks);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -22,8 +23,7 @@ qint64 minutes(const Item& item) {
 struct Facts {
   qint64 minutes;
   qint64 size;
-  QString ext;
-  QByteArray path;
+  QString ext;           // for the order by type only
   std::size_t nameRank;  // place in name order (equal names share a rank)
 };
 
@@ -68,58 +68,59 @@ bool SortBy::before(const Item& a, const Item& b) const {
 std::vector<Item> SortBy::sort(std::vector<Item> items) const { return sort(std::move(items), {}); }
 
 std::vector<Item> SortBy::sort(std::vector<Item> items, const std::vector<std::size_t>& nameRanks) const {
+  if (items.size() < 2) return items;
+  const std::vector<std::uint32_t> idx = order(items, nameRanks);
+  std::vector<Item> out;
+  out.reserve(items.size());
+  for (std::uint32_t i : idx) out.push_back(std::move(items[i]));
+  return out;
+}
+
+std::vector<std::uint32_t> SortBy::order(const std::vector<Item>& items,
+                                         const std::vector<std::size_t>& nameRanks) const {
   const std::size_t n = items.size();
-  if (n < 2) return items;
+  std::vector<std::uint32_t> idx(n);
+  std::iota(idx.begin(), idx.end(), std::uint32_t(0));
+  if (n < 2) return idx;
   // Rank every name once with sort keys, so the comparisons below are integer compares.
-  std::vector<std::size_t> ranks;
-  if (nameRanks.size() == n) {
-    ranks = nameRanks;
-  } else {
+  std::vector<std::size_t> worked;
+  if (nameRanks.size() != n) {
     std::vector<QString> names;
     names.reserve(n);
     for (const Item& item : items) names.push_back(item.name);
-    Collation::order(names, {}, &ranks);
+    Collation::order(std::move(names), {}, &worked);
   }
-  // A path is only compared between equal names, so only items whose name rank is shared get
-  // one; the extension only for the type order. Building 45,000 paths was half the sort.
-  std::vector<unsigned char> shared(*std::max_element(ranks.begin(), ranks.end()) + 1, 0);
-  for (std::size_t r : ranks)
-    if (shared[r] < 2) ++shared[r];
-  const bool byType = value == type;
+  const std::vector<std::size_t>& ranks = nameRanks.size() == n ? nameRanks : worked;
+  // Only what the order compares is worked out ahead; paths break ties between equal names,
+  // which are rare, so they are encoded only then.
   std::vector<Facts> facts(n);
   for (std::size_t i = 0; i < n; ++i)
-    facts[i] = {minutes(items[i]), items[i].size, byType ? items[i].ext() : QString(),
-                shared[ranks[i]] > 1 ? Fs::encodeName(items[i].path()) : QByteArray(), ranks[i]};
-  std::vector<std::size_t> idx(n);
-  std::iota(idx.begin(), idx.end(), std::size_t(0));
-  auto nameThenPath = [&](const Facts& a, const Facts& b) {
-    if (a.nameRank != b.nameRank) return a.nameRank < b.nameRank;
-    return a.path < b.path;
+    facts[i] = {minutes(items[i]), items[i].size, value == type ? items[i].ext() : QString(), ranks[i]};
+  auto nameThenPath = [&](std::uint32_t x, std::uint32_t y) {
+    if (facts[x].nameRank != facts[y].nameRank) return facts[x].nameRank < facts[y].nameRank;
+    return Fs::encodeName(items[x].path()) < Fs::encodeName(items[y].path());
   };
   const Case c = value;
-  std::stable_sort(idx.begin(), idx.end(), [&](std::size_t x, std::size_t y) {
+  std::stable_sort(idx.begin(), idx.end(), [&](std::uint32_t x, std::uint32_t y) {
     const Facts &a = facts[x], &b = facts[y];
     switch (c) {
       case newest:
       case oldest:
         if (a.minutes != b.minutes) return c == newest ? a.minutes > b.minutes : a.minutes < b.minutes;
-        return nameThenPath(a, b);
+        return nameThenPath(x, y);
       case nameUp:
-        return nameThenPath(a, b);
+        return nameThenPath(x, y);
       case nameDown:
-        return nameThenPath(b, a);
+        return nameThenPath(y, x);
       case largest:
       case smallest:
         if (a.size != b.size) return c == largest ? a.size > b.size : a.size < b.size;
-        return nameThenPath(a, b);
+        return nameThenPath(x, y);
       case type:
         if (a.ext != b.ext) return a.ext < b.ext;
-        return nameThenPath(a, b);
+        return nameThenPath(x, y);
     }
     return false;
   });
-  std::vector<Item> out;
-  out.reserve(n);
-  for (std::size_t i : idx) out.push_back(std::move(items[i]));
-  return out;
+  return idx;
 }

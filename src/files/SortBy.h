@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct SortBy {
   // The same with the items' names already ranked (Listing::Result::mediaRanks): equal names
   // share a rank and a smaller rank comes first. Ranks of another length are worked out here.
   std::vector<Item> sort(std::vector<Item> items, const std::vector<std::size_t>& nameRanks) const;
+  // The same order as places in items: the first item drawn is items[result[0]].
+  std::vector<std::uint32_t> order(const std::vector<Item>& items, const std::vector<std::size_t>& nameRanks) const;
   // Whether a comes before b.
   bool before(const Item& a, const Item& b) const;
 

@@ -35,8 +35,12 @@ int compare(const QString& a, const QString& b) { return collator().compare(a, b
 
 QCollatorSortKey key(const QString& name) { return collator().sortKey(name); }
 
-std::vector<std::size_t> order(const std::vector<QString>& names, const std::vector<QByteArray>& ties,
-                               std::vector<std::size_t>* ranks) {
+namespace {
+
+// release: the caller's names, emptied one by one once their keys are made (then the same
+// list as names).
+std::vector<std::size_t> ordered(const std::vector<QString>& names, const std::vector<QByteArray>& ties,
+                                 std::vector<std::size_t>* ranks, std::vector<QString>* release) {
   const std::size_t n = names.size();
   std::vector<std::size_t> idx(n);
   std::iota(idx.begin(), idx.end(), std::size_t(0));
@@ -65,7 +69,10 @@ std::vector<std::size_t> order(const std::vector<QString>& names, const std::vec
   Queues::apply((n + chunk - 1) / chunk, [&](std::size_t k) {
     const QCollator& c = collator();
     std::size_t end = std::min(n, (k + 1) * chunk);
-    for (std::size_t i = k * chunk; i < end; ++i) keys[i].emplace(c.sortKey(names[i]));
+    for (std::size_t i = k * chunk; i < end; ++i) {
+      keys[i].emplace(c.sortKey(names[i]));
+      if (release) (*release)[i] = QString();
+    }
   });
   auto less = [&](std::size_t a, std::size_t b) {
     int r = keys[a]->compare(*keys[b]);
@@ -118,6 +125,18 @@ std::vector<std::size_t> order(const std::vector<QString>& names, const std::vec
   }
   rank([&](std::size_t a, std::size_t b) { return keys[a]->compare(*keys[b]) == 0; });
   return idx;
+}
+
+}  // namespace
+
+std::vector<std::size_t> order(const std::vector<QString>& names, const std::vector<QByteArray>& ties,
+                               std::vector<std::size_t>* ranks) {
+  return ordered(names, ties, ranks, nullptr);
+}
+
+std::vector<std::size_t> order(std::vector<QString>&& names, const std::vector<QByteArray>& ties,
+                               std::vector<std::size_t>* ranks) {
+  return ordered(names, ties, ranks, &names);
 }
 
 }  // namespace Collation

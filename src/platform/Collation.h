@@ -25,5 +25,9 @@ QCollatorSortKey key(const QString& name);
 // first name that compares the same (equal names share a rank).
 std::vector<std::size_t> order(const std::vector<QString>& names, const std::vector<QByteArray>& ties,
                                std::vector<std::size_t>* ranks = nullptr);
+// The same, letting go of each name of a long list once its sort key is made: the names and
+// the keys of a folder of 200,000 entries are not held at once.
+std::vector<std::size_t> order(std::vector<QString>&& names, const std::vector<QByteArray>& ties,
+                               std::vector<std::size_t>* ranks = nullptr);
 
 }  // namespace Collation

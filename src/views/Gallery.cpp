@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <span>
 
 #include "kit/Panel.h"
 #include "kit/Theme.h"
@@ -192,59 +193,70 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   f->own = !(reader && *reader == &Probe::info);
   live_->store(generation);
 
-  std::vector<Item> first, second;  // pictures and online-only items, then the rest
-  for (const Item& item : newItems) {
-    if (!item.isMedia() || info(item)) continue;
-    (item.kind == Kind::picture || item.online ? first : second).push_back(item);
+  // Pictures and online-only items first, then the rest; made at its final size, since a large
+  // folder's list is as long as the folder.
+  auto early = [](const Item& item) { return item.kind == Kind::picture || item.online; };
+  std::vector<char> wanted(newItems.size());
+  std::size_t firsts = 0, count = 0;
+  for (std::size_t i = 0; i < newItems.size(); ++i) {
+    const Item& item = newItems[i];
+    wanted[i] = item.isMedia() && !info(item);
+    count += wanted[i];
+    firsts += wanted[i] && early(item);
   }
+  std::vector<Item> todo;
+  todo.reserve(count);
+  for (bool pass : {true, false})
+    for (std::size_t i = 0; i < newItems.size(); ++i)
+      if (wanted[i] && early(newItems[i]) == pass) todo.push_back(newItems[i]);
+  std::vector<char>().swap(wanted);
   // The rows go up at once with estimated shapes; facts reshape them as they arrive.
   publish(
       std::move(newItems), std::move(title), newLabelled,
       folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); }, keep);
   if (done) done();
-  if (first.empty() && second.empty()) {
+  if (todo.empty()) {
     probing_.reset();
     return;
   }
   probing_ = f;
   QPointer<Gallery> self(this);
   auto read = probe_;
-  Queues::async(Queues::userInitiated(),
-                [self, f, live = live_, read, first = std::move(first), second = std::move(second)] {
-                  auto stale = [&] { return live->load() != f->generation; };
-                  auto hand = [&] {
-                    {
-                      std::lock_guard guard(f->lock);
-                      if (f->handing) return;
-                      f->handing = true;
-                    }
-                    Queues::onMain(nullptr, [self, f] {
-                      if (self) self->merge(f);
-                    });
-                  };
-                  QElapsedTimer since;
-                  since.start();
-                  std::atomic<qint64> nextHand{mergeEveryMs};
-                  auto pass = [&](const std::vector<Item>& list) {
-                    const size_t chunks = (list.size() + 7) / 8;
-                    Queues::apply(chunks, [&](size_t k) {
-                      // An overtaken fill gives up at its next chunk; what it found is still merged.
-                      if (stale()) return;
-                      for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
-                        MediaInfo facts = read(list[j]);
-                        std::lock_guard guard(f->lock);
-                        f->found.insert(list[j].key(), facts);
-                      }
-                      // Long passes hand their facts over now and then, not only at their end.
-                      qint64 due = nextHand.load();
-                      const qint64 now = since.elapsed();
-                      if (now >= due && nextHand.compare_exchange_strong(due, now + mergeEveryMs)) hand();
-                    });
-                  };
-                  pass(first);
-                  pass(second);
-                  hand();
-                });
+  Queues::async(Queues::userInitiated(), [self, f, live = live_, read, todo = std::move(todo), firsts] {
+    auto stale = [&] { return live->load() != f->generation; };
+    auto hand = [&] {
+      {
+        std::lock_guard guard(f->lock);
+        if (f->handing) return;
+        f->handing = true;
+      }
+      Queues::onMain(nullptr, [self, f] {
+        if (self) self->merge(f);
+      });
+    };
+    QElapsedTimer since;
+    since.start();
+    std::atomic<qint64> nextHand{mergeEveryMs};
+    auto pass = [&](std::span<const Item> list) {
+      const size_t chunks = (list.size() + 7) / 8;
+      Queues::apply(chunks, [&](size_t k) {
+        // An overtaken fill gives up at its next chunk; what it found is still merged.
+        if (stale()) return;
+        for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
+          MediaInfo facts = read(list[j]);
+          std::lock_guard guard(f->lock);
+          f->found.insert(list[j].key(), facts);
+        }
+        // Long passes hand their facts over now and then, not only at their end.
+        qint64 due = nextHand.load();
+        const qint64 now = since.elapsed();
+        if (now >= due && nextHand.compare_exchange_strong(due, now + mergeEveryMs)) hand();
+      });
+    };
+    pass(std::span<const Item>(todo).first(firsts));
+    pass(std::span<const Item>(todo).subspan(firsts));
+    hand();
+  });
 }
 
 void Gallery::collect(const std::shared_ptr<Fill>& f) {

@@ -176,6 +176,23 @@ TEST(Item, NamesThatAreNotUtf8) {
   EXPECT_EQ(item->ext(), "jpg");
 }
 
+TEST(Item, Extensions) {
+  // The usual extensions come from a shared table, the others from the name; both in lower case,
+  // from an examined entry and from a bare path alike.
+  Folder f;
+  struct Case {
+    QString name, ext;
+  } cases[] = {
+      {"a.JPG", "jpg"}, {"b.x3f", "x3f"}, {"c.woff2", "woff2"}, {"d.Weird", "weird"}, {"e.tar.GZ", "gz"},
+      {"README", ""},   {".profile", ""}, {"notes.", ""},       {"f.ai", "ai"},       {"g.ZZZZZZZZZZ", "zzzzzzzzzz"},
+  };
+  for (const Case& c : cases) {
+    f.file(c.name);
+    EXPECT_EQ(Item::init(f.at(c.name))->ext(), c.ext) << c.name.toStdString();
+    EXPECT_EQ(Item(f.at(c.name)).ext(), c.ext) << c.name.toStdString();
+  }
+}
+
 TEST(Item, TypeTexts) {
   Folder f;
   f.folder("Clients");

@@ -245,6 +245,10 @@ TEST(Collation, TiesGoByBytesAndLongListsAgreeWithShortOnes) {
       ASSERT_EQ(ranks[order[k]], k);
     }
   }
+  // A list handed over (its names let go of as their keys are made) orders the same.
+  std::vector<std::size_t> handedRanks;
+  EXPECT_EQ(Collation::order(std::vector<QString>(names), ties, &handedRanks), order);
+  EXPECT_EQ(handedRanks, ranks);
 }
 
 // A short list (compared directly, without sort keys) puts names that compare the same in
