@@ -1,6 +1,8 @@
-# zr_library(NAME DIRS dir... LIBS lib...): a static library of every .cpp in the folders.
+# zr_library(NAME DIRS dir... PUBLIC lib... PRIVATE lib...): a static library of every .cpp in
+# the folders. PUBLIC names what its headers include, PRIVATE what only its sources do
+# (.ci/links checks the layers named against the includes).
 function(zr_library name)
-  cmake_parse_arguments(A "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "DIRS;PUBLIC;PRIVATE;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir ${A_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
@@ -17,7 +19,7 @@ function(zr_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC} PRIVATE ${A_PRIVATE})
 endfunction()
 
 # zr_tests(FOLDER LIBS lib...): one GoogleTest program of every .cpp in tests/FOLDER.

@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     return t;
   };
   Thumbs engine(quick);
-  TileView::engine = &engine;
+  Gallery::Services quickly;
+  quickly.tiles.thumbs = [&engine]() -> Thumbs& { return engine; };
 
-  Gallery gallery;
+  Gallery gallery(nullptr, quickly);
   gallery.resize(width, height);
   gallery.show();
   for (int i = 0; i < count; ++i) {
@@ -227,8 +228,9 @@ int main(int argc, char** argv) {
   cold.dir = dir.filePath("cold");
   cold.pruneDelayMs = 1 << 30;
   Thumbs real(cold);
-  TileView::engine = &real;
-  Gallery folder;
+  Gallery::Services reading;
+  reading.tiles.thumbs = [&real]() -> Thumbs& { return real; };
+  Gallery folder(nullptr, reading);
   folder.resize(width, height);
   folder.show();
   QCoreApplication::processEvents();
@@ -262,6 +264,5 @@ int main(int argc, char** argv) {
   std::printf("first screen of thumbnails of 300 JPEGs (%d on screen, facts probed too): %.1f ms;"
               " vipsthumbnail of those %d: %.1f ms; ratio %.2f (goal <= 1.2)\n",
               onScreen, first, int(shown.size()), theirsFirst, first / theirsFirst);
-  TileView::engine = nullptr;
   return 0;
 }

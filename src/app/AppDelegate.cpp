@@ -29,6 +29,7 @@
 #include "kit/BarView.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
+#include "platform/Session.h"
 #include "thumbs/Media.h"
 #include "update/Updater.h"
 
@@ -141,12 +142,6 @@ AppDelegate::~AppDelegate() {
   if (qApp) qApp->removeEventFilter(this);
   delete buttonMenu_;
   delete menu_;
-}
-
-std::optional<QString> AppDelegate::value(const QStringList& arguments, const QString& flag) {
-  const qsizetype i = arguments.indexOf(flag);
-  if (i < 0 || i + 1 >= arguments.size()) return std::nullopt;
-  return arguments.at(i + 1);
 }
 
 QStringList AppDelegate::paths(const QStringList& arguments, const QString& workingFolder) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/Session.h"
 #include "update/Updater.h"
 
 class BarView;
@@ -38,10 +39,8 @@ public:
   // router); none before and after.
   static AppDelegate* instance() { return instance_; }
 
-  // The argument that follows the first argument equal to the flag; none when the flag is
-  // absent or last.
-  static std::optional<QString> value(const QStringList& arguments, const QString& flag);
-  std::optional<QString> value(const QString& flag) const { return value(arguments_, flag); }
+  // The argument after the flag in the arguments this delegate was given.
+  std::optional<QString> value(const QString& flag) const { return Session::value(arguments_, flag); }
   // The files and folders named on the command line (neither flags nor flag values), made
   // absolute against the working folder.
   static QStringList paths(const QStringList& arguments, const QString& workingFolder);

@@ -24,6 +24,7 @@
 
 #include "platform/Fs.h"
 #include "platform/LocalSocket.h"
+#include "platform/Session.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QString Handover::name(const QStringList& arguments) {
 
 QString Handover::name(const QStringList& arguments, const QString& config) {
   QString base = QStringLiteral("com.rediza.zaruruz");
-  if (arguments.contains(QStringLiteral("--test"))) {
+  if (Session::test(arguments)) {
     base += QStringLiteral(".tests-") +
             QString::fromLatin1(
                 QCryptographicHash::hash(Fs::encodeName(config), QCryptographicHash::Sha1).toHex().left(12));
@@ -219,25 +220,10 @@ public:
     ::close(fd_);
   }
   QSocketNotifier& notifier() { return notifier_; }
-  // The request once its line is whole; none while it is not; `dropped` when the client
-  // ended, failed or sent too much.
-  std::optional<QByteArray> read(bool& dropped) {
-    char buffer[4096];
-    for (;;) {
-      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) {
-        line_.append(buffer, n);
-        if (const qsizetype end = line_.indexOf('\n'); end >= 0) return line_.left(end + 1);
-        if (line_.size() > maxRequest) break;
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
-      break;
-    }
-    dropped = true;
-    return std::nullopt;
-  }
+  // More of the request: `line` once it is whole (then in `request`), `failed` when the
+  // client ended, failed or sent too much.
+  LocalSocket::Reading read() { return LocalSocket::readSome(fd_, line_, maxRequest); }
+  const QByteArray& request() const { return line_; }
   // Answers and is done: the answer is a few bytes, which an empty socket always takes.
   void answer(const QByteArray& text) { LocalSocket::writeAll(fd_, text, 0); }
 
@@ -261,17 +247,14 @@ void Handover::serve(int fd) {
   // A client that sends nothing, or too slowly, is dropped.
   QTimer::singleShot(idleMs, client, [client] { client->deleteLater(); });
   connect(&client->notifier(), &QSocketNotifier::activated, client, [this, client] {
-    bool dropped = false;
-    const auto line = client->read(dropped);
-    if (!line) {
-      if (dropped) {
-        client->notifier().setEnabled(false);
-        client->deleteLater();
-      }
+    const LocalSocket::Reading read = client->read();
+    if (read == LocalSocket::Reading::more) return;
+    client->notifier().setEnabled(false);
+    if (read == LocalSocket::Reading::failed) {
+      client->deleteLater();
       return;
     }
-    client->notifier().setEnabled(false);
-    const auto paths = decode(*line);
+    const auto paths = decode(client->request());
     client->answer(paths ? QByteArrayLiteral("ok\n") : QByteArrayLiteral("refused\n"));
     client->deleteLater();
     if (paths && received) received(*paths);

@@ -13,6 +13,7 @@
 #include "app/Handover.h"
 #include "checks/Checks.h"
 #include "platform/Fs.h"
+#include "platform/Session.h"
 #include "thumbs/Media.h"
 #include "update/Updater.h"
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
   {
     // A folder asked for with "--open" opens in the running copy like any other folder.
     QStringList handed = paths;
-    if (const auto open = AppDelegate::value(arguments, QStringLiteral("--open")); open && handed.isEmpty())
+    if (const auto open = Session::value(arguments, QStringLiteral("--open")); open && handed.isEmpty())
       handed << QDir::cleanPath(QDir(here).absoluteFilePath(*open));
     if (Handover::send(name, handed, 1500)) {
       fonts.detach();

@@ -38,7 +38,7 @@ void Browser::drawBar() {
   m.home = QDir::homePath();
   m.demoHome = Disk::home();
   m.dropbox = Disk::dropbox();
-  m.demo = Session::arguments().contains(QStringLiteral("--demo"));
+  m.demo = Session::has(QStringLiteral("--demo"));
   m.diskName = diskName();
   m.volumes = volumeFolders();
   m.bin = SideRows::binPath();

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool timed() { return Session::arguments().contains(QStringLiteral("--timing")); }
+bool timed() { return Session::has(QStringLiteral("--timing")); }
 
 std::optional<QString> storedSort() {
   const QVariant v = Prefs::store().value(QStringLiteral("sort"));

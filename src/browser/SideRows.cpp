@@ -1,7 +1,5 @@
 #include "browser/SideRows.h"
 
-#include <QCoreApplication>
-
 #include "actions/FileActions.h"
 #include "files/Disk.h"
 #include "files/FolderColour.h"
@@ -9,6 +7,7 @@
 #include "files/Prefs.h"
 #include "files/Tags.h"
 #include "kit/Theme.h"
+#include "platform/Session.h"
 
 namespace SideRows {
 
@@ -41,7 +40,7 @@ Facts now() {
   Facts f;
   f.favourites = Prefs::favourites();
   f.home = Disk::home();
-  f.demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+  f.demo = Session::has(QStringLiteral("--demo"));
   f.volumes = Volumes::mounted();
   f.tags = Tags::favourites();
   f.bin = binPath();

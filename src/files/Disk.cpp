@@ -30,11 +30,7 @@ struct Places {
 QString systemHome() { return QDir::homePath(); }
 
 QString homeFrom(const QStringList& args, const QString& fallback) {
-  if (args.contains(QStringLiteral("--test"))) {
-    qsizetype at = args.indexOf(QStringLiteral("--demohome"));
-    if (at >= 0 && at + 1 < args.size()) return args.at(at + 1);
-  }
-  return fallback;
+  return Session::testValue(args, QStringLiteral("--demohome")).value_or(fallback);
 }
 
 bool existsFollowing(const QString& path) {

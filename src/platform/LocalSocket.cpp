@@ -85,22 +85,38 @@ bool writeAll(int fd, const QByteArray& bytes, int msecs) {
   return true;
 }
 
-std::optional<QByteArray> readLine(int fd, int msecs, qsizetype limit) {
-  const auto until = Clock::now() + std::chrono::milliseconds(msecs);
-  QByteArray line;
-  char buffer[512];
+Reading readSome(int fd, QByteArray& line, qsizetype limit) {
+  char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n > 0) {
+      const qsizetype from = line.size();
       line.append(buffer, n);
-      if (const qsizetype end = line.indexOf('\n'); end >= 0) return line.left(end + 1);
-      if (line.size() > limit) return std::nullopt;
+      if (const qsizetype end = line.indexOf('\n', from); end >= 0) {
+        line.truncate(end + 1);
+        return Reading::line;
+      }
+      if (line.size() > limit) return Reading::failed;
       continue;
     }
-    if (n == 0) return std::nullopt;
-    if (errno == EINTR) continue;
-    if ((errno == EAGAIN || errno == EWOULDBLOCK) && await(fd, POLLIN, until)) continue;
-    return std::nullopt;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Reading::more;
+    return Reading::failed;
+  }
+}
+
+std::optional<QByteArray> readLine(int fd, int msecs, qsizetype limit) {
+  const auto until = Clock::now() + std::chrono::milliseconds(msecs);
+  QByteArray line;
+  for (;;) {
+    switch (readSome(fd, line, limit)) {
+      case Reading::line:
+        return line;
+      case Reading::failed:
+        return std::nullopt;
+      case Reading::more:
+        if (!await(fd, POLLIN, until)) return std::nullopt;
+    }
   }
 }
 

@@ -24,4 +24,11 @@ bool writeAll(int fd, const QByteArray& bytes, int msecs);
 // an error, an end before the newline, too long a line, or when the time is up.
 std::optional<QByteArray> readLine(int fd, int msecs, qsizetype limit);
 
+// What one read of a line without waiting gave.
+enum class Reading { line, more, failed };
+// Adds what has arrived on the non-blocking descriptor to `line`, without waiting: `line` once
+// it holds a newline (it then ends there), `more` while the newline has still to come,
+// `failed` on an error, an end before the newline, or more than `limit` bytes.
+Reading readSome(int fd, QByteArray& line, qsizetype limit);
+
 }  // namespace LocalSocket

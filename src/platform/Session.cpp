@@ -18,13 +18,23 @@ const QStringList& arguments() {
   return args;
 }
 
-bool test() { return arguments().contains(QStringLiteral("--test")); }
+bool test() { return test(arguments()); }
 
-std::optional<QString> value(const QString& flag) {
-  const QStringList& args = arguments();
-  const qsizetype at = args.indexOf(flag);
-  if (at < 0 || at + 1 >= args.size()) return std::nullopt;
-  return args.at(at + 1);
+std::optional<QString> value(const QString& flag) { return value(arguments(), flag); }
+
+bool has(const QString& flag) { return arguments().contains(flag); }
+
+bool test(const QStringList& arguments) { return arguments.contains(QStringLiteral("--test")); }
+
+std::optional<QString> value(const QStringList& arguments, const QString& flag) {
+  const qsizetype at = arguments.indexOf(flag);
+  if (at < 0 || at + 1 >= arguments.size()) return std::nullopt;
+  return arguments.at(at + 1);
+}
+
+std::optional<QString> testValue(const QStringList& arguments, const QString& flag) {
+  if (!test(arguments)) return std::nullopt;
+  return value(arguments, flag);
 }
 
 }  // namespace Session

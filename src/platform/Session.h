@@ -15,5 +15,13 @@ const QStringList& arguments();
 bool test();
 // The argument after `flag`, if the flag is there with one.
 std::optional<QString> value(const QString& flag);
+// Whether the switch `flag` ("--timing", "--demo") is on the command line.
+bool has(const QString& flag);
+
+// The same read from other arguments (another copy's, a test's).
+bool test(const QStringList& arguments);
+std::optional<QString> value(const QStringList& arguments, const QString& flag);
+// The argument after `flag` in test mode only: switches that must never steer a user's copy.
+std::optional<QString> testValue(const QStringList& arguments, const QString& flag);
 
 }  // namespace Session

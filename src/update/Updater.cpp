@@ -1,5 +1,5 @@
-// What installing and updating share: the arguments and test switches, the running bundle,
-// the published waiting copy, and the alerts.
+// What installing and updating share: the running bundle, the published waiting copy, and the
+// alerts.
 #include "update/Updater.h"
 
 #include <QApplication>
@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "platform/Hub.h"
-#include "platform/Session.h"
 
 namespace Updater {
 
@@ -25,21 +24,7 @@ std::optional<QUrl>& stored() {
 
 }  // namespace
 
-QStringList arguments() {
-  if (givenArguments) return *givenArguments;
-  return Session::arguments();
-}
-
-std::optional<QString> test(const QString& name) {
-  const QStringList args = arguments();
-  if (!args.contains(QStringLiteral("--test"))) return std::nullopt;
-  const qsizetype i = args.indexOf(name);
-  if (i < 0 || i + 1 >= args.size()) return std::nullopt;
-  return args.at(i + 1);
-}
-
-QUrl own() {
-  if (givenOwn) return QUrl::fromLocalFile(QDir::cleanPath(givenOwn->toLocalFile()));
+QUrl running() {
   const QFileInfo exe(QCoreApplication::applicationFilePath());
   QDir dir = exe.absoluteDir();
   const QString macos = dir.dirName();

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "platform/Hub.h"
+#include "platform/Session.h"
 
 namespace Updater {
 
@@ -30,7 +31,7 @@ bool install(const Services& services);
 
 // The running application's bundle: the folder three levels above an executable that sits in
 // "Contents/MacOS", else the executable's own folder.
-QUrl own();
+QUrl running();
 // The copy's "CFBundleVersion" as a whole number; 0 when it cannot be read.
 qint64 version(const QUrl& app);
 // The same read from the bytes of an "Info.plist".
@@ -41,8 +42,6 @@ std::optional<qint64> versionFrom(const QString& text);
 // Whether every file the copy's manifest requires is there and not empty (a copy that is
 // still being downloaded is not).
 bool whole(const QUrl& app);
-// The value after a test-mode switch: only under "--test".
-std::optional<QString> test(const QString& name);
 // The folder installed copies go to when "--into" does not say: ~/Applications.
 QString appsFolder();
 // Where the copy's desktop entry goes, and its text for an executable.
@@ -67,16 +66,16 @@ void pressed(const Services& services);
 // Starts the swap of the waiting copy and quits.
 void update(const Services& services);
 // The release copy's place, if there is a release folder.
-std::optional<QUrl> released();
+std::optional<QUrl> released(const Services& services);
 // A release copy newer than this one, whole and signed by the trusted key.
-std::optional<QUrl> newer();
+std::optional<QUrl> newer(const Services& services);
 // Whether the copy carries a good seal from the trusted key and is ours.
 bool ours(const QUrl& app);
 // Why the copy is refused; none when it is accepted.
 std::optional<QString> refusal(const QUrl& app);
-// The running build's date, for the alert that says there is nothing new: the bundle's version,
-// or the date the build was made when it runs outside a bundle.
-QString made();
+// The running build's date, for the alert that says there is nothing new: the version of its
+// bundle `own`, or the date the build was made when it runs outside a bundle.
+QString made(const QUrl& own);
 // The date this build was made, as a yyyyMMddHHmm number.
 qint64 built();
 QString madeFrom(qint64 version);
@@ -120,8 +119,13 @@ struct Alert {
 };
 
 // What the updater needs of the application, handed to every call that may use it. A value made
-// with {} has nothing to hand over, is never busy, shows real alerts and quits the application.
+// with {} reads this process's arguments and bundle, has nothing to hand over, is never busy,
+// shows real alerts and quits the application.
 struct Services {
+  // The command line that steers it (test mode and its switches) and the copy that runs;
+  // values, so that work on another thread reads its own.
+  QStringList arguments = Session::arguments();
+  QUrl own = running();
   // Gives up (false) or takes back (true) the single-copy socket, so that the copy this one
   // opens can take it.
   std::function<void(bool listen)> handover = [](bool) {};
@@ -137,10 +141,5 @@ struct Services {
 
 int alert(const Alert& a, const Services& services);
 void ask(const Alert& a, const Services& services, std::function<void(int)> then = {});
-
-// For tests: stands in for the process's arguments and its bundle.
-inline std::optional<QStringList> givenArguments;
-inline std::optional<QUrl> givenOwn;
-QStringList arguments();
 
 }  // namespace Updater

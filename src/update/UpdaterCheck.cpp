@@ -12,6 +12,7 @@
 #include "files/Disk.h"
 #include "platform/Fs.h"
 #include "platform/Queues.h"
+#include "platform/Session.h"
 #include "update/Seal.h"
 #include "update/Updater.h"
 
@@ -30,7 +31,7 @@ bool exists(const QString& path) { return Fs::lstat(path, false).has_value(); }
 
 void tellFailure(const Services& services) {
   // What the last swap script left when it could not swap: one sentence.
-  QFile note(notePath(own().toLocalFile()));
+  QFile note(notePath(services.own.toLocalFile()));
   if (!note.open(QIODevice::ReadOnly)) return;
   const QString why = QString::fromUtf8(note.read(4096)).trimmed();
   note.close();
@@ -46,7 +47,7 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand, 
   if (!found) {
     if (byHand)
       ask({QStringLiteral("Zaruruz! is up to date"),
-           QStringLiteral("Your version was made on ") + made() +
+           QStringLiteral("Your version was made on ") + made(services.own) +
                QStringLiteral(". It also checks by itself when it opens and every 15 minutes."),
            {}},
           services);
@@ -58,11 +59,10 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand, 
     if (QApplication::activeModalWidget()) return;
   }
   lastAsked = foundVersion;
-  const QStringList args = arguments();
-  if (args.contains(QStringLiteral("--test"))) {
+  if (Session::test(services.arguments)) {
     std::printf("UPDATE offered\n");
     std::fflush(stdout);
-    if (!args.contains(QStringLiteral("--leave"))) update(services);
+    if (!services.arguments.contains(QStringLiteral("--leave"))) update(services);
     return;
   }
   // With "No" the copy stays waiting, so the bars keep their Update button.
@@ -79,8 +79,9 @@ void settle(const std::optional<QUrl>& found, qint64 foundVersion, bool byHand, 
 
 qint64 asked() { return lastAsked; }
 
-std::optional<QUrl> released() {
-  if (const auto given = test(QStringLiteral("--released"))) return QUrl::fromLocalFile(*given);
+std::optional<QUrl> released(const Services& services) {
+  if (const auto given = Session::testValue(services.arguments, QStringLiteral("--released")))
+    return QUrl::fromLocalFile(*given);
   const auto& dropbox = Disk::dropbox();
   if (!dropbox) return std::nullopt;
   const QString first = *dropbox + QStringLiteral("/Rediza Finder/02 Apps/") + QLatin1String(bundleName);
@@ -90,10 +91,10 @@ std::optional<QUrl> released() {
   return QUrl::fromLocalFile(first);
 }
 
-std::optional<QUrl> newer() {
-  const auto copy = released();
+std::optional<QUrl> newer(const Services& services) {
+  const auto copy = released(services);
   if (!copy) return std::nullopt;
-  const QUrl self = own();
+  const QUrl& self = services.own;
   if (QDir::cleanPath(copy->toLocalFile()) == self.toLocalFile()) return std::nullopt;
   if (!self.toLocalFile().endsWith(QLatin1String(".app"))) return std::nullopt;
   // Anyone who can write the release folder can put bytes there: its version is read only
@@ -113,21 +114,22 @@ QString madeFrom(qint64 v) {
 
 qint64 built() { return ZARURUZ_BUILT; }
 
-QString made() {
-  const qint64 v = version(own());
+QString made(const QUrl& own) {
+  const qint64 v = version(own);
   return madeFrom(v > 0 ? v : built());
 }
 
 void look(bool byHand, const Services& services) {
   Queues::async(Queues::utility(), [byHand, services] {
-    const auto found = newer();
+    const auto found = newer(services);
     const qint64 v = found ? version(*found) : 0;
     Queues::onMain(nullptr, [found, v, byHand, services] { settle(found, v, byHand, services); });
   });
 }
 
 void start(const Services& services) {
-  if (arguments().contains(QStringLiteral("--test")) && !test(QStringLiteral("--released"))) return;
+  if (Session::test(services.arguments) && !Session::testValue(services.arguments, QStringLiteral("--released")))
+    return;
   tellFailure(services);
   look(false, services);
   if (!timer()) timer() = new QTimer(QCoreApplication::instance());

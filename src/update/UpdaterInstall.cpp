@@ -16,6 +16,7 @@
 #include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "platform/LocalSocket.h"
+#include "platform/Session.h"
 #include "platform/Words.h"
 #include "update/Seal.h"
 #include "update/Spawn.h"
@@ -123,9 +124,9 @@ std::optional<QString> awaitLife(pid_t pid, const QString& socket) {
 // Opens the installed copy as a new process; none when it runs, else why not.
 std::optional<QString> open(const QString& target, const Services& services) {
   QStringList args;
-  if (arguments().contains(QStringLiteral("--test")))
+  if (Session::test(services.arguments))
     args << QStringLiteral("--test") << QStringLiteral("--tests")
-         << test(QStringLiteral("--then")).value_or(QStringLiteral("wait 1; quit"));
+         << Session::testValue(services.arguments, QStringLiteral("--then")).value_or(QStringLiteral("wait 1; quit"));
   QList<QByteArray> raw;
   for (const QString& a : args) raw << a.toUtf8();
   // The copy that opens must be able to take the single-copy socket.
@@ -160,16 +161,16 @@ QString entryText(const QString& executable) {
 }
 
 bool install(const Services& services) {
-  const QString self = own().toLocalFile();
+  const QString self = services.own.toLocalFile();
   if (!self.contains(QLatin1String(releaseMark))) return false;
-  if (!whole(own())) {
+  if (!whole(services.own)) {
     alert({QStringLiteral("Dropbox is still downloading Zaruruz!"),
            QStringLiteral("Wait until Dropbox shows it is up to date, then open this app again."),
            {}},
           services);
     return true;
   }
-  QString apps = test(QStringLiteral("--into")).value_or(appsFolder());
+  QString apps = Session::testValue(services.arguments, QStringLiteral("--into")).value_or(appsFolder());
   if (apps == appsFolder()) QDir().mkpath(apps);
   if (::access(Fs::encodeName(apps).constData(), W_OK) != 0) {
     apps = appsFolder();
@@ -179,7 +180,7 @@ bool install(const Services& services) {
   const QString target = apps + '/' + QLatin1String(bundleName);
 
   const bool present = Fs::lstat(target, false).has_value();
-  if (!present || version(QUrl::fromLocalFile(target)) < version(own())) {
+  if (!present || version(QUrl::fromLocalFile(target)) < version(services.own)) {
     if (const auto problem = copyIn(self, apps, target)) {
       alert({QStringLiteral("Zaruruz! could not install itself into Applications"),
              *problem + QStringLiteral("\n\nIt runs from Dropbox for now. Send this message to Tobrin."),

@@ -12,6 +12,7 @@
 
 #include "actions/FileActions.h"
 #include "platform/Fs.h"
+#include "platform/Session.h"
 #include "update/Spawn.h"
 #include "update/Updater.h"
 
@@ -81,9 +82,9 @@ void update(const Services& services) {
         services);
     return;
   }
-  const QString self = own().toLocalFile();
+  const QString self = services.own.toLocalFile();
   const QStringList params =
-      swapArguments(self, QDir::cleanPath(waiting()->toLocalFile()), arguments().contains(QStringLiteral("--test")));
+      swapArguments(self, QDir::cleanPath(waiting()->toLocalFile()), Session::test(services.arguments));
   // The script waits on this lock; it goes when the process ends (never inherited).
   if (lockFd < 0) {
     lockFd = ::open(Fs::encodeName(self).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

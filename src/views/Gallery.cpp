@@ -117,7 +117,7 @@ Gallery::Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> 
   // Painted in the gallery's own appearance; the pane tints it with the shown folder's colour.
   ground = new Panel(Theme::bg(), this);
   ground->setAttribute(Qt::WA_TransparentForMouseEvents);
-  view = new GalleryCollection(this, std::move(services.scrubbers));
+  view = new GalleryCollection(this, std::move(services.tiles));
   view->gallery = this;
   view->setAccessibleName(QStringLiteral("Pictures and videos"));
   scroll = view;
@@ -450,7 +450,8 @@ Thumbs::Op Gallery::prefetch(int i, const QRect& frame) const {
   // Only pictures of a known shape: quick to make, and their frames stay as laid out.
   const std::optional<MediaInfo> facts = info(item);
   if (!facts || !facts->ratio() || Thumbs::route(item) != Thumbs::Queue::fast) return nullptr;
-  return TileView::prefetch(view->viewport(), frame, item, facts, labelled ? folderOf(item) : std::nullopt);
+  return TileView::prefetch(view->thumbs(), view->viewport(), frame, item, facts,
+                            labelled ? folderOf(item) : std::nullopt);
 }
 
 void Gallery::dress(TileView* tile, int i) {

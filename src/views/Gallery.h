@@ -44,7 +44,7 @@ public:
   // What the gallery reads through, the real readers unless tests give their own.
   struct Services {
     std::function<MediaInfo(const Item&)> probe = Probe::info;  // media facts, on worker threads
-    TileView::Scrubbers scrubbers = TileView::videoFrames;
+    TileView::Services tiles;                                   // the thumbnail engine and the video scrubbers
   };
   // chosen: the selection it shows, the pane's; a selection of its own when none is given.
   explicit Gallery(QWidget* parent = nullptr, std::shared_ptr<Selection> chosen = nullptr);

@@ -62,8 +62,8 @@ private:
 
 }  // namespace
 
-GalleryCollection::GalleryCollection(QWidget* parent, TileView::Scrubbers scrubbers)
-    : QAbstractScrollArea(parent), scrubbers_(std::move(scrubbers)) {
+GalleryCollection::GalleryCollection(QWidget* parent, TileView::Services tiles)
+    : QAbstractScrollArea(parent), tiles_(std::move(tiles)) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
   // The scroller floats over the tiles, so the rows never change width when it appears.
@@ -123,7 +123,7 @@ void GalleryCollection::layoutTiles() {
   if (!gallery) return;
   // The new tiles of this frame ask for their pictures together, and the viewport repaints
   // once for all of them.
-  Thumbs::Batch batch(TileView::thumbs());
+  Thumbs::Batch batch(thumbs());
   laying_ = true;
   const RowsLayout& grid = gallery->grid;
   const int count = std::min(int(gallery->items.size()), grid.count());
@@ -155,7 +155,7 @@ void GalleryCollection::layoutTiles() {
     }
     TileView* t;
     if (spare_.empty()) {
-      t = new TileView(viewport(), scrubbers_);
+      t = new TileView(viewport(), tiles_);
       t->repaint = [this](const QRect& r) { dirty(r); };
     } else {
       t = spare_.back();

@@ -24,11 +24,16 @@ class QRubberBand;
 class QScrollBar;
 
 class GalleryCollection : public QAbstractScrollArea {
-  Q_OBJECT  // assistive technology finds the gallery by its class name
+  // Assistive technology finds the gallery by its class name.
+  Q_OBJECT
 
-      public
-      : explicit GalleryCollection(QWidget* parent = nullptr, TileView::Scrubbers scrubbers = TileView::videoFrames);
+public:
+  // tiles: what every tile made reads through.
+  GalleryCollection(QWidget* parent, TileView::Services tiles);
   ~GalleryCollection() override;
+
+  // The thumbnail engine the tiles read from.
+  Thumbs& thumbs() const { return tiles_.thumbs(); }
 
   QPointer<Gallery> gallery;
   bool lit = false;
@@ -87,7 +92,7 @@ protected:
   bool event(QEvent* event) override;
 
 private:
-  TileView::Scrubbers scrubbers_;  // handed to every tile made
+  TileView::Services tiles_;  // handed to every tile made
   void userSelect(const std::vector<int>& indexes);
   Selection* chosen() const;  // the gallery's selection; none without a gallery
   void setFlag(int i, bool on);

@@ -395,7 +395,7 @@ std::unique_ptr<Scrubber> TileView::videoFrames(const Item& item, double length,
   return std::make_unique<Scrubber>(item.path(), length, longest);
 }
 
-TileView::TileView(QWidget* host, Scrubbers scrubbers) : QObject(host), host_(host), scrubbers_(std::move(scrubbers)) {
+TileView::TileView(QWidget* host, Services services) : QObject(host), host_(host), services_(std::move(services)) {
   cloud_.symbol = QStringLiteral("cloud");
   more_ = new MoreButton(host);
   ring_ = Theme::accent();
@@ -571,13 +571,13 @@ int TileView::stepFor(const QSize& frame, double dpr) {
   return Thumbs::step(std::max(frame.width(), frame.height()) * dpr);
 }
 
-Thumbs::Op TileView::prefetch(const QWidget* host, const QRect& frame, const Item& item,
+Thumbs::Op TileView::prefetch(Thumbs& thumbs, const QWidget* host, const QRect& frame, const Item& item,
                               const std::optional<MediaInfo>& info, const std::optional<QString>& folder) {
   if (frame.width() <= 4) return nullptr;
   const double dpr = scaleOf(host);
   const double H = std::max(double(frame.height() - (folder ? captionWithFolder : caption)), 1.0);
-  return thumbs().load(item, stepFor(frame.size(), dpr), finishFor(host, frame.width(), H, item, info, false, dpr),
-                       nullptr);
+  return thumbs.load(item, stepFor(frame.size(), dpr), finishFor(host, frame.width(), H, item, info, false, dpr),
+                     nullptr);
 }
 
 void TileView::request() {
@@ -593,20 +593,20 @@ void TileView::request() {
   if (key == pictureKey_) return;
   if (finishing_) finishing_->cancel();
   finishing_.reset();
-  if (auto made = thumbs().finished(key)) {
+  if (auto made = services_.thumbs().finished(key)) {
     picture_ = *made;
     pictureKey_ = key;
     return;
   }
   QPointer<TileView> self(this);
-  finishing_ = thumbs().finish([source] { return std::optional<Thumb>(source); }, f,
-                               [self, key](QImage picture) {
-                                 if (!self || self->wantedKey_ != key) return;
-                                 self->finishing_.reset();
-                                 self->picture_ = picture;
-                                 self->pictureKey_ = key;
-                                 self->update();
-                               });
+  finishing_ = services_.thumbs().finish([source] { return std::optional<Thumb>(source); }, f,
+                                         [self, key](QImage picture) {
+                                           if (!self || self->wantedKey_ != key) return;
+                                           self->finishing_.reset();
+                                           self->picture_ = picture;
+                                           self->pictureKey_ = key;
+                                           self->update();
+                                         });
 }
 
 void TileView::fetch() {
@@ -614,7 +614,7 @@ void TileView::fetch() {
   const int want = stepFor(frame_.size(), scale());
   if (!(step_ < want || (!thumb_ && !failed_ && !job_))) return;
   step_ = want;
-  if (auto ready = thumbs().ready(*item_, want)) {
+  if (auto ready = services_.thumbs().ready(*item_, want)) {
     put(ready->first);
     if (ready->second) {
       drawn();
@@ -625,7 +625,7 @@ void TileView::fetch() {
   QPointer<TileView> self(this);
   const Item asked = *item_;
   const Thumbs::Finish f = finishing();
-  job_ = thumbs().load(asked, want, f, [self, asked, f](std::optional<Thumb> thumb, QImage picture) {
+  job_ = services_.thumbs().load(asked, want, f, [self, asked, f](std::optional<Thumb> thumb, QImage picture) {
     if (!self || !self->item_ || self->item_->key() != asked.key()) return;
     self->job_.reset();
     if (thumb) {
@@ -658,7 +658,7 @@ void TileView::showTypeIcon() {
   QPointer<TileView> self(this);
   const QString ext = item_ ? item_->ext() : QString();
   const Thumbs::Finish f = finishing();
-  icon_ = thumbs().finish(
+  icon_ = services_.thumbs().finish(
       [ext] {
         return std::optional<Thumb>(Thumb{TypeIcon::image(ext), std::nullopt, 0});
       },
@@ -813,7 +813,7 @@ void TileView::scrub(double fraction) {
   const double length = *info_->duration;
   if (!scrub_) {
     const double longest = std::min(2 * std::max<double>(frame_.width(), frame_.height()), 1200.0);
-    scrub_ = scrubbers_(*item_, length, longest);
+    scrub_ = services_.scrubbers(*item_, length, longest);
     if (!scrub_) return;
   }
   // A fraction that is not a number counts as the start.

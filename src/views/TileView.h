@@ -40,11 +40,12 @@ class QPainter;
 class QWidget;
 
 class TileView : public QObject {
-  Q_OBJECT  // assistive technology finds tiles by their class name
+  // Assistive technology finds tiles by their class name.
+  Q_OBJECT
 
-      public :
-      // Heights of the name area under the picture, without and with a folder line.
-      static constexpr int caption = 24;
+public:
+  // Heights of the name area under the picture, without and with a folder line.
+  static constexpr int caption = 24;
   static constexpr int captionWithFolder = 42;
   // How far the tile reaches beyond its frame (ring 6, name line 8).
   static constexpr QMargins margins{8, 6, 8, 8};
@@ -83,18 +84,20 @@ class TileView : public QObject {
   using Scrubbers = std::function<std::unique_ptr<Scrubber>(const Item&, double length, double longest)>;
   static std::unique_ptr<Scrubber> videoFrames(const Item& item, double length, double longest);
 
-  // host: the widget that paints the tile and holds its live widgets.
-  explicit TileView(QWidget* host, Scrubbers scrubbers = videoFrames);
-  ~TileView() override;
+  // What a tile reads through; the defaults are the real ones.
+  struct Services {
+    std::function<Thumbs&()> thumbs = &Thumbs::shared;  // the thumbnail engine, asked when first used
+    Scrubbers scrubbers = videoFrames;
+  };
 
-  // The thumbnail engine tiles read from (Thumbs::shared() unless set, for tests).
-  static inline Thumbs* engine = nullptr;
-  static Thumbs& thumbs() { return engine ? *engine : Thumbs::shared(); }
+  // host: the widget that paints the tile and holds its live widgets.
+  TileView(QWidget* host, Services services);
+  ~TileView() override;
 
   QWidget* host() const { return host_; }
   // Makes, ahead of need, the thumbnail and the finished picture a tile of this frame showing
   // the item would ask for, so it has them at once when it comes on screen.
-  static Thumbs::Op prefetch(const QWidget* host, const QRect& frame, const Item& item,
+  static Thumbs::Op prefetch(Thumbs& thumbs, const QWidget* host, const QRect& frame, const Item& item,
                              const std::optional<MediaInfo>& info, const std::optional<QString>& folder);
   // Sets the tile frame (in the host's coordinates); a new size places and fetches again.
   void setFrame(const QRect& frame);
@@ -207,7 +210,7 @@ private:
   Thumbs::Op job_;
   int step_ = 0;
   bool failed_ = false;
-  Scrubbers scrubbers_;
+  Services services_;
   std::unique_ptr<Scrubber> scrub_;
   bool selected_ = false;
   double alpha_ = 1;

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "Fixture.h"
+#include "common/ScopedEnv.h"
 #include "platform/Fs.h"
 
 using namespace fixture;
@@ -143,7 +144,7 @@ TEST_F(Compressing, WithoutItsModuleSaysSoAndMakesNothing) {
   write(at("a.jpg"), "a");
   folder("out");
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  qputenv("ZARURUZ_MEDIA", QFile::encodeName(at("no-modules")));
+  const ScopedEnv media("ZARURUZ_MEDIA", QFile::encodeName(at("no-modules")));
   EXPECT_EXIT(
       {
         const QString said = sentence([&] { compress({u(at("a.jpg"))}, u(at("out"))); });
@@ -154,5 +155,4 @@ TEST_F(Compressing, WithoutItsModuleSaysSoAndMakesNothing) {
       ::testing::ExitedWithCode(0),
       ::testing::AllOf(::testing::HasSubstr("no archive module"),
                        ::testing::HasSubstr("said Compressing needs the archive module, which is missing.\nleft \n")));
-  qunsetenv("ZARURUZ_MEDIA");
 }

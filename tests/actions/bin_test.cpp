@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "Fixture.h"
+#include "common/ScopedEnv.h"
 #include "files/Disk.h"
 #include "platform/Fs.h"
 
@@ -209,9 +210,9 @@ TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
   folder("home2/.local/share/Trash/info");
   for (const char* f : {"home2/.local/share/Trash/files", "home2/.local/share/Trash/info"})
     ::chmod(QFile::encodeName(at(f)).constData(), 0777);
-  ::setenv("XDG_DATA_HOME", QFile::encodeName(at("home2/.local/share")).constData(), 1);
+  const ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(at("home2/.local/share")));
   const QString locked = asNobody([&] { return sentence([&] { bin(u(at("locked/a.jpg"))); }); });
-  ::setenv("XDG_DATA_HOME", QFile::encodeName(at("home/.local/share")).constData(), 1);
+  data.set(QFile::encodeName(at("home/.local/share")));
   const QString fullBin = asNobody([&] { return sentence([&] { bin(u(at("open/b.jpg"))); }); });
   const QString rename =
       asNobody([&] { return sentence([&] { FileActions::rename(u(at("locked/a.jpg")), "c.jpg"); }); });
@@ -221,7 +222,6 @@ TEST_F(Binning, RefusalsAreSentencesNeverHangs) {
   ::chmod(QFile::encodeName(at("secret/b.txt")).constData(), 0600);
   ::chmod(QFile::encodeName(at("secret/a.txt")).constData(), 0644);
   const QString unreadable = asNobody([&] { return sentence([&] { copy(u(at("secret")), u(at("open"))); }); });
-  ::setenv("XDG_DATA_HOME", QFile::encodeName(QDir::homePath() + "/.local/share").constData(), 1);
   EXPECT_EQ(unreadable, "secret could not be copied because you do not have permission.");
   EXPECT_EQ(names(at("open")), QStringList{"b.jpg"});
   EXPECT_EQ(locked, "The system does not allow this app to change it.");

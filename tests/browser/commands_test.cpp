@@ -4,6 +4,7 @@
 
 #include "actions/History.h"
 #include "browser/Host.h"
+#include "common/ScopedEnv.h"
 #include "files/Prefs.h"
 #include "files/Spotlight.h"
 #include "files/Tags.h"
@@ -581,9 +582,8 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
 
 TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   Rig rig;
-  const QByteArray home = qgetenv("HOME");
   const QString fakeHome = rig.at("home");
-  qputenv("HOME", QFile::encodeName(fakeHome));
+  const ScopedEnv home("HOME", QFile::encodeName(fakeHome));
   road::picture(fakeHome + "/Pictures/red.png");
   road::picture(fakeHome + "/Pictures/plain.png", 0xff00ff00);
   Tags::write({"Red"}, fakeHome + "/Pictures/red.png");
@@ -598,7 +598,6 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
   ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.empty(); }));
   rig.close();
-  qputenv("HOME", home);
 }
 
 TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {

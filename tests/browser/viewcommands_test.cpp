@@ -191,11 +191,20 @@ TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
   const auto timers = b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly);
   ASSERT_FALSE(timers.isEmpty());
   QPointer<QTimer> first = timers.back();  // the newest: this text's
-  b->toggleHidden();                       // "Hidden files are hidden", its own time
+  // The times are held and let go one at a time, so the order does not hang on the clock.
+  first->stop();
+  b->toggleHidden();  // "Hidden files are hidden", its own time
   ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }));
+  QPointer<QTimer> second;
+  for (QTimer* t : b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly))
+    if (t != first) second = t;
+  ASSERT_TRUE(first && second);
+  second->stop();
+  first->start(0);
   ASSERT_TRUE(Wait::until([&] { return !first; }));  // the first text's time is up
   EXPECT_EQ(b->state().status, "Hidden files are hidden");
   EXPECT_EQ(b->gallery()->toast->text(), "Hidden files are hidden");
+  second->start();
   ASSERT_TRUE(Wait::until([&] { return !b->state().status; }));
   EXPECT_TRUE(b->gallery()->toast->text().isEmpty() || b->gallery()->toast->isHidden());
 }

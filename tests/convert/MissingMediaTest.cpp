@@ -17,6 +17,7 @@
 #include "Fixtures.h"
 #include "actions/Convert.h"
 #include "actions/FileActions.h"
+#include "common/ScopedEnv.h"
 #include "thumbs/Draw.h"
 #include "thumbs/Pictures.h"
 #include "thumbs/Video.h"
@@ -107,13 +108,13 @@ TEST_F(MissingMedia, ReadersAnswerNothingAndConversionsCannotRead) {
   std::vector<::testing::Matcher<const std::string&>> says;
   for (const std::string& line : lines) says.push_back(::testing::HasSubstr(line));
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const ScopedEnv media("ZARURUZ_MEDIA", std::nullopt);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    qputenv("ZARURUZ_MEDIA", QFile::encodeName(c.folder));
+    media.set(QFile::encodeName(c.folder));
     EXPECT_EXIT(readEverything(dir.path()), ::testing::ExitedWithCode(0),
                 ::testing::AllOf(::testing::HasSubstr(c.says), ::testing::AllOfArray(says)));
   }
-  qunsetenv("ZARURUZ_MEDIA");
 }
 
 }  // namespace

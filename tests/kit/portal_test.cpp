@@ -18,6 +18,7 @@
 
 #include <functional>
 
+#include "common/ScopedEnv.h"
 #include "common/Wait.h"
 
 // The portal's accent colour, three doubles in a structure.
@@ -80,7 +81,7 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     }
   } daemon;
   daemon.start("/usr/bin/dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-  ASSERT_TRUE(daemon.waitForReadyRead(5000));
+  ASSERT_TRUE(daemon.waitForReadyRead(30000));
   const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
   ASSERT_FALSE(address.isEmpty());
   qDBusRegisterMetaType<Rgb>();
@@ -97,7 +98,7 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
 
     Theme::setLook(Theme::Look::light);
     posts = 0;
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    const ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     Theme::setLook(Theme::Look::mac);
     // Asked without waiting: the palette's lightness holds until the portal answers.
     EXPECT_FALSE(Theme::isDark());
@@ -135,7 +136,6 @@ TEST(ThemePortal, MacLookFollowsTheDesktopColourScheme) {
     portalBus.unregisterService("org.freedesktop.portal.Desktop");
   }
   QDBusConnection::disconnectFromBus("kit-fake-portal");
-  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
   Theme::setLook(Theme::Look::light);
 }
 

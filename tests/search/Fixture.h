@@ -39,6 +39,5 @@ inline QString folder(const QString& root, const QString& rel) {
 constexpr qint64 day = 86400;
 
 inline bool spinUntil(const std::function<bool()>& done, int ms = 10000) { return Wait::until(done, ms); }
-inline void spinFor(int ms) { Wait::spin(ms); }
 
 }  // namespace fixture

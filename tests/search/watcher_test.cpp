@@ -42,6 +42,29 @@ void touch(const QString& path) {
   if (fd >= 0) ::close(fd);
 }
 
+// Waits until every change made so far has been delivered, then forgets the deliveries and
+// says whether one named `path`. The watcher reads its changes in order, so a file made in
+// `marks` (a watched folder nothing else touches) is delivered after, or together with, every
+// earlier change.
+bool drain(Calls& calls, const QString& marks, const QString& path = {}) {
+  static int n = 0;
+  touch(marks + QStringLiteral("/mark-%1.txt").arg(++n));
+  const bool marked = spinUntil([&] { return calls.saw(marks); });
+  EXPECT_TRUE(marked);
+  const bool saw = !path.isEmpty() && calls.saw(path);
+  calls.got.clear();
+  return saw;
+}
+
+// A watcher made now delivers its first change after anything an earlier watcher still had
+// due: both gather for the same time, and this one starts later.
+void outlast(const QString& folder) {
+  Calls later;
+  FolderWatcher w({folder}, later.call());
+  touch(folder + QStringLiteral("/later.txt"));
+  ASSERT_TRUE(spinUntil([&] { return !later.got.isEmpty(); }));
+}
+
 }  // namespace
 
 TEST(FolderWatcher, NoPathsNeverCalls) {
@@ -53,7 +76,7 @@ TEST(FolderWatcher, NoPathsNeverCalls) {
   QTemporaryDir dir;
   FolderWatcher missing({dir.path() + "/not-there"}, calls.call());
   EXPECT_FALSE(missing.watching());
-  spinFor(400);
+  outlast(folder(dir.path(), "other"));
   EXPECT_TRUE(calls.got.isEmpty());
 }
 
@@ -68,34 +91,35 @@ TEST(FolderWatcher, FileThreeLevelsDownIsOneGatheredCallNamingItsFolder) {
   touch(deep + "/two.jpg");
   touch(dir.path() + "/a/top.jpg");
   ASSERT_TRUE(spinUntil([&] { return !calls.got.isEmpty(); }));
-  spinFor(500);
-  ASSERT_EQ(calls.got.size(), 1);  // gathered into one delivery
-  EXPECT_TRUE(calls.saw(deep));
-  EXPECT_TRUE(calls.saw(dir.path() + "/a"));
+  // A later change comes after anything left of these, in a delivery of its own.
+  const QString b = dir.path() + "/a/b";
+  touch(b + "/later.jpg");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(b); }));
+  ASSERT_EQ(calls.got.size(), 2);  // the first three gathered into one delivery
+  EXPECT_EQ(calls.got[1], QStringList{b});
+  EXPECT_TRUE(calls.got[0].contains(deep));
+  EXPECT_TRUE(calls.got[0].contains(dir.path() + "/a"));
   EXPECT_EQ(calls.got[0].count(deep), 1);
   EXPECT_FALSE(calls.offMain);
 }
 
 TEST(FolderWatcher, WatchesFoldersMadeAfterItStartedAndFollowsRenames) {
   QTemporaryDir dir;
+  const QString marks = folder(dir.path(), "marks");
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
   // Made in one go: the inner folders exist before the watcher can see the outer one.
   QDir().mkpath(dir.path() + "/x/y/z");
   touch(dir.path() + "/x/y/z/new.jpg");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/x/y/z"); }));
-  calls.got.clear();
-  spinFor(400);
-  calls.got.clear();
+  drain(calls, marks);
   touch(dir.path() + "/x/y/z/later.jpg");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/x/y/z"); }));
 
-  spinFor(400);
-  calls.got.clear();
+  drain(calls, marks);
   ASSERT_TRUE(QDir().rename(dir.path() + "/x", dir.path() + "/renamed"));
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }));
-  spinFor(400);
-  calls.got.clear();
+  drain(calls, marks);
   touch(dir.path() + "/renamed/y/z/after.jpg");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/renamed/y/z"); }));
   EXPECT_FALSE(calls.saw(dir.path() + "/x/y/z"));
@@ -105,12 +129,12 @@ TEST(FolderWatcher, ReportsARenamedOrDeletedRoot) {
   QTemporaryDir dir;
   const QString root = folder(dir.path(), "shown");
   const QString other = folder(dir.path(), "other");
+  const QString marks = folder(dir.path(), "marks");
   Calls calls;
-  FolderWatcher w({root, other}, calls.call());
+  FolderWatcher w({root, other, marks}, calls.call());
   ASSERT_TRUE(QDir().rename(root, dir.path() + "/moved"));
   ASSERT_TRUE(spinUntil([&] { return calls.saw(root); }));
-  spinFor(400);
-  calls.got.clear();
+  drain(calls, marks);
   ASSERT_TRUE(QDir().rmdir(other));
   ASSERT_TRUE(spinUntil([&] { return calls.saw(other); }));
 }
@@ -118,16 +142,15 @@ TEST(FolderWatcher, ReportsARenamedOrDeletedRoot) {
 TEST(FolderWatcher, ReportsTheRootWhenAFolderAboveItMoves) {
   QTemporaryDir dir;
   const QString root = folder(dir.path(), "client/2026/shoot");
+  const QString marks = folder(dir.path(), "marks");
   Calls calls;
-  FolderWatcher w({root}, calls.call());
+  FolderWatcher w({root, marks}, calls.call());
   ASSERT_TRUE(QDir().rename(dir.path() + "/client", dir.path() + "/renamed"));
   ASSERT_TRUE(spinUntil([&] { return calls.saw(root); }));
   // Nothing stands at the old path now; a folder made there later is not the one watched.
-  spinFor(400);
-  calls.got.clear();
+  drain(calls, marks);
   touch(dir.path() + "/renamed/2026/shoot/x.jpg");
-  spinFor(600);
-  EXPECT_FALSE(calls.saw(root));
+  EXPECT_FALSE(drain(calls, marks, root));
 }
 
 TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
@@ -140,8 +163,10 @@ TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
   EXPECT_EQ(w.folders(), 3);  // root, work and node_modules itself
   touch(dir.path() + "/node_modules/pkg/x.js");
   touch(dir.path() + "/.git/objects/y");
-  spinFor(600);
-  EXPECT_TRUE(calls.got.isEmpty());
+  // A change in a watched folder comes after them: only it is delivered.
+  touch(dir.path() + "/work/after.txt");
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/work"); }));
+  EXPECT_EQ(calls.got, QList<QStringList>{QStringList{dir.path() + "/work"}});
   // A folder made inside a noise folder stays unwatched too.
   folder(dir.path(), "node_modules/fresh");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/node_modules"); }));
@@ -165,10 +190,10 @@ TEST(FolderWatcher, NoCallAfterRelease) {
   Calls calls;
   auto w = std::make_unique<FolderWatcher>(QStringList{dir.path()}, calls.call());
   touch(dir.path() + "/a.jpg");
-  spinFor(50);  // the event is read, the delivery is still waiting
+  QCoreApplication::processEvents();  // the event is read, the delivery is still waiting
   w.reset();
   touch(dir.path() + "/b.jpg");
-  spinFor(600);
+  outlast(folder(dir.path(), "other"));
   EXPECT_TRUE(calls.got.isEmpty());
 }
 
@@ -183,7 +208,7 @@ TEST(FolderWatcher, AHandlerMayReleaseItsOwnWatcher) {
   touch(dir.path() + "/a.jpg");
   ASSERT_TRUE(spinUntil([&] { return calls > 0; }));
   touch(dir.path() + "/b.jpg");
-  spinFor(500);
+  outlast(folder(dir.path(), "other"));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(w, nullptr);
 }
@@ -191,6 +216,7 @@ TEST(FolderWatcher, AHandlerMayReleaseItsOwnWatcher) {
 TEST(FolderWatcher, SurvivesQueueOverflow) {
   QTemporaryDir dir;
   const QString sub = folder(dir.path(), "sub");
+  const QString marks = folder(dir.path(), "marks");
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
   // More events than the kernel queues while the event loop is not reading (each new file
@@ -203,8 +229,7 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   // Made after the queue filled: its creation is lost, and only a fresh look finds it.
   const QString late = folder(sub, "late");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }));
-  spinFor(400);
-  calls.got.clear();
+  drain(calls, marks);
   touch(late + "/after");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(late); }));
 }

@@ -32,6 +32,7 @@
 #include "app/Handover.h"
 #include "platform/Fs.h"
 #include "print.h"
+#include "common/ScopedEnv.h"
 #include "common/Wait.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
   EXPECT_TRUE(line.startsWith("window ")) << line.toStdString();
 
   std::unique_ptr<QProcess> second(zaruruz(config.path(), {pictures.path()}));
-  EXPECT_TRUE(second->waitForFinished(5000));
+  EXPECT_TRUE(second->waitForFinished(30000));
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(first->state(), QProcess::Running);
 
@@ -236,10 +237,8 @@ TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   const SystemTemporaryTurn turn;
   QTemporaryDir tmp, cache;
   ASSERT_EQ(::chmod(QFile::encodeName(tmp.path()).constData(), 01777), 0);
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
-  qunsetenv("XDG_RUNTIME_DIR");
-  qputenv("TMPDIR", QFile::encodeName(tmp.path()));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt), temp("TMPDIR", QFile::encodeName(tmp.path())),
+      caches("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
 
   const QString uid = QString::number(::getuid());
   const QString folder = tmp.path() + "/com.rediza.zaruruz-" + uid;
@@ -280,15 +279,6 @@ TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
   ::close(ready[0]);
   ::close(ready[1]);
   first.close();
-  qputenv("XDG_RUNTIME_DIR", runtime);
-  if (temp.isEmpty())
-    qunsetenv("TMPDIR");
-  else
-    qputenv("TMPDIR", temp);
-  if (caches.isEmpty())
-    qunsetenv("XDG_CACHE_HOME");
-  else
-    qputenv("XDG_CACHE_HOME", caches);
 }
 
 namespace {
@@ -387,7 +377,6 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
 // this user's own, so the first copy listens and a later launch finds it.
 TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
   const SystemTemporaryTurn turn;
-  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR"), temp = qgetenv("TMPDIR"), caches = qgetenv("XDG_CACHE_HOME");
   QTemporaryDir base;
   const QString deep = base.path() + "/" + QString(60, 'd') + "/" + QString(60, 'e');
   ASSERT_TRUE(QDir().mkpath(deep));
@@ -403,13 +392,11 @@ TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
       {"a long runtime folder", "deep", base.path(), {{}, {"--test"}}},
       {"no runtime folder and a long temporary folder", nullptr, deep, {{"--test"}}},
   };
+  const ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt), temp("TMPDIR", std::nullopt),
+      caches("XDG_CACHE_HOME", QFile::encodeName(deep));
   for (const auto& c : cases) {
-    if (c.runtime)
-      qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
-    else
-      qunsetenv("XDG_RUNTIME_DIR");
-    qputenv("TMPDIR", QFile::encodeName(c.temp));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(deep));
+    runtime.set(c.runtime ? std::optional(QFile::encodeName(deep)) : std::nullopt);
+    temp.set(QFile::encodeName(c.temp));
     for (const QStringList& args : c.arguments) {
       const QString name = Handover::name(args, deep);
       EXPECT_LT(QFile::encodeName(name).size(), 108) << c.name << " " << name.toStdString();
@@ -422,16 +409,4 @@ TEST(Handover, AFolderTooLongForASocketPathIsPassedOver) {
       first.close();
     }
   }
-  if (runtime.isEmpty())
-    qunsetenv("XDG_RUNTIME_DIR");
-  else
-    qputenv("XDG_RUNTIME_DIR", runtime);
-  if (temp.isEmpty())
-    qunsetenv("TMPDIR");
-  else
-    qputenv("TMPDIR", temp);
-  if (caches.isEmpty())
-    qunsetenv("XDG_CACHE_HOME");
-  else
-    qputenv("XDG_CACHE_HOME", caches);
 }

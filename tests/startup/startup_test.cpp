@@ -29,6 +29,7 @@
 #include "kit/IconButton.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
+#include "platform/Session.h"
 #include "print.h"
 
 namespace {
@@ -85,8 +86,7 @@ TEST(Arguments, AFlagsValueIsTheArgumentAfterItsFirstOccurrence) {
       {{"z", "--look", "--open"}, std::nullopt},
       {{"z", "--open", "--look"}, QString("--look")},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(AppDelegate::value(c.args, "--open"), c.value) << c.args.join(' ').toStdString();
+  for (const Case& c : cases) EXPECT_EQ(Session::value(c.args, "--open"), c.value) << c.args.join(' ').toStdString();
 
   // Paths are what is neither a flag nor a flag's value, made absolute.
   EXPECT_EQ(

@@ -1,6 +1,5 @@
 // The pane's timing lines: one per arrived listing under "--timing", none without it.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -13,26 +12,23 @@ namespace {
 
 const QString binary = QStringLiteral(ZR_BINARY_DIR) + "/src/Zaruruz";
 
-// Runs a copy on the folder until its first window is open and a second has passed, and
-// gives what it wrote on standard error.
+// Runs a copy on the folder until its first listing is in (the script's one step waits for
+// that) and it has quit, and gives what it wrote on standard error.
 QStringList errorLines(const QString& config, const QString& folder, bool timed) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("XDG_CONFIG_HOME", config);
   env.insert("QT_QPA_PLATFORM", "offscreen");
   p.setProcessEnvironment(env);
-  QStringList args = {"--test", "--quiet", "--open", folder, "--tests", "wait"};
+  QStringList args = {"--test", "--quiet", "--open", folder, "--tests", "quit"};
   if (timed) args << "--timing";
   p.start(binary, args);
   if (!p.waitForStarted()) return {"not started"};
-  QElapsedTimer t;
-  t.start();
-  while (!p.canReadLine() && t.elapsed() < 10000) p.waitForReadyRead(100);
-  QElapsedTimer after;
-  after.start();
-  while (after.elapsed() < 1000) p.waitForReadyRead(100);
-  p.kill();
-  p.waitForFinished(5000);
+  if (!p.waitForFinished(60000)) {
+    p.kill();
+    p.waitForFinished();
+    return {"did not quit"};
+  }
   QStringList out;
   for (const QString& line : QString::fromUtf8(p.readAllStandardError()).split('\n'))
     if (line.startsWith("TIMING")) out << line;

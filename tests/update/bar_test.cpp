@@ -22,12 +22,11 @@ namespace {
 TEST(Bar, TheUpdateButtonFollowsTheWaitingCopyAndItsPressReachesTheUpdater) {
   QTemporaryDir root;
   const QString own = bundle(root.path() + QStringLiteral("/apps"), 5, script(root.path()));
-  Updater::givenOwn = QUrl::fromLocalFile(own);
-  Updater::givenArguments =
-      QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"),
-                  root.path() + QStringLiteral("/none/Zaruruz!.app")};
   std::vector<Updater::Alert> alerts;
   Updater::Services services;
+  services.own = QUrl::fromLocalFile(own);
+  services.arguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"),
+                                   root.path() + QStringLiteral("/none/Zaruruz!.app")};
   services.shown = [&](const Updater::Alert& a) {
     alerts.push_back(a);
     return 0;
@@ -49,9 +48,6 @@ TEST(Bar, TheUpdateButtonFollowsTheWaitingCopyAndItsPressReachesTheUpdater) {
   Queues::utility()->waitForDone(10000);
   ASSERT_TRUE(Wait::until([&] { return !alerts.empty(); }));
   EXPECT_EQ(alerts[0].message, QStringLiteral("Zaruruz! is up to date"));
-
-  Updater::givenOwn.reset();
-  Updater::givenArguments.reset();
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ protected:
     exe = script(root.path());
     own = bundle(root.path() + QStringLiteral("/apps"), v1, exe);
     fresh = bundle(root.path() + QStringLiteral("/drop/02 Apps"), v2, exe);
-    Updater::givenOwn = QUrl::fromLocalFile(own);
+    services.own = QUrl::fromLocalFile(own);
     use({QStringLiteral("--leave")});
     services.shown = [this](const Updater::Alert& a) {
       alerts.push_back(a);
@@ -72,13 +72,9 @@ protected:
     };
     Updater::setWaiting(std::nullopt);
   }
-  void TearDown() override {
-    Updater::givenOwn.reset();
-    Updater::givenArguments.reset();
-    Updater::setWaiting(std::nullopt);
-  }
+  void TearDown() override { Updater::setWaiting(std::nullopt); }
   void use(const QStringList& more) {
-    Updater::givenArguments =
+    services.arguments =
         QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--released"), fresh} + more;
   }
   // Runs one check and waits for its answer on the main thread.
@@ -98,7 +94,7 @@ public:
   QString exe, own, fresh;
   qint64 v1 = 0, v2 = 0;
   std::vector<Updater::Alert> alerts;
-  Updater::Services services;  // alerts are recorded and answered No
+  Updater::Services services;  // this copy and its arguments; alerts are recorded and answered No
 };
 
 TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
@@ -124,15 +120,15 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
       {"with a manifest nested 300,000 deep",
        [](CheckTest& t) { write(t.fresh + "/Contents/_CodeSignature/CodeResources", BinaryPlist::nested(300000)); },
        false},
-      {"the running copy itself", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.fresh); }, false},
-      {"for a copy that is no bundle", [](CheckTest& t) { Updater::givenOwn = QUrl::fromLocalFile(t.root.path()); },
+      {"the running copy itself", [](CheckTest& t) { t.services.own = QUrl::fromLocalFile(t.fresh); }, false},
+      {"for a copy that is no bundle", [](CheckTest& t) { t.services.own = QUrl::fromLocalFile(t.root.path()); },
        false},
   };
   for (const auto& c : cases) {
     bundle(QFileInfo(fresh).absolutePath(), v2, exe);
-    Updater::givenOwn = QUrl::fromLocalFile(own);
+    services.own = QUrl::fromLocalFile(own);
     c.make(*this);
-    const auto found = Updater::newer();
+    const auto found = Updater::newer(services);
     EXPECT_EQ(found.has_value(), c.offered) << c.name;
     if (found) {
       EXPECT_EQ(found->toLocalFile(), fresh);
@@ -147,9 +143,9 @@ TEST_F(CheckTest, OnlyANewerWholeSignedCopyElsewhereCountsAsNewer) {
   EXPECT_TRUE(alerts.empty());
   EXPECT_EQ(out.text(), QByteArray());
   // No release folder named and no Dropbox folder in test mode: nothing to find.
-  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test")};
+  services.arguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test")};
   if (!Disk::dropbox()) {
-    EXPECT_EQ(Updater::newer(), std::nullopt);
+    EXPECT_EQ(Updater::newer(services), std::nullopt);
   }
 }
 
@@ -218,8 +214,8 @@ TEST_F(CheckTest, OutsideTestModeTheReleaseFolderIsInDropboxAndTheOfferIsAsked) 
   const QString first = bundle(dropbox + QStringLiteral("/Rediza Finder/02 Apps"), v2, exe);
   bundle(dropbox + QStringLiteral("/02 Apps"), v2 + 5, exe);
   Disk::resetForTests({QStringLiteral("Zaruruz")}, home);
-  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--released"), fresh};
-  EXPECT_EQ(Updater::released(), QUrl::fromLocalFile(first));  // "--released" counts only in test mode
+  services.arguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--released"), fresh};
+  EXPECT_EQ(Updater::released(services), QUrl::fromLocalFile(first));  // "--released" counts only in test mode
 
   check(false);  // the shown alert answers "No"
   ASSERT_EQ(alerts.size(), 1u);
@@ -255,7 +251,7 @@ TEST_F(CheckTest, StartChecksOnlyWithAReleaseFolderInTestModeAndTellsOfAFailedSw
   };
   write(Updater::notePath(own), "The new version did not pass the signature check.\n");
   Stdout out;
-  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--leave")};
+  services.arguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--leave")};
   Updater::start(services);
   answered();
   EXPECT_EQ(timers(), 0);

@@ -12,6 +12,7 @@
 
 #include "UpdateFixture.h"
 #include "app/Handover.h"
+#include "common/ScopedEnv.h"
 #include "common/Wait.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
@@ -27,10 +28,6 @@ namespace {
 class InstallTest : public testing::Test {
 protected:
   void SetUp() override {
-    oldHome = qgetenv("HOME");
-    oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("HOME", Fs::encodeName(root.path() + "/home"));
-    qputenv("XDG_DATA_HOME", Fs::encodeName(root.path() + "/data"));
     release = root.path() + QStringLiteral("/Dropbox/02 Apps");
     apps = root.path() + QStringLiteral("/apps");
     QDir().mkpath(release);
@@ -41,33 +38,28 @@ protected:
       return 0;
     };
     services.handover = [this](bool listen) { socketCalls << (listen ? "listen" : "let go"); };
-    Updater::givenArguments =
+    services.arguments =
         QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--test"), QStringLiteral("--into"), apps};
-  }
-  void TearDown() override {
-    Updater::givenArguments.reset();
-    Updater::givenOwn.reset();
-    qputenv("HOME", oldHome);
-    qputenv("XDG_DATA_HOME", oldData);
   }
   QString releaseCopy(qint64 version, const QByteArray& body = "exit 0\n") {
     const QString app = bundle(release, version, script(root.path(), body));
-    Updater::givenOwn = QUrl::fromLocalFile(app);
+    services.own = QUrl::fromLocalFile(app);
     return app;
   }
   QStringList leftovers() const { return QDir(apps).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
 
   QTemporaryDir root;
-  QByteArray oldHome, oldData;
+  const ScopedEnv home{"HOME", Fs::encodeName(root.path() + "/home")};
+  const ScopedEnv data{"XDG_DATA_HOME", Fs::encodeName(root.path() + "/data")};
   QString release, apps, target;
   std::vector<Updater::Alert> alerts;
   QStringList socketCalls;
-  Updater::Services services;  // alerts recorded and answered, socket calls recorded
+  Updater::Services services;  // the release copy; alerts recorded and answered, socket calls recorded
 };
 
 TEST_F(InstallTest, ACopyOutsideAReleaseFolderLaunchesNormally) {
   const QString elsewhere = bundle(root.path() + QStringLiteral("/Apps"), 5, script(root.path()));
-  Updater::givenOwn = QUrl::fromLocalFile(elsewhere);
+  services.own = QUrl::fromLocalFile(elsewhere);
   EXPECT_FALSE(Updater::install(services));
   EXPECT_TRUE(alerts.empty());
   EXPECT_TRUE(leftovers().isEmpty());
@@ -131,7 +123,7 @@ TEST_F(InstallTest, AnOlderInstalledCopyIsReplacedAndAnEqualOrNewerOneIsOpenedUn
 
 TEST_F(InstallTest, WithoutTestModeTheInstallFolderSwitchIsIgnored) {
   releaseCopy(5, "exit 3\n");
-  Updater::givenArguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--into"), apps};
+  services.arguments = QStringList{QStringLiteral("Zaruruz"), QStringLiteral("--into"), apps};
   EXPECT_FALSE(Updater::install(services));  // the copy it opens ends at once
   EXPECT_TRUE(leftovers().isEmpty());
   EXPECT_EQ(Updater::version(QUrl::fromLocalFile(root.path() + QStringLiteral("/home/Applications/Zaruruz!.app"))), 5);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "UpdateFixture.h"
+#include "common/ScopedEnv.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
 #include "update/Seal.h"
@@ -63,7 +64,7 @@ TEST_F(SealTest, TheBundleTheScriptMakesIsAcceptedWithItsKeyOnly) {
 // accepted, and the refusal says why.
 TEST_F(SealTest, WithoutItsModuleNothingIsAccepted) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  qputenv("ZARURUZ_MEDIA", QFile::encodeName(scratch.path() + QStringLiteral("/no-modules")));
+  const ScopedEnv modules("ZARURUZ_MEDIA", QFile::encodeName(scratch.path() + QStringLiteral("/no-modules")));
   EXPECT_EXIT(
       {
         const auto said = Seal::check(made, Updater::trustedKey(), id);
@@ -75,7 +76,6 @@ TEST_F(SealTest, WithoutItsModuleNothingIsAccepted) {
       ::testing::AllOf(
           ::testing::HasSubstr("no signature module"),
           ::testing::HasSubstr("said It cannot be checked: the signature module is missing.\nsigned 0\n")));
-  qunsetenv("ZARURUZ_MEDIA");
 }
 
 TEST_F(SealTest, EveryChangeAfterSigningIsRefused) {
@@ -236,19 +236,18 @@ TEST(Made, ShowsTwelveDigitVersionsAsTheirDate) {
 
 TEST(Made, EveryBuildHasADateAndABundleSaysItsOwn) {
   QTemporaryDir d;
-  Updater::givenOwn = QUrl::fromLocalFile(d.path());
+  const QUrl own = QUrl::fromLocalFile(d.path());
   // A build run where it was built has no Info.plist: it tells the date it was made.
   const QDateTime built = QDateTime::fromString(QString::number(Updater::built()), QStringLiteral("yyyyMMddHHmm"));
   ASSERT_TRUE(built.isValid()) << Updater::built();
   EXPECT_GT(built, QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
   EXPECT_LT(built, QDateTime::currentDateTime().addDays(1));
-  EXPECT_EQ(Updater::made(), Updater::madeFrom(Updater::built()));
-  EXPECT_NE(Updater::made(), QStringLiteral("0"));
+  EXPECT_EQ(Updater::made(own), Updater::madeFrom(Updater::built()));
+  EXPECT_NE(Updater::made(own), QStringLiteral("0"));
   write(d.path() + "/Contents/Info.plist",
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleVersion</key>"
         "<string>202612261405</string></dict></plist>");
-  EXPECT_EQ(Updater::made(), QStringLiteral("26 December 2026, 14:05"));
-  Updater::givenOwn.reset();
+  EXPECT_EQ(Updater::made(own), QStringLiteral("26 December 2026, 14:05"));
 }
 
 }  // namespace

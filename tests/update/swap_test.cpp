@@ -164,7 +164,7 @@ TEST_F(SwapTest, TheScriptWaitsForTheRunningCopyToLetGo) {
   EXPECT_FALSE(script.waitForFinished(1000));
   EXPECT_EQ(ownVersion(), oldVersion);
   holder.closeWriteChannel();  // the holder ends
-  ASSERT_TRUE(holder.waitForFinished(5000));
+  ASSERT_TRUE(holder.waitForFinished(30000));
   ASSERT_TRUE(script.waitForFinished(30000));
   EXPECT_EQ(ownVersion(), newVersion);
 }

@@ -33,7 +33,7 @@ struct Shown {
   std::vector<QString> opened;
 
   explicit Shown(TileView::Scrubbers scrubbers = TileView::videoFrames)
-      : g(nullptr, facts.services(std::move(scrubbers))) {
+      : g(nullptr, facts.services(engine.tiles(std::move(scrubbers)))) {
     g.browser = &pane;
     g.pane.selectionChanged = [this] { ++picked; };
     g.pane.open = [this](const std::vector<Item>& items) { opened.push_back(items[0].name); };

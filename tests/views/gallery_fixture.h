@@ -90,12 +90,14 @@ struct Engine {
       return t;
     };
     thumbs = std::make_unique<Thumbs>(o);
-    TileView::engine = thumbs.get();
   }
   ~Engine() {
     hold = false;
     go.release(1000);
-    TileView::engine = nullptr;
+  }
+  // What tiles read through: this engine, and the given video frames.
+  TileView::Services tiles(TileView::Scrubbers scrubbers = TileView::videoFrames) {
+    return {[this]() -> Thumbs& { return *thumbs; }, std::move(scrubbers)};
   }
   // No load runs or waits on any of the engine's queues; what they made has been posted.
   bool idle() const {
@@ -113,15 +115,15 @@ struct Facts {
   std::counting_semaphore<1 << 20> go{0};
   std::atomic<int> asked{0};
 
-  // The gallery's services, reading facts from here.
-  Gallery::Services services(TileView::Scrubbers scrubbers = TileView::videoFrames) {
+  // The gallery's services, reading facts from here and tiles through `tiles`.
+  Gallery::Services services(TileView::Services tiles) {
     return {[this](const Item& item) {
               ++asked;
               if (hold) go.acquire();
               std::lock_guard g(mutex);
               return byName.value(item.name, MediaInfo());
             },
-            std::move(scrubbers)};
+            std::move(tiles)};
   }
   ~Facts() {
     release();

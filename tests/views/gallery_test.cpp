@@ -32,7 +32,7 @@ struct Shown {
   int chose = 0;
   std::vector<std::vector<Item>> opened;
 
-  Shown() : g(nullptr, facts.services()) {
+  Shown() : g(nullptr, facts.services(engine.tiles())) {
     g.browser = &pane;
     g.pane.selectionChanged = [this] { ++picked; };
     g.pane.choosing = [this] { ++chose; };

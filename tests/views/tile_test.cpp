@@ -44,7 +44,7 @@ struct Tiles {
   Tiles() { host.show(); }
   // A tile with a 300 x 200 picture area at (x, 20).
   TileView* tile(int x = 20, int w = 300, int h = 200) {
-    auto* t = new TileView(&host, scrubbers);
+    auto* t = new TileView(&host, engine.tiles(scrubbers));
     t->setFrame(QRect(x, 20, w, h + TileView::caption));
     t->setVisible(true);
     return t;
@@ -257,7 +257,7 @@ TEST(Tile, AReusedTileCancelsItsQueuedRequestSoThatPictureIsNeverRendered) {
 
 TEST(Tile, ANarrowTileAsksForNothingUntilWidened) {
   Tiles s;
-  auto* t = new TileView(&s.host);
+  auto* t = new TileView(&s.host, s.engine.tiles());
   t->setFrame(QRect(0, 0, 4, 100));
   t->show(s.folder.item("narrow.jpg"), std::nullopt, std::nullopt);
   EXPECT_FALSE(t->loading());
