@@ -181,6 +181,28 @@ bool cutCorners(QImage& out, double dpr) {
   return true;
 }
 
+// Draws a box picture that is opaque but for its round corners at a box of whole pixels: the
+// corners blend, the rest is copied as a picture without alpha is, which costs half as much.
+// False when the picture does not fit the box pixel for pixel.
+bool drawOpaque(QPainter& p, const QRectF& box, const QImage& picture) {
+  const double dpr = picture.devicePixelRatio();
+  const int w = picture.width(), h = picture.height(), m = int(cornerRadius * dpr);
+  if (dpr != std::floor(dpr) || double(m) != cornerRadius * dpr || w <= 2 * m || h <= 2 * m ||
+      QSizeF(w, h) != box.size() * dpr || picture.format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  // The same pixels seen as without alpha: opaque premultiplied pixels are stored as such.
+  const QImage solid(picture.constBits(), w, h, picture.bytesPerLine(), QImage::Format_RGB32);
+  const auto part = [&](const QImage& from, const QRect& r) {
+    p.drawImage(QRectF(box.topLeft() + QPointF(r.topLeft()) / dpr, QSizeF(r.size()) / dpr), from, r);
+  };
+  part(solid, QRect(0, m, w, h - 2 * m));
+  part(solid, QRect(m, 0, w - 2 * m, m));
+  part(solid, QRect(m, h - m, w - 2 * m, m));
+  for (const QPoint corner : {QPoint(0, 0), QPoint(w - m, 0), QPoint(0, h - m), QPoint(w - m, h - m)})
+    part(picture, QRect(corner, QSize(m, m)));
+  return true;
+}
+
 // The box of a size with its picture: the ground, the picture fitted into `pic` keeping its
 // shape, and the corners cut round.
 QImage boxPicture(const QImage& contents, const QSizeF& boxSize, const Face& face, double dpr) {
@@ -697,23 +719,20 @@ void TileView::prepareForReuse() {
   more_->hide();
 }
 
-QRegion TileView::cover(double dpr) const {
-  if (!visible_ || alpha_ < 1 || dpr != std::floor(dpr) || box_.isEmpty()) return QRegion();
+bool TileView::opaque() const {
   // As paint() draws the box: a scrubbed frame, the finished picture (made from what request()
   // finishes), the stretched stand-in (its corners may lie anywhere), or the ground.
   const Face face{pic_, boxColour_};
-  bool opaque;
-  if (framed_ && !pic_.isEmpty())
-    opaque = opaqueBox(contents_, box_.size(), face);
-  else if (finished())
-    opaque = opaqueBox(thumb_ && !failed_ ? thumb_->image : contents_, box_.size(), face);
-  else if (!picture_.isNull() && !pictureKey_.isEmpty())
-    opaque = false;
-  else
-    opaque = boxColour_.alpha() == 255;
-  if (!opaque) return QRegion();
+  if (framed_ && !pic_.isEmpty()) return opaqueBox(contents_, box_.size(), face);
+  if (finished()) return opaqueBox(thumb_ && !failed_ ? thumb_->image : contents_, box_.size(), face);
+  if (!picture_.isNull() && !pictureKey_.isEmpty()) return false;
+  return boxColour_.alpha() == 255;
+}
+
+QRegion TileView::cover(double dpr) const {
+  if (!visible_ || alpha_ < 1 || dpr != std::floor(dpr) || box_.isEmpty() || !opaque()) return QRegion();
   // The box less the squares the round corners are cut from.
-  constexpr int r = 4;
+  constexpr int r = int(cornerRadius);
   const QRect box = box_.toRect().translated(frame_.topLeft());
   if (box.width() <= 2 * r || box.height() <= 2 * r) return QRegion();
   return QRegion(box.adjusted(r, 0, -r, 0)) + QRegion(box.adjusted(0, r, 0, -r));
@@ -743,7 +762,7 @@ void TileView::paint(QPainter& p) const {
     if (!drawn_.isNull()) p.drawImage(box_.topLeft(), drawn_);
   } else if (finished()) {
     // Finished on a worker: only pixels to copy.
-    p.drawImage(box_.topLeft(), picture_);
+    if (alpha_ < 1 || !opaque() || !drawOpaque(p, box_, picture_)) p.drawImage(box_.topLeft(), picture_);
   } else if (!picture_.isNull() && !pictureKey_.isEmpty()) {
     // The last finished picture stands in, stretched, until the new one comes.
     p.drawImage(box_, picture_);

@@ -182,6 +182,8 @@ protected:
 private:
   void place();
   void placeWidgets();
+  // Whether the box as paint() draws it hides everything under it but its round corners.
+  bool opaque() const;
   void fetch();
   void put(const Thumb& thumb);
   void look();
