@@ -215,6 +215,7 @@ Browser::~Browser() {
   if (view_) {
     view_->removeEventFilter(this);
     bar_->search->removeEventFilter(this);
+    side_->list()->removeEventFilter(this);  // still there when the sidebar never painted
   }
   delete view_.data();
 }
