@@ -105,6 +105,7 @@ struct Gallery::Fill {
   std::mutex lock;
   QHash<QString, MediaInfo> found;  // under lock
   bool handing = false;             // under lock: a merge is on its way to the main thread
+  bool done = false;                // under lock: the probe has read everything it will
   bool own = false;                 // facts read by a replaced probe: the gallery keeps them
 };
 
@@ -255,6 +256,10 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
     };
     pass(std::span<const Item>(todo).first(firsts));
     pass(std::span<const Item>(todo).subspan(firsts));
+    {
+      std::lock_guard guard(f->lock);
+      f->done = true;
+    }
     hand();
   });
 }
@@ -271,10 +276,12 @@ void Gallery::collect(const std::shared_ptr<Fill>& f) {
 
 void Gallery::merge(const std::shared_ptr<Fill>& f) {
   QHash<QString, MediaInfo> batch;
+  bool last = false;
   {
     std::lock_guard guard(f->lock);
     batch.swap(f->found);
     f->handing = false;
+    last = f->done;
   }
   // Facts are keyed by content, so an overtaken fill's are as good as any.
   bool reshaped = false;
@@ -282,9 +289,26 @@ void Gallery::merge(const std::shared_ptr<Fill>& f) {
     if (f->own) infos.insert(it.key(), it.value());
     reshaped = reshaped || it.value().ratio();
   }
-  if (generation != f->generation || batch.isEmpty()) return;
-  if (reshaped) relayoutKeeping();
-  view->redress();
+  if (generation != f->generation) return;
+  if (!batch.isEmpty()) {
+    if (reshaped) relayoutKeeping();
+    view->redress();
+  }
+  if (last && probing_ == f) {
+    probing_.reset();
+    ended();
+  }
+}
+
+bool Gallery::idle() const {
+  if (probing_ || relayoutSoon) return false;
+  for (const auto& [index, tile] : view->visible())
+    if (tile->busy()) return false;
+  return true;
+}
+
+void Gallery::ended() const {
+  if (pane.ended) pane.ended();
 }
 
 void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
@@ -476,6 +500,7 @@ void Gallery::dress(TileView* tile, int i) {
     QTimer::singleShot(reshapeAfterMs, self, [self] {
       self->relayoutSoon = false;
       self->relayoutKeeping();
+      self->ended();
     });
   };
   tile->drawn = [self] {
@@ -486,6 +511,9 @@ void Gallery::dress(TileView* tile, int i) {
       ++n;
     }
     if (n > 0) self->timing(QStringLiteral("every visible picture drawn (%1 on screen)").arg(n));
+  };
+  tile->ended = [self] {
+    if (self) self->ended();
   };
   tile->more()->press = [self, i](MoreButton* button) {
     if (self) self->more(i, button);
