@@ -483,7 +483,7 @@ TEST(Gallery, IsIdleOnceItsFactsAndTheTilesOnScreenHaveTheirPictures) {
   s.g.fill(s.folder.items({"a.jpg", "broken.jpg"}), std::nullopt, false, nullptr, false);
   EXPECT_FALSE(s.g.idle());
   s.facts.release();
-  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]).has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items()[0]).has_value(); }));
   // The facts reshaped the rows; the pictures are still held.
   ASSERT_TRUE(Queues::userInitiated()->waitForDone(30000));
   QCoreApplication::processEvents();
