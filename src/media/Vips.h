@@ -6,6 +6,8 @@
 
 #include <optional>
 
+#include "thumbs/Pictures.h"
+
 typedef struct _VipsImage VipsImage;
 typedef struct _VipsSource VipsSource;
 
@@ -19,9 +21,7 @@ void start();
 // only for Photoshop files.
 bool allowed(const QString& loader, const QString& ext);
 
-// The most pixels a picture may claim in its header and still be decoded, for thumbnails,
-// previews and conversions alike: a few kilobytes can claim ten billion pixels.
-inline constexpr long long maxPixels = 1LL << 28;
+inline constexpr long long maxPixels = Pictures::maxPixels;
 
 // A source that reads the open file (a duplicate of `fd`) and never maps it into memory, so
 // a file that another program cuts short while it is read gives a read error instead of a

@@ -10,6 +10,10 @@
 
 namespace Pictures {
 
+// The most pixels a picture may claim in its header and still be decoded, for thumbnails,
+// previews and conversions alike: a few kilobytes can claim ten billion pixels.
+inline constexpr long long maxPixels = 1LL << 28;
+
 struct Header {
   int width = 0;  // stored pixels, before orientation
   int height = 0;

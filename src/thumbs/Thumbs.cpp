@@ -574,6 +574,10 @@ std::optional<QImage> Thumbs::render(const Item& item, int bucket) const {
     image = frame(path, bucket);
   } else {
     image = Pictures::thumbnail(path, ext, bucket);
+    // Refused for the size its header claims: a thumbnailer would decode all of it.
+    if (!image)
+      if (const auto h = Pictures::header(path, ext); h && double(h->width) * h->height > double(Pictures::maxPixels))
+        return std::nullopt;
   }
   if (image && !image->isNull()) return image;
   return quickLook(path, bucket);

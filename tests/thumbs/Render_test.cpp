@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -564,35 +563,49 @@ QByteArray chunk(const char* type, const QByteArray& data) {
   return be32(quint32(data.size())) + body + be32(crc32(body));
 }
 
-// A grey PNG of a few kilobytes whose header claims width × height pixels: a few real rows,
-// then nothing.
-QByteArray claimingPng(quint32 width, quint32 height) {
-  const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
-  const QByteArray rows(4 * (qsizetype(width) + 1), '\0');
+// A grey PNG whose header claims width × height pixels of `bits` each: all its rows when
+// `whole`, else a few real rows, then nothing.
+QByteArray claimingPng(quint32 width, quint32 height, int bits = 8, bool whole = false) {
+  const QByteArray ihdr = be32(width) + be32(height) + char(bits) + QByteArray("\x00\x00\x00\x00", 4);
+  const qsizetype row = (qsizetype(width) * bits + 7) / 8 + 1;
+  const QByteArray rows(row * (whole ? qsizetype(height) : 4), '\0');
   const QByteArray idat = qCompress(rows, 9).mid(4);  // the zlib stream without Qt's length
   return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
 }
 
 }  // namespace
 
-// A picture whose header claims ten billion pixels is refused from the header, before any
-// decoding, so no worker is kept busy or fills the memory; its facts still read.
+// A picture whose header claims too many pixels is refused from the header, before any
+// decoding, so no worker is kept busy or fills the memory; its facts still read. The complete
+// one just over the limit would decode if asked, so only the size check refuses it.
 TEST(Render, PicturesClaimingTooManyPixelsAreRefusedFromTheHeader) {
   Engine e("claims");
-  const QString path = fixtures::path("claims.png");
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(claimingPng(100000, 100000));
-  f.close();
-  QElapsedTimer clock;
-  clock.start();
-  EXPECT_FALSE(e.thumbs->make(item(path), 520));
-  EXPECT_FALSE(Pictures::thumbnail(path, "png", 2080));
-  EXPECT_LT(clock.elapsed(), 10000);
-  const auto header = Pictures::header(path, "png");
-  ASSERT_TRUE(header);
-  EXPECT_EQ(header->width, 100000);
-  EXPECT_EQ(header->height, 100000);
+  const quint32 side = 1u << 14;
+  const struct {
+    const char* name;
+    quint32 width, height;
+    int bits;
+    bool whole;
+    bool refused;
+  } cases[] = {
+      {"ten billion, a few rows", 100000, 100000, 8, false, true},
+      {"complete, just over", side + 1, quint32(Vips::maxPixels / side), 1, true, true},
+      {"complete, small", side + 1, 16, 1, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = fixtures::path(QStringLiteral("claims-%1x%2.png").arg(c.width).arg(c.height));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(claimingPng(c.width, c.height, c.bits, c.whole));
+    f.close();
+    EXPECT_EQ(bool(Pictures::thumbnail(path, "png", 2080)), !c.refused);
+    EXPECT_EQ(bool(e.thumbs->make(item(path), 520)), !c.refused);
+    const auto header = Pictures::header(path, "png");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(quint32(header->width), c.width);
+    EXPECT_EQ(quint32(header->height), c.height);
+  }
 }
 
 // A picture that another program truncates while its thumbnail is made gives a failed
