@@ -28,8 +28,10 @@ namespace {
 
 using Timing::medianMs;
 
+// Sleeps between events as the app's own loop does: the overload with a time limit ignores
+// WaitForMoreEvents and would spin a core the pane's workers need.
 void until(const std::function<bool()>& done) {
-  while (!done()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  while (!done()) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace

@@ -95,6 +95,9 @@ void Browser::showListing(Loader::Arrival a) {
   else
     draw(keep);
   drawFiles();
+  // After the gallery: the column's rows follow its own (a folder made just now is renamed
+  // once its row is there, when the column says it has read).
+  column_->listed();
   if (!folder()) column_->draw();
 }
 

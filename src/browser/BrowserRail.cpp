@@ -11,6 +11,10 @@ void Browser::makeColumn() {
     if (!self) return FolderColumn::Found{};
     return FolderColumn::Found{self->listing.folders, !self->search.isEmpty()};
   };
+  p.listed = [self]() -> std::optional<std::vector<Item>> {
+    if (!self || !self->folder() || !self->loader_->listed()) return std::nullopt;
+    return self->listing.folders;
+  };
   p.room = [self]() -> std::optional<double> {
     if (!self || self->split_->arranged().size() < 2) return std::nullopt;
     return double(self->split_->width());

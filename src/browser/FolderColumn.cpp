@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "browser/SideRows.h"
 #include "files/Disk.h"
@@ -109,20 +110,87 @@ void FolderColumn::load() {
   const QSet<QString> open = rows_.open;
   QPointer<FolderColumn> self(this);
   const QString bin = SideRows::binPath();
-  const auto subfolders = reads_.subfolders;
-  Queues::async(Queues::userInitiated(), [self, mine, open, shown, bin, subfolders] {
+  // The pane's listing holds the shown folder's subfolders: a large folder is not read twice.
+  const bool fromListing = bool(pane_.listed);
+  std::shared_ptr<const std::vector<Item>> given;
+  if (fromListing)
+    if (std::optional<std::vector<Item>> folders = pane_.listed())
+      given = std::make_shared<const std::vector<Item>>(std::move(*folders));
+  const auto disk = reads_.subfolders;
+  auto subfolders = [disk, fromListing, given, shown](const QUrl& url) {
+    if (!fromListing || url.toLocalFile() != shown) return disk(url);
+    return given ? *given : std::vector<Item>();  // until the listing comes
+  };
+  Queues::async(Queues::userInitiated(), [self, mine, open, shown, bin, subfolders, given, fromListing] {
     const std::vector<Item> sibs = subfolders(QUrl::fromLocalFile(RailRows::base(shown, bin)));
     const auto kids = RailRows::grow(sibs, open, shown, subfolders);
-    Queues::onMain(nullptr, [self, mine, sibs, kids] {
+    const bool waits = fromListing && !given;
+    Queues::onMain(nullptr, [self, mine, sibs, kids, waits] {
       // An overtaken read changes nothing.
       if (!self || mine != self->turn_) return;
-      self->readTurn_ = mine;
       self->siblings_ = sibs;
       self->rows_.kidsOf = kids;
-      self->draw();
-      emit self->read();
+      if (waits) {
+        self->waitingTurn_ = mine;
+        // The listing may have come while the rest was read, or a search taken its place.
+        if (!self->pane_.folder() || self->pane_.listed()) self->listed();
+        return;
+      }
+      self->finish(mine);
     });
   });
+}
+
+void FolderColumn::listed() {
+  const std::optional<QUrl> shownUrl = pane_.folder();
+  const std::optional<std::vector<Item>> folders = pane_.listed ? pane_.listed() : std::nullopt;
+  const bool waiting = waitingTurn_ == turn_ && readTurn_ != turn_;
+  if (!shownUrl || !folders) {
+    // Not a listing of the shown folder (a search took its place): the read ends as it is.
+    if (waiting) finish(turn_);
+    return;
+  }
+  const QString shown = shownUrl->toLocalFile();
+  if (waiting) {
+    rows_.kidsOf.insert(shown, *folders);
+    if (RailRows::base(shown, SideRows::binPath()) == shown) siblings_ = *folders;
+    // Open folders below the shown one were not read without its subfolders: read again,
+    // now with them.
+    for (const Item& kid : *folders)
+      if (rows_.open.contains(kid.targetPath()) && !rows_.kidsOf.contains(kid.targetPath())) {
+        load();
+        return;
+      }
+    // Drawn after what is waiting to be painted: thousands of folder rows do not hold back the
+    // pane's gallery, which has just taken the same listing.
+    QCoreApplication::postEvent(this, new QEvent(finishType()), Qt::LowEventPriority - 1);
+    return;
+  }
+  // A later listing (a reload in place) has the shown folder's subfolders as they are now.
+  if (readTurn_ != turn_) return;  // the read on its way takes them
+  const auto known = rows_.kidsOf.constFind(shown);
+  if (known != rows_.kidsOf.constEnd() && *known == *folders) return;
+  rows_.kidsOf.insert(shown, *folders);
+  if (RailRows::base(shown, SideRows::binPath()) == shown) siblings_ = *folders;
+  draw();
+}
+
+QEvent::Type FolderColumn::finishType() {
+  static const auto type = QEvent::Type(QEvent::registerEventType());
+  return type;
+}
+
+bool FolderColumn::event(QEvent* event) {
+  if (event->type() != finishType()) return QObject::event(event);
+  // Unless a newer read has started since.
+  if (waitingTurn_ == turn_ && readTurn_ != turn_) finish(turn_);
+  return true;
+}
+
+void FolderColumn::finish(int turn) {
+  readTurn_ = turn;
+  draw();
+  emit read();
 }
 
 void FolderColumn::draw() {

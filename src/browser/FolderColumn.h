@@ -4,6 +4,7 @@
 // and the entry counts that arrive after the rows. It reads the disk on a worker under its own
 // turn, so an overtaken read changes nothing, and fits its width to its rows. The pane answers
 // what it asks through the closures it is given and hears what happened through its signals.
+#include <QEvent>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -49,6 +50,10 @@ public:
     // The shown folder; none for a tag, Recents or while searching.
     std::function<std::optional<QUrl>()> folder = [] { return std::optional<QUrl>(); };
     std::function<Found()> found = [] { return Found{}; };
+    // The shown folder's subfolders from the pane's listing of it, once that has arrived; none
+    // while it is on its way (the pane calls listed() when it comes). Unset: the column reads
+    // the shown folder itself.
+    std::function<std::optional<std::vector<Item>>()> listed;
     // The width of the split the column sits in; none while it is not arranged yet.
     std::function<std::optional<double>()> room = [] { return std::optional<double>(); };
     std::function<QMenu*(const Item& folder, bool head)> folderMenu = [](const Item&, bool) -> QMenu* {
@@ -75,6 +80,8 @@ public:
   void load();
   // Draws the rows again from what was read, and counts the folders not counted yet.
   void draw();
+  // The pane's listing arrived: a read waiting for it ends, and a read one takes its folders.
+  void listed();
   // Opens a folder in the tree; it shows open after the next read.
   void expand(const QString& path);
   // Folders changed on disk: those shown, the shown folder's parent and the expanded ones lose
@@ -112,9 +119,14 @@ signals:
   void counted();             // counts arrived and are shown
   void fitted(double width);  // the column asks its divider to move to this width
 
+protected:
+  bool event(QEvent* event) override;
+
 private:
+  static QEvent::Type finishType();
   QMenu* menu(const std::optional<ListRow>& row);
   void count(const QStringList& paths);
+  void finish(int turn);
   void wire(ListView* list);
 
   Pane pane_;
@@ -127,6 +139,7 @@ private:
   QSet<QString> counting_;      // folders whose counts are on their way
   int turn_ = 0;                // generation of the reads
   int readTurn_ = 0;            // the read that arrived last
+  int waitingTurn_ = 0;         // a read that is in and waits for the pane's listing
   int countTurn_ = 0;           // generation of the counts: forgetting them starts a new one
   bool fitting_ = false;
 };

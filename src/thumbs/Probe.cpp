@@ -111,9 +111,11 @@ MediaInfo info(const Item& item) {
   return m;
 }
 
-std::optional<MediaInfo> cached(const Item& item) {
+std::optional<MediaInfo> cached(const Item& item) { return cached(item.key()); }
+
+std::optional<MediaInfo> cached(const QString& key) {
   std::lock_guard guard(lock());
-  auto it = facts().constFind(item.key());
+  auto it = facts().constFind(key);
   if (it == facts().constEnd()) return std::nullopt;
   return *it;
 }

@@ -44,6 +44,7 @@ namespace Probe {
 // any thread.
 MediaInfo info(const Item& item);
 std::optional<MediaInfo> cached(const Item& item);
+std::optional<MediaInfo> cached(const QString& key);  // by Item::key, for a caller that has it
 void remember(const Item& item, const MediaInfo& facts);
 
 // How long video facts may take before the item is answered from metadata alone.

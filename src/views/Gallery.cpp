@@ -208,11 +208,16 @@ void Gallery::fill(ItemList newItems, std::optional<QString> title, bool newLabe
   // at its final size, since a large folder's list is as long as the folder.
   const std::vector<Item>& list = *newItems;
   auto early = [](const Item& item) { return item.kind == Kind::picture || item.online; };
+  // One look at what is known of each item serves both the probe's list and the first layout.
   std::vector<char> wanted(list.size());
+  std::vector<double> ratios;
+  ratios.reserve(list.size());
   std::size_t firsts = 0, count = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const Item& item = list[i];
-    wanted[i] = item.isMedia() && !info(item);
+    const std::optional<MediaInfo> facts = info(item);
+    ratios.push_back(ratioOf(item, facts));
+    wanted[i] = item.isMedia() && !facts;
     count += wanted[i];
     firsts += wanted[i] && early(item);
   }
@@ -225,7 +230,7 @@ void Gallery::fill(ItemList newItems, std::optional<QString> title, bool newLabe
   // The rows go up at once with estimated shapes; facts reshape them as they arrive.
   const ItemList probed = newItems;
   publish(
-      std::move(newItems), std::move(title), newLabelled,
+      std::move(newItems), std::move(ratios), std::move(title), newLabelled,
       folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); }, keep);
   if (done) done();
   if (todo.empty()) {
@@ -328,7 +333,7 @@ void Gallery::ended() const {
   if (pane.ended) pane.ended();
 }
 
-void Gallery::publish(ItemList newItems, std::optional<QString> title, bool newLabelled,
+void Gallery::publish(ItemList newItems, std::vector<double> ratios, std::optional<QString> title, bool newLabelled,
                       std::function<std::optional<QString>(const Item&)> folder, bool keep) {
   QSet<QString> kept;
   Anchor mark;
@@ -351,7 +356,7 @@ void Gallery::publish(ItemList newItems, std::optional<QString> title, bool newL
   labelled = newLabelled;
   folderOf = std::move(folder);
   grid.caption = labelled ? TileView::captionWithFolder : TileView::caption;
-  compute();
+  layOut(ratios);
 
   if (same) {
     view->invalidateLayout();
@@ -371,43 +376,40 @@ void Gallery::publish(ItemList newItems, std::optional<QString> title, bool newL
 }
 
 std::optional<MediaInfo> Gallery::info(const Item& item) const {
-  auto it = infos.constFind(item.key());
-  if (it != infos.constEnd()) return *it;
-  return Probe::cached(item);
+  const QString key = item.key();
+  if (!infos.isEmpty())
+    if (auto it = infos.constFind(key); it != infos.constEnd()) return *it;
+  return Probe::cached(key);
 }
 
 // --- layout ---
 
+double Gallery::ratioOf(const Item& item, const std::optional<MediaInfo>& facts) const {
+  if (facts && facts->ratio()) return *facts->ratio();
+  // A tile's report is looked up by path only when there are any: a path is made per call.
+  if (!shapes.isEmpty())
+    if (auto shape = shapes.constFind(item.path()); shape != shapes.constEnd()) return *shape;
+  switch (item.kind) {
+    case Kind::video:
+      return 16.0 / 9.0;
+    case Kind::design:
+      return 0.75;
+    case Kind::other:
+      return 0.8;
+    default:
+      return 1.0;
+  }
+}
+
 void Gallery::compute() {
-  lastWidth = view->width() - 2 * view->frameWidth();
   std::vector<double> ratios;
   ratios.reserve(items().size());
-  for (const Item& item : items()) {
-    double ratio;
-    const std::optional<MediaInfo> facts = info(item);
-    auto shape = shapes.constFind(item.path());
-    if (facts && facts->ratio()) {
-      ratio = *facts->ratio();
-    } else if (shape != shapes.constEnd()) {
-      ratio = *shape;
-    } else {
-      switch (item.kind) {
-        case Kind::video:
-          ratio = 16.0 / 9.0;
-          break;
-        case Kind::design:
-          ratio = 0.75;
-          break;
-        case Kind::other:
-          ratio = 0.8;
-          break;
-        default:
-          ratio = 1.0;
-          break;
-      }
-    }
-    ratios.push_back(ratio);
-  }
+  for (const Item& item : items()) ratios.push_back(ratioOf(item, info(item)));
+  layOut(ratios);
+}
+
+void Gallery::layOut(const std::vector<double>& ratios) {
+  lastWidth = view->width() - 2 * view->frameWidth();
   grid.rows = RowLayout::make(ratios, lastWidth - 40, target_, 14, grid.caption, 20, headline->isHidden() ? 8 : 36);
 }
 

@@ -165,11 +165,15 @@ protected:
 
 private:
   struct Fill;
-  void publish(ItemList items, std::optional<QString> title, bool labelled,
+  void publish(ItemList items, std::vector<double> ratios, std::optional<QString> title, bool labelled,
                std::function<std::optional<QString>(const Item&)> folder, bool keep);
   void collect(const std::shared_ptr<Fill>& fill);
   void merge(const std::shared_ptr<Fill>& fill);
+  // The shape an item is laid out with: its facts' when known, else a tile's report, else
+  // one estimated from its kind.
+  double ratioOf(const Item& item, const std::optional<MediaInfo>& facts) const;
   void compute();
+  void layOut(const std::vector<double>& ratios);
   void place();
   void relayoutKeeping();
   void scrollTo(double y);

@@ -1,7 +1,8 @@
 // The folder column on its own, with reads the test holds: an overtaken read and counts made
-// before they were forgotten change nothing, and changes on disk count again only what they
-// touched.
+// before they were forgotten change nothing, changes on disk count again only what they
+// touched, and the shown folder's subfolders come from the pane's listing.
 #include <QApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,10 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "browser/FolderColumn.h"
+#include "files/Listing.h"
 #include "common/Wait.h"
 #include "platform/Queues.h"
 #include "rail_pane.h"
@@ -174,4 +177,61 @@ TEST(FolderColumn, AChangeOnDiskCountsAgainOnlyTheFoldersItTouched) {
   EXPECT_EQ(calls.of(t.at("p/b")), 2);
   EXPECT_EQ(calls.of(t.at("p/a")), 1);
   EXPECT_EQ(calls.of(t.at("p/c")), 1);
+}
+
+TEST(FolderColumn, TheShownFoldersSubfoldersComeFromThePanesListing) {
+  // The listing is there when the column reads, or comes after the rest of the read is in.
+  for (const bool early : {true, false}) {
+    SCOPED_TRACE(early ? "listing first" : "listing after");
+    Tree t({"p/a/x/", "p/a/y/", "p/b/"});
+    Calls calls;
+    FolderColumn::Reads r = FolderColumn::Reads::disk();
+    r.subfolders = [&calls, disk = r.subfolders](const QUrl& url) {
+      calls.add(url.toLocalFile());
+      return disk(url);
+    };
+    std::optional<std::vector<Item>> listing;
+    FolderColumn::Pane p = showing(t.at("p/a"));
+    p.listed = [&listing] { return listing; };
+    if (early) listing = Listing::read(t.at("p/a")).folders;
+    FolderColumn column(p, nullptr, r);
+    int reads = 0;
+    QObject::connect(&column, &FolderColumn::read, [&] { ++reads; });
+    column.expand(t.at("p/a"));
+    column.load();
+    delivered();
+    if (!early) {
+      EXPECT_FALSE(column.idle());  // waits for the listing
+      EXPECT_EQ(reads, 0);
+      listing = Listing::read(t.at("p/a")).folders;
+      column.listed();
+    }
+    ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(rowIds(column, t.root), (QStringList{"/p/a", "/p/a/x", "/p/a/y", "/p/b"}));
+    EXPECT_EQ(calls.of(t.at("p")), 1);
+    EXPECT_EQ(calls.of(t.at("p/a")), 0);  // the listing's folders, not a second read
+
+    // A later listing of the shown folder (a reload in place) shows what it has now.
+    QDir().mkpath(t.at("p/a/z"));
+    listing = Listing::read(t.at("p/a")).folders;
+    column.listed();
+    EXPECT_EQ(rowIds(column, t.root), (QStringList{"/p/a", "/p/a/x", "/p/a/y", "/p/a/z", "/p/b"}));
+    EXPECT_EQ(calls.of(t.at("p/a")), 0);
+  }
+}
+
+TEST(FolderColumn, AReadWaitingForTheListingEndsWhenASearchTakesItsPlace) {
+  Tree t({"p/a/", "p/b/"});
+  std::optional<QUrl> shown = t.url("p/a");
+  FolderColumn::Pane p = showing(t.at("p/a"));
+  p.folder = [&shown] { return shown; };
+  p.listed = [] { return std::optional<std::vector<Item>>(); };
+  FolderColumn column(p, nullptr);
+  column.load();
+  delivered();
+  EXPECT_FALSE(column.idle());
+  shown.reset();  // the search's listing arrives instead
+  column.listed();
+  EXPECT_TRUE(column.idle());
 }
