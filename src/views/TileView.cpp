@@ -556,7 +556,7 @@ struct TileView::Recipe {
     const Face at = face(thumb);
     QString k = failed || !item ? QStringLiteral("type|") + (item ? item->ext() : QString())
                                 : Thumbs::key(*item, thumb.longest);
-    const double numbers[] = {W, H, at.pic.x(), at.pic.y(), at.pic.width(), at.pic.height(), double(at.colour.rgba()),
+    const double numbers[] = {W,  H, at.pic.x(), at.pic.y(), at.pic.width(), at.pic.height(), double(at.colour.rgba()),
                               dpr};
     k.reserve(k.size() + 1 + 4 * qsizetype(std::size(numbers)));
     k += u'|';
@@ -588,8 +588,8 @@ Thumbs::Op TileView::prefetch(Thumbs& thumbs, const QWidget* host, const QRect& 
   if (frame.width() <= 4) return nullptr;
   const double dpr = scaleOf(host);
   const double H = std::max(double(frame.height() - (folder ? captionWithFolder : caption)), 1.0);
-  return thumbs.load(item, stepFor(frame.size(), dpr), Recipe::of(host, frame.width(), H, item, info, false, dpr).finish(),
-                     nullptr);
+  return thumbs.load(item, stepFor(frame.size(), dpr),
+                     Recipe::of(host, frame.width(), H, item, info, false, dpr).finish(), nullptr);
 }
 
 void TileView::request() {
