@@ -4,6 +4,9 @@
 #include <QPointer>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -56,6 +59,16 @@ QThreadPool* utility() {
 }
 
 void async(QThreadPool* pool, std::function<void()> fn, int priority) { pool->start(std::move(fn), priority); }
+
+void background() {
+  // The nice value of background work; an unprivileged thread can never raise it back.
+  constexpr int nice = 10;
+  thread_local const bool lowered = [] {
+    ::setpriority(PRIO_PROCESS, ::id_t(::gettid()), nice);
+    return true;
+  }();
+  (void)lowered;
+}
 
 bool isMain() {
   auto* app = QCoreApplication::instance();

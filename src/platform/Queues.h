@@ -18,6 +18,12 @@ QThreadPool* utility();
 // Runs `fn` on `pool`.
 void async(QThreadPool* pool, std::function<void()> fn, int priority = 0);
 
+// Lowers the calling thread's priority for the rest of its life (once; later calls do
+// nothing), so that its work gives way to the main thread when they share the cores. Threads
+// it starts inherit the lower priority. Qt's own thread priorities do nothing here: under
+// Linux's normal scheduler only a thread's nice value counts.
+void background();
+
 // Runs `fn` on the main thread, unless `context` is destroyed first. A null context means
 // the application object. Work on another thread passes null and checks a QPointer it took on
 // the main thread: the context's pointer is read here, on the calling thread, where the object

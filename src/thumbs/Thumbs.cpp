@@ -127,6 +127,8 @@ struct Thumbs::Lane {
 // waiting wakes one more, so the thread that queued them starts one at most. A worker that
 // leaves made-ahead jobs behind an asked one is not needed: the asked one's worker takes them.
 void Thumbs::Lane::drain() {
+  // Nothing made here may take a core from the main thread while it draws.
+  Queues::background();
   bool ran = false;  // the last job run was an asked one
   for (;;) {
     Op job;
@@ -177,7 +179,6 @@ Thumbs::Thumbs(Options options)
   fast_->setMaxThreadCount(std::max(QThread::idealThreadCount() - 2, 4));
   heavy_->setMaxThreadCount(4);
   odd_->setMaxThreadCount(6);
-  odd_->setThreadPriority(QThread::LowPriority);  // utility
   online_->setMaxThreadCount(12);
   for (Queue q : {Queue::fast, Queue::heavy, Queue::odd, Queue::online}) {
     auto lane = std::make_unique<Lane>();

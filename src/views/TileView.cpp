@@ -11,7 +11,9 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -534,37 +536,47 @@ void TileView::placeWidgets() {
   if (editor_) editor_->setGeometry(QRectF(0, H + 8, std::max(180.0, W), 23).translated(o).toAlignedRect());
 }
 
-namespace {
+// How the picture of a box W x H is finished, on a worker (any thread once made).
+struct TileView::Recipe {
+  double W = 0, H = 0;
+  std::optional<Item> item;
+  std::optional<MediaInfo> info;
+  bool failed = false;
+  Grounds grounds;
+  double dpr = 1;
 
-// How the picture of a box W x H is finished on a worker (any thread once made).
-Thumbs::Finish finishFor(const QWidget* host, double W, double H, const std::optional<Item>& item,
-                         const std::optional<MediaInfo>& info, bool failed, double dpr) {
-  const Grounds grounds{Theme::box().in(host), Theme::lightGround(), Theme::darkGround()};
-  auto face = [=](const Thumb& thumb) { return faceOf(W, H, item, info, failed ? nullptr : &thumb, failed, grounds); };
-  Thumbs::Finish f;
-  f.key = [=](const Thumb& thumb) {
+  static Recipe of(const QWidget* host, double W, double H, const std::optional<Item>& item,
+                   const std::optional<MediaInfo>& info, bool failed, double dpr) {
+    return {W, H, item, info, failed, {Theme::box().in(host), Theme::lightGround(), Theme::darkGround()}, dpr};
+  }
+  Face face(const Thumb& thumb) const { return faceOf(W, H, item, info, failed ? nullptr : &thumb, failed, grounds); }
+  // Names the picture in memory: its source and every number it is made from, each by its
+  // bits (a key is only compared, never shown), which is far cheaper than writing them out.
+  QString key(const Thumb& thumb) const {
     const Face at = face(thumb);
-    const QString source = failed || !item ? QStringLiteral("type|") + (item ? item->ext() : QString())
-                                           : Thumbs::key(*item, thumb.longest);
-    return QStringLiteral("%1|%2x%3|%4,%5,%6,%7|%8|%9")
-        .arg(source)
-        .arg(W)
-        .arg(H)
-        .arg(at.pic.x())
-        .arg(at.pic.y())
-        .arg(at.pic.width())
-        .arg(at.pic.height())
-        .arg(at.colour.rgba())
-        .arg(dpr);
-  };
-  f.make = [=](const Thumb& thumb) { return boxPicture(thumb.image, QSizeF(W, H), face(thumb), dpr); };
-  return f;
-}
+    QString k = failed || !item ? QStringLiteral("type|") + (item ? item->ext() : QString())
+                                : Thumbs::key(*item, thumb.longest);
+    const double numbers[] = {W,  H, at.pic.x(), at.pic.y(), at.pic.width(), at.pic.height(), double(at.colour.rgba()),
+                              dpr};
+    k.reserve(k.size() + 1 + 4 * qsizetype(std::size(numbers)));
+    k += u'|';
+    for (const double v : numbers) {
+      const auto bits = std::bit_cast<quint64>(v);
+      for (int i = 0; i < 4; ++i) k += QChar(char16_t(bits >> (16 * i)));
+    }
+    return k;
+  }
+  QImage make(const Thumb& thumb) const { return boxPicture(thumb.image, QSizeF(W, H), face(thumb), dpr); }
+  // For the engine's workers: one copy shared by both steps.
+  Thumbs::Finish finish() const {
+    auto self = std::make_shared<const Recipe>(*this);
+    return {[self](const Thumb& thumb) { return self->key(thumb); },
+            [self](const Thumb& thumb) { return self->make(thumb); }};
+  }
+};
 
-}  // namespace
-
-Thumbs::Finish TileView::finishing() const {
-  return finishFor(host_, frame_.width(), pictureHeight(), item_, info_, failed_, scale());
+TileView::Recipe TileView::recipe() const {
+  return Recipe::of(host_, frame_.width(), pictureHeight(), item_, info_, failed_, scale());
 }
 
 int TileView::stepFor(const QSize& frame, double dpr) {
@@ -576,8 +588,8 @@ Thumbs::Op TileView::prefetch(Thumbs& thumbs, const QWidget* host, const QRect& 
   if (frame.width() <= 4) return nullptr;
   const double dpr = scaleOf(host);
   const double H = std::max(double(frame.height() - (folder ? captionWithFolder : caption)), 1.0);
-  return thumbs.load(item, stepFor(frame.size(), dpr), finishFor(host, frame.width(), H, item, info, false, dpr),
-                     nullptr);
+  return thumbs.load(item, stepFor(frame.size(), dpr),
+                     Recipe::of(host, frame.width(), H, item, info, false, dpr).finish(), nullptr);
 }
 
 void TileView::request() {
@@ -585,9 +597,9 @@ void TileView::request() {
     wantedKey_.clear();
     return;
   }
-  const Thumbs::Finish f = finishing();
+  const Recipe r = recipe();
   const Thumb source = failed_ || !thumb_ ? Thumb{contents_, std::nullopt, 0} : *thumb_;
-  const QString key = f.key(source);
+  const QString key = r.key(source);
   if (key == wantedKey_ && (key == pictureKey_ || finishing_)) return;
   wantedKey_ = key;
   if (key == pictureKey_) return;
@@ -599,7 +611,7 @@ void TileView::request() {
     return;
   }
   QPointer<TileView> self(this);
-  finishing_ = services_.thumbs().finish([source] { return std::optional<Thumb>(source); }, f,
+  finishing_ = services_.thumbs().finish([source] { return std::optional<Thumb>(source); }, r.finish(),
                                          [self, key](QImage picture) {
                                            if (!self) return;
                                            // Only the last request is delivered: the others were cancelled.
@@ -628,7 +640,7 @@ void TileView::fetch() {
   if (job_) job_->cancel();
   QPointer<TileView> self(this);
   const Item asked = *item_;
-  const Thumbs::Finish f = finishing();
+  const Thumbs::Finish f = recipe().finish();
   job_ = services_.thumbs().load(asked, want, f, [self, asked, f](std::optional<Thumb> thumb, QImage picture) {
     if (!self || !self->item_ || self->item_->key() != asked.key()) return;
     self->job_.reset();
@@ -667,7 +679,7 @@ void TileView::showTypeIcon() {
   if (icon_) icon_->cancel();
   QPointer<TileView> self(this);
   const QString ext = item_ ? item_->ext() : QString();
-  const Thumbs::Finish f = finishing();
+  const Thumbs::Finish f = recipe().finish();
   icon_ = services_.thumbs().finish(
       [ext] {
         return std::optional<Thumb>(Thumb{TypeIcon::image(ext), std::nullopt, 0});

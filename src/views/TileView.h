@@ -201,7 +201,8 @@ private:
   static int stepFor(const QSize& frame, double dpr);
   double pictureHeight() const;
   // How the picture of the box is finished for the tile as it is now (on a worker).
-  Thumbs::Finish finishing() const;
+  struct Recipe;
+  Recipe recipe() const;
   // Asks for the finished picture of what the box shows, unless it is at hand.
   void request();
 

@@ -109,7 +109,6 @@ TEST(Engine, QueuesHaveTheirWidths) {
   EXPECT_EQ(engine.queue(Q::heavy)->maxThreadCount(), 4);
   EXPECT_EQ(engine.queue(Q::odd)->maxThreadCount(), 6);
   EXPECT_EQ(engine.queue(Q::online)->maxThreadCount(), 12);
-  EXPECT_EQ(engine.queue(Q::odd)->threadPriority(), QThread::LowPriority);
 }
 
 namespace {
