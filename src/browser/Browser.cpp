@@ -260,9 +260,9 @@ Browser::State Browser::state() const {
   s.place = place_;
   s.search = search;
   s.listedFiles = listing.files.size();
-  s.listedMedia = media.size();  // the listing's media are held once, in drawing order
+  s.listedMedia = media->size();  // the listing's media are held once, in drawing order
   s.problem = listing.problem;
-  s.media = media.size();
+  s.media = media->size();
   s.inside = inside;
   s.filter = filter;
   s.only = only;

@@ -388,7 +388,7 @@ private:
   Place place_;
   QString search;                 // the active search; empty means none
   Listing::Result listing;        // the last listing that arrived
-  std::vector<Item> media;        // what the gallery draws from
+  ItemList media = shareItems();  // what the gallery draws from, shared with it
   bool inside = false;            // newest-media mode
   int filter = 0;                 // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;    // the chosen type tab
@@ -403,7 +403,7 @@ private:
   // The listing's media are held once, in `media` (the listing's own list stays empty): for
   // each in the order it was listed, its place there; empty while both orders are one.
   std::vector<std::uint32_t> arrival_;
-  const Item& listedMedia(std::size_t i) const { return arrival_.empty() ? media[i] : media[arrival_[i]]; }
+  const Item& listedMedia(std::size_t i) const { return arrival_.empty() ? (*media)[i] : (*media)[arrival_[i]]; }
   std::vector<Item> listedMedia() const;
   QMetaObject::Connection focusWatch_;
   bool endedQueued_ = false;

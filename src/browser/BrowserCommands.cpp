@@ -82,7 +82,7 @@ void Browser::bin(const std::vector<Item>& items) {
         if (!self) return;
         self->say(QStringLiteral("%1 is in the Bin").arg(name), 4);
         if (self->chosen_->inGallery() && last) {
-          const auto& shown = self->gallery_->items;
+          const auto& shown = self->gallery_->items();
           if (auto next = Road::nextAfter({*last}, int(shown.size())))
             self->chosen_->chooseAfterLoad({shown[size_t(*next)].path()});
         }

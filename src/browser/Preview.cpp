@@ -78,8 +78,8 @@ int Preview::galleryIndex(int index) const {
   const std::vector<Item> chosen = pane_.selection();
   if (index < 0 || index >= int(chosen.size())) return -1;
   const QString path = chosen[size_t(index)].path();
-  for (size_t i = 0; i < gallery_.items.size(); ++i)
-    if (gallery_.items[i].path() == path) return int(i);
+  for (size_t i = 0; i < gallery_.items().size(); ++i)
+    if (gallery_.items()[i].path() == path) return int(i);
   return -1;
 }
 

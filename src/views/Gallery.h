@@ -79,7 +79,8 @@ public:
   QLabel* empty;
   QPushButton* emptyButton;
 
-  std::vector<Item> items;  // in display order
+  // The items in display order (shared with the pane that filled it, and with the probe).
+  const std::vector<Item>& items() const { return *items_; }
   std::function<std::optional<QString>(const Item&)> folderOf = [](const Item&) { return std::optional<QString>(); };
   bool labelled = false;
   // Ratios that tiles reported from their thumbnails, by path; facts known other than through
@@ -104,6 +105,8 @@ public:
   // Shows the items at once (also an empty list, to clear), shaped by what is known; media
   // facts probed in the background reshape the rows as they come. keep: keep the selection
   // (by path) and the scroll anchor. done runs once the items are shown, before fill returns.
+  void fill(ItemList items, std::optional<QString> title, bool labelled,
+            std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done = {});
   void fill(std::vector<Item> items, std::optional<QString> title, bool labelled,
             std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done = {});
   // The empty-state text (hidden when empty) and an optional button with its action.
@@ -158,7 +161,7 @@ protected:
 
 private:
   struct Fill;
-  void publish(std::vector<Item> items, std::optional<QString> title, bool labelled,
+  void publish(ItemList items, std::optional<QString> title, bool labelled,
                std::function<std::optional<QString>(const Item&)> folder, bool keep);
   void collect(const std::shared_ptr<Fill>& fill);
   void merge(const std::shared_ptr<Fill>& fill);
@@ -169,6 +172,7 @@ private:
   double visibleTop() const;
   double visibleHeight() const;
 
+  ItemList items_ = shareItems();
   std::function<MediaInfo(const Item&)> probe_;
   std::shared_ptr<Selection> chosen_;
   double target_ = 262;

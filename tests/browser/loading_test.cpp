@@ -194,13 +194,13 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   pictures(path("new"), 2);
   auto hold = std::make_shared<Hold>();
   Browser* b = pane(folder("old"), std::nullopt, Hold::services(hold));
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items().size() == 3; }));
   b->gallery()->select(std::vector<int>{0}, false);
   ASSERT_EQ(b->selection().size(), 1u);
   hold->held = true;
   b->go(folder("new"));
   // Before anything of the new folder is known, nothing of the old one is shown or chosen.
-  EXPECT_TRUE(b->gallery()->items.empty());
+  EXPECT_TRUE(b->gallery()->items().empty());
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->subject().size(), 1u);
   EXPECT_EQ(b->subject().front().path(), path("new")) << "a command acts on the folder shown";
@@ -216,7 +216,7 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   // The fresh listing arrives, then the reload asked for meanwhile.
   ASSERT_TRUE(Wait::until([&] { return b->state().arrivals >= arrivals + 2 && b->idle(); }));
   EXPECT_EQ(b->state().media, 2u);
-  EXPECT_EQ(b->gallery()->items.size(), 2u);
+  EXPECT_EQ(b->gallery()->items().size(), 2u);
   EXPECT_NE(said(b), "Looking…");
 }
 
