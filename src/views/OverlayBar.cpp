@@ -8,11 +8,11 @@
 
 OverlayBar::OverlayBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {
   // The sheet still places the handle and answers the pointer; only the drawing is ours.
-  setStyleSheet(QStringLiteral(
-      "QScrollBar:vertical { background: transparent; width: 7px; margin: 2px 1px 2px 0; }"
-      "QScrollBar::handle:vertical { background: transparent; min-height: 24px; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+  setStyleSheet(
+      QStringLiteral("QScrollBar:vertical { background: transparent; width: 7px; margin: 2px 1px 2px 0; }"
+                     "QScrollBar::handle:vertical { background: transparent; min-height: 24px; }"
+                     "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                     "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 }
 
 QPixmap OverlayBar::handle(const QSize& size, qreal dpr) {
