@@ -1,11 +1,13 @@
 // Loading through the pane's loader, showing what arrives, settling what waits for a listing,
 // and what the folder watcher reports.
+#include <algorithm>
 #include <cstdio>
 
 #include "browser/Browser.h"
 #include "files/Spotlight.h"
 #include "kit/ToolsView.h"
 #include "platform/Session.h"
+#include "thumbs/Media.h"
 
 namespace {
 
@@ -31,7 +33,13 @@ void Browser::wireLoader() {
 void Browser::load(bool keep) {
   std::optional<std::vector<Item>> shown;
   if (keep) shown = listedMedia();
-  if (!loader_->load(place_, search, storedSort(), std::move(shown))) return;
+  // The media module starts loading as soon as a listing with pictures is sorted, rather than
+  // once the window has painted: the first folder is read while the window is being built.
+  auto early = [](const std::vector<Item>& media) {
+    if (std::any_of(media.begin(), media.end(), [](const Item& item) { return item.kind != Kind::video; }))
+      Media::wanted();
+  };
+  if (!loader_->load(place_, search, storedSort(), std::move(shown), early)) return;
   if (!keep) {
     media = shareItems();
     arrival_.clear();

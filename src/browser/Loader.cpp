@@ -98,7 +98,7 @@ Loader::Loader(Lister lister, QObject* parent) : QObject(parent), lister_(std::m
 Loader::~Loader() { stop(); }
 
 bool Loader::load(const Place& place, const QString& search, const std::optional<QString>& sort,
-                  std::optional<std::vector<Item>> shown) {
+                  std::optional<std::vector<Item>> shown, std::function<void(const std::vector<Item>&)> early) {
   const bool keep = shown.has_value();
   if (keep && !arrived_) {
     reloadAfterFresh_ = true;
@@ -119,28 +119,29 @@ bool Loader::load(const Place& place, const QString& search, const std::optional
   // newest inside is known only then.
   const bool searching = !search.isEmpty();
   const bool recents = place.isRecents();
-  Queues::async(Queues::userInitiated(),
-                [self, t, place, search, stop, sort, searching, recents, lister = lister_, shown = std::move(shown)] {
-                  auto a = std::make_shared<Arrival>();
-                  a->found = lister(place, search, stop, !shown);
-                  a->keep = shown.has_value();
-                  Listing::Result& r = a->found.result;
-                  // A listing that is drawn (a fresh one, or a reload that found changed media) has its
-                  // media sorted in the drawing order here. An unchanged reload is not drawn.
-                  if (!shown || !same(r.media, *shown)) {
-                    const SortBy order = Contents::used(sort, searching, a->found.inside, recents);
-                    const std::vector<std::uint32_t> at = order.order(r.media, r.mediaRanks);
-                    std::vector<std::size_t>().swap(r.mediaRanks);  // of no use once sorted
-                    a->arrival.resize(at.size());
-                    for (std::uint32_t k = 0; k < at.size(); ++k) a->arrival[at[k]] = k;
-                    a->sorted.emplace(order, std::move(r.media));
-                    r.media.clear();
-                    permute(a->sorted->second, at);
-                  }
-                  Queues::onMain(nullptr, [self, t, a = std::move(a)]() mutable {
-                    if (self) self->arrive(t, std::move(a));
-                  });
-                });
+  Queues::async(Queues::userInitiated(), [self, t, place, search, stop, sort, searching, recents, lister = lister_,
+                                          shown = std::move(shown), early = std::move(early)] {
+    auto a = std::make_shared<Arrival>();
+    a->found = lister(place, search, stop, !shown);
+    a->keep = shown.has_value();
+    Listing::Result& r = a->found.result;
+    // A listing that is drawn (a fresh one, or a reload that found changed media) has its
+    // media sorted in the drawing order here. An unchanged reload is not drawn.
+    if (!shown || !same(r.media, *shown)) {
+      const SortBy order = Contents::used(sort, searching, a->found.inside, recents);
+      const std::vector<std::uint32_t> at = order.order(r.media, r.mediaRanks);
+      std::vector<std::size_t>().swap(r.mediaRanks);  // of no use once sorted
+      a->arrival.resize(at.size());
+      for (std::uint32_t k = 0; k < at.size(); ++k) a->arrival[at[k]] = k;
+      a->sorted.emplace(order, std::move(r.media));
+      r.media.clear();
+      permute(a->sorted->second, at);
+      if (early && !shown) early(a->sorted->second);
+    }
+    Queues::onMain(nullptr, [self, t, a = std::move(a)]() mutable {
+      if (self) self->arrive(t, std::move(a));
+    });
+  });
   watch(place);
   return true;
 }

@@ -61,9 +61,10 @@ public:
   // media shown now (an unchanged reload is not sorted); none for a fresh load. `sort`: the
   // stored sort setting. A reload asked for while a fresh load runs follows once that has
   // arrived (a folder that keeps changing would otherwise never arrive): then nothing starts
-  // and this returns false.
+  // and this returns false. `early` (a fresh load only) gets the media in drawing order on the
+  // worker as soon as they are sorted, before the listing reaches the main thread.
   bool load(const Place& place, const QString& search, const std::optional<QString>& sort,
-            std::optional<std::vector<Item>> shown);
+            std::optional<std::vector<Item>> shown, std::function<void(const std::vector<Item>&)> early = {});
   // Stops watching and the search under way (the pane is closing).
   void stop();
   // Asks for a reload once the watcher's late window has passed; one at a time.

@@ -150,6 +150,8 @@ void Media::holdUntilPainted() {
   ::videos().hold();
 }
 
+void Media::wanted() { pictures().release(true); }
+
 void Media::painted() {
   pictures().release(true);
   // Videos load when the first one is read.

@@ -1,7 +1,8 @@
 #pragma once
 // The media libraries live in modules of their own beside the executable, so that starting the
 // app loads none of them: zaruruz-media.so (libvips, poppler, LibRaw, libheif), loaded after
-// the first paint, and zaruruz-video.so (ffmpeg), loaded when the first video is read. Media
+// the first paint or once a folder of pictures is listed, whichever comes first, and
+// zaruruz-video.so (ffmpeg), loaded when the first video is read. Media
 // and Videos are what the readers of this layer ask of them; Pictures, Draw and Video hand
 // their calls to them. Without a module every reader answers "nothing", which the callers
 // already show as a file that cannot be read.
@@ -65,6 +66,9 @@ public:
   // it rather than before; painted() starts the loading on a thread of its own.
   static void holdUntilPainted();
   static void painted();
+  // Ends the hold at once and starts the loading on a thread of its own: pictures are about to
+  // be read (a folder of them was listed while the window is still being built).
+  static void wanted();
 };
 
 class Videos {

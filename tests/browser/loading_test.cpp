@@ -7,6 +7,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "PaneFixture.h"
 #include "browser/Loader.h"
@@ -190,6 +192,54 @@ TEST_F(PaneTest, AFreshListingOfHalfASecondNeverSaysLooking) {
   Queues::userInitiated()->waitForDone();
   QCoreApplication::processEvents();
   EXPECT_EQ(slow, before);
+}
+
+// Work for the first screen gets the media in drawing order on the worker, before the listing
+// reaches the main thread, and only for a fresh load: a reload in place draws nothing new.
+TEST_F(PaneTest, AFreshLoadHandsItsMediaInDrawingOrderToEarlyWorkBeforeTheyArrive) {
+  dirs({"a"});
+  pictures(path("a"), 3);
+  Loader loader;
+  std::shared_ptr<Loader::Arrival> arrival;
+  auto arrived = std::make_shared<std::atomic<bool>>(false);
+  QObject::connect(&loader, &Loader::arrivedListing, [&](int, const std::shared_ptr<Loader::Arrival>& a) {
+    arrival = a;
+    *arrived = true;
+  });
+  struct Early {
+    std::mutex lock;
+    std::vector<std::vector<Item>> calls;  // under lock
+    bool beforeArrival = true;             // under lock
+  };
+  auto early = std::make_shared<Early>();
+  auto record = [early, arrived](const std::vector<Item>& media) {
+    std::lock_guard guard(early->lock);
+    early->calls.push_back(media);
+    early->beforeArrival = early->beforeArrival && !*arrived;
+  };
+  auto calls = [early] {
+    std::lock_guard guard(early->lock);
+    return early->calls;
+  };
+  ASSERT_TRUE(loader.load(folder("a"), {}, std::nullopt, std::nullopt, record));
+  ASSERT_TRUE(Wait::until([&] { return arrival != nullptr; }));
+  ASSERT_EQ(calls().size(), 1u);
+  ASSERT_TRUE(arrival->sorted);
+  EXPECT_EQ(calls().front(), arrival->sorted->second);
+  EXPECT_EQ(calls().front().size(), 3u);
+  EXPECT_TRUE(early->beforeArrival);
+
+  // A reload that finds a new picture is sorted and drawn, but hands nothing to early work.
+  const std::vector<Item> shown = arrival->sorted->second;
+  QFile more(path("a") + "/p3.jpg");
+  ASSERT_TRUE(more.open(QIODevice::WriteOnly));
+  more.close();
+  arrival.reset();
+  ASSERT_TRUE(loader.load(folder("a"), {}, std::nullopt, shown, record));
+  ASSERT_TRUE(Wait::until([&] { return arrival != nullptr; }));
+  ASSERT_TRUE(arrival->sorted);
+  EXPECT_EQ(arrival->sorted->second.size(), 4u);
+  EXPECT_EQ(calls().size(), 1u);
 }
 
 TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
