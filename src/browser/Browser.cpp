@@ -59,22 +59,22 @@ void Browser::PaneView::resizeEvent(QResizeEvent* event) {
 Browser::Browser(const Place& shown, std::optional<bool> info) : Browser(shown, info, Services()) {}
 
 Browser::Browser(const Place& shown, std::optional<bool> info, Services services)
-    : side_(new ListScroll),
-      files_(new ListScroll),
-      bar_(new BarView),
-      gallery_(new Gallery(nullptr, chosen_)),
-      panel_(new InfoPanel),
-      sidePanel_(new Panel(Theme::side())),
-      root_(new SplitView),
-      main_(new QWidget),
-      split_(new SplitView),
-      sideHide_(
-          new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt, {})),
+    : view_(new PaneView),
+      root_(new SplitView(view_)),
+      sidePanel_(new Panel(Theme::side(), root_)),
+      side_(new ListScroll(sidePanel_)),
+      sideHide_(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt,
+                               {}, sidePanel_)),
+      main_(new QWidget(root_)),
+      bar_(new BarView(main_)),
+      split_(new SplitView(main_)),
+      gallery_(new Gallery(split_, chosen_)),
+      panel_(new InfoPanel(split_)),
+      files_(new ListScroll),  // the folder column places it
       loader_(std::make_unique<Loader>(std::move(services.lister))),
       place_(Place::folder(QUrl::fromLocalFile(QDir::homePath()))) {
   started.start();
   // The root view, 1720 by 1080 until the window group places it.
-  view_ = new PaneView;
   view_->setAttribute(Qt::WA_DeleteOnClose, false);
   view_->resize(1720, 1080);
   QPointer<Browser> self(this);
@@ -84,20 +84,15 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   view_->installEventFilter(this);
 
   // The outer split fills the pane: sidebar panel, main area.
-  root_->setParent(view_);
   view_->fill = root_;
   root_->setGeometry(view_->rect());
   sidePanel_->movesWindow = true;
   sidePanel_->lineRight = false;
-  side_->setParent(sidePanel_);
-  sideHide_->setParent(sidePanel_);
   root_->setArranged({sidePanel_, main_});
 
   // The inner split: folder column, gallery, info panel; the main area holds it under the bar.
   makeColumn();
   split_->setArranged({column_->view(), gallery_, panel_});
-  bar_->setParent(main_);
-  split_->setParent(main_);
 
   // Only the main area and the gallery give way when the pane changes width.
   root_->adjusts = [self](QWidget* area) { return self && area == self->main_; };

@@ -69,19 +69,25 @@ class Preview;
 
 class Browser : public QObject {
   Q_OBJECT
+public:
+  class PaneView;
+
+private:
   // The pane's one selection; made before the gallery, which shows it.
   std::shared_ptr<Selection> chosen_ = std::make_shared<Selection>();
-  // The pane's widgets, made in this order before anything that wires them.
-  ListScroll* side_;   // sidebar list
-  ListScroll* files_;  // the other files, shown under the folder column's folders
+  // The pane's widgets, each made with its parent, in this order before anything that wires
+  // them.
+  QPointer<PaneView> view_;  // deleted by the pane unless the window took it first
+  SplitView* root_;          // outer split: sidebar panel, main area
+  Panel* sidePanel_;         // ground of the sidebar; holds side and sideHide
+  ListScroll* side_;         // sidebar list
+  IconButton* sideHide_;
+  QWidget* main_;  // main area: bar and split
   BarView* bar_;
+  SplitView* split_;  // inner split: folder column, gallery, info panel
   Gallery* gallery_;
   InfoPanel* panel_;
-  Panel* sidePanel_;  // ground of the sidebar; holds side and sideHide
-  SplitView* root_;   // outer split: sidebar panel, main area
-  QWidget* main_;     // main area: bar and split
-  SplitView* split_;  // inner split: folder column, gallery, info panel
-  IconButton* sideHide_;
+  ListScroll* files_;  // the other files, shown under the folder column's folders
 
 public:
   // The pane's root view: after every resize it lays its subviews out and then calls laidOut.
@@ -380,7 +386,6 @@ private:
   // is idle, after the event at hand is done.
   void ended();
 
-  QPointer<PaneView> view_;
   std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;

@@ -122,8 +122,7 @@ Gallery::Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> 
   view->gallery = this;
   view->setAccessibleName(QStringLiteral("Pictures and videos"));
   scroll = view;
-  tools = new ToolsView();
-  tools->setParent(this);
+  tools = new ToolsView(this);
   empty = new QLabel(this);
   empty->setAlignment(Qt::AlignCenter);
   empty->setWordWrap(true);
