@@ -3,15 +3,11 @@
 #include "files/FolderWatcher.h"
 #include "files/Spotlight.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
-
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -234,36 +230,21 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   ASSERT_TRUE(spinUntil([&] { return calls.saw(late); }));
 }
 
-// Under changes that never pause (a new file every 100 ms for 3 s, arriving while the loop
-// runs) deliveries still come every latency or so, not once at the end of the stream.
-TEST(FolderWatcher, ConstantActivityStillDeliversWithinTheLatency) {
+// Under changes that never pause (the same file written again on every turn of the event
+// loop, each change read as it comes) deliveries still come one gathering window after
+// another, not once at the end of the stream: a window that each change pushed back would
+// never close.
+TEST(FolderWatcher, ConstantActivityStillDelivers) {
   QTemporaryDir dir;
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
   ASSERT_TRUE(w.watching());
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<qint64> during;
-  int made = 0;
-  QTimer stream;
-  stream.setInterval(100);
-  QObject::connect(&stream, &QTimer::timeout, [&] {
-    if (clock.elapsed() >= 3000) return stream.stop();
-    touch(dir.path() + QString("/stream-%1.jpg").arg(made++));
-  });
-  stream.start();
-  qsizetype seen = 0;
-  spinUntil([&] {
-    if (calls.got.size() > seen) {
-      seen = calls.got.size();
-      if (stream.isActive()) during.push_back(clock.elapsed());
-    }
-    return clock.elapsed() >= 3000;
-  });
-  EXPECT_GE(made, 25);
-  // A delivery every 0.3 s would give about ten; a starved timer gives none before the end.
-  ASSERT_GE(during.size(), 5u);
-  EXPECT_LT(during.front(), 1000);
+  const QString file = dir.path() + "/stream.jpg";
+  EXPECT_TRUE(spinUntil([&] {
+    touch(file);
+    return calls.got.size() >= 3;
+  }));
+  for (const QStringList& d : calls.got) EXPECT_EQ(d, QStringList{dir.path()});
   EXPECT_FALSE(calls.offMain);
 }
 

@@ -197,8 +197,15 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
     idle.push_back(c);
     if (i % 8 == 0) QCoreApplication::processEvents();
   }
-  // The server meets the full table too.
-  Wait::spin(300);
+  // The server meets the full table too: it takes every client still queued, serving or
+  // dropping it (a dropped one reads an end), while no descriptor is left.
+  auto hungUp = [](int c) {
+    char byte;
+    const ssize_t n = ::recv(c, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+  };
+  EXPECT_TRUE(Wait::until(
+      [&] { return server.clients() + std::count_if(idle.begin(), idle.end(), hungUp) == qsizetype(idle.size()); }));
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &was), 0);
   EXPECT_GT(idle.size(), 40u);
 
@@ -208,13 +215,9 @@ TEST(Handover, IdleClientsAreDroppedAndTheSocketOutlivesRunningOutOfDescriptors)
   Wait::until(
       [&] {  // the time-out is 2 s
         for (size_t k = 0; k < idle.size(); ++k) {
-          if (ended[k]) continue;
-          char byte;
-          const ssize_t n = ::recv(idle[k], &byte, 1, MSG_DONTWAIT);
-          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
-            ended[k] = true;
-            ++count;
-          }
+          if (ended[k] || !hungUp(idle[k])) continue;
+          ended[k] = true;
+          ++count;
         }
         return count == idle.size();
       },

@@ -12,11 +12,16 @@
 #include <QFile>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/Fs.h"
@@ -335,6 +340,24 @@ QString fifo(const QString& name) {
   if (::lstat(QFile::encodeName(p).constData(), &st) == 0 && S_ISFIFO(st.st_mode)) return p;
   if (::mkfifo(QFile::encodeName(p).constData(), 0644) != 0) qFatal("fifo %s", qPrintable(p));
   return p;
+}
+
+int readersOf(const QString& fifo, const std::function<void()>& call) {
+  const QByteArray p = QFile::encodeName(fifo);
+  auto done = std::async(std::launch::async, call);
+  int readers = 0;
+  while (done.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    // Opening the writing end without waiting succeeds only while a reader holds the FIFO.
+    const int w = ::open(p.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (w >= 0) {
+      ++readers;
+      ::close(w);
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  done.get();
+  return readers;
 }
 
 void sharedThumbnail(const QString& file, const QString& size, const QImage& image,

@@ -44,6 +44,10 @@ std::optional<QString> video(const QString& name, int w, int h, int rotate, doub
 // orientation and, when `preview` holds JPEG bytes, that embedded preview (stored unturned).
 QString dng(const QString& name, int orientation, const QByteArray& preview = {});
 QString fifo(const QString& name);
+// Runs `call` on a thread of its own while nothing writes into the FIFO: a reader that opened
+// it would wait there for ever. Each reader that comes is let through (the writing end opened
+// and closed at once, so it reads an end) and counted; returns how many came.
+int readersOf(const QString& fifo, const std::function<void()>& call);
 // A preview in the desktop's shared thumbnail folder (size "large", "x-large", …) for the
 // file as it is now, with extra text entries.
 void sharedThumbnail(const QString& file, const QString& size, const QImage& image,

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <fcntl.h>
@@ -130,14 +129,12 @@ TEST(Probe, PortraitVideoReportsPortraitSizeAndDuration) {
   EXPECT_DOUBLE_EQ(*m.ratio(), 0.5);
 }
 
-TEST(Probe, NonRegularFilesAnswerAtOnce) {
-  // A FIFO under a picture or video name must not hold the probing thread.
+TEST(Probe, NonRegularFilesAreNeverOpened) {
+  // A FIFO under a picture or video name is never opened: it would hold the probing thread.
   for (const char* name : {"x.jpg", "x.mp4", "x.pdf", "x.svg", "x.heic"}) {
     const QString file = fixtures::fifo(name);
-    QElapsedTimer t;
-    t.start();
-    const MediaInfo m = Probe::info(item(file));
-    EXPECT_LT(t.elapsed(), 2000) << name;
+    MediaInfo m;
+    EXPECT_EQ(fixtures::readersOf(file, [&] { m = Probe::info(item(file)); }), 0) << name;
     EXPECT_EQ(m.width, 0) << name;
     EXPECT_FALSE(m.alpha) << name;
   }

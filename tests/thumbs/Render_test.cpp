@@ -313,14 +313,15 @@ TEST(Render, StillFrameTimeFollowsTheDuration) {
   EXPECT_DOUBLE_EQ(Video::stillTime(std::nullopt), 0.0);
 }
 
-TEST(Render, NonRegularFilesReturnWithinTheirTimeOut) {
+// A FIFO under a picture, video, document or text name is never opened, by the readers here
+// nor by a thumbnailer child: it would hold the worker until something wrote into it.
+TEST(Render, NonRegularFilesAreNeverOpened) {
   Engine e("fifo");
   for (const char* name : {"x.jpg", "x.mp4", "x.pdf", "x.svg", "x.txt"}) {
     const QString file = fixtures::fifo(name);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(e.thumbs->make(item(file), 520)) << name;
-    EXPECT_LT(t.elapsed(), 3000) << name;
+    std::optional<Thumb> made;
+    EXPECT_EQ(fixtures::readersOf(file, [&] { made = e.thumbs->make(item(file), 520); }), 0) << name;
+    EXPECT_FALSE(made) << name;
   }
   EXPECT_TRUE(e.files().isEmpty());
 }
