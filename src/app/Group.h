@@ -122,8 +122,7 @@ public:
 
   // --- plus-button menu ---
   // The menu for pane id, adding to the right (across) or below; none without that pane.
-  // The caller owns it.
-  QMenu* menu(qint64 id, bool across);
+  std::unique_ptr<QMenu> menu(qint64 id, bool across);
   void plusForTests(bool across, const std::function<void(QMenu*)>& prepare);
   // What pressing a plus button does.
   void pressPlus(bool across);

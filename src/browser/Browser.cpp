@@ -162,10 +162,10 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   };
   gallery_->tools->sort->press = [self] {
     if (!self) return;
-    QMenu* menu = self->sortMenu();
+    std::unique_ptr<QMenu> menu = self->sortMenu();
     IconButton* button = self->gallery_->tools->sort;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+    menu.release()->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
   };
   connect(gallery_->tools->slider, &QSlider::valueChanged, this, [self] {
     if (self) self->slid();
@@ -352,8 +352,8 @@ void Browser::wireGallery() {
   p.open = [self](const std::vector<Item>& items) {
     if (self) self->open(items);
   };
-  p.tileMenu = [self](MoreButton* button) -> QMenu* { return self ? self->tileMenu(button) : nullptr; };
-  p.contextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
+  p.tileMenu = [self](MoreButton* button) -> std::unique_ptr<QMenu> { return self ? self->tileMenu(button) : nullptr; };
+  p.contextMenu = [self]() -> std::unique_ptr<QMenu> { return self ? self->contextMenu() : nullptr; };
   p.renameSelection = [self] {
     if (self) self->renameSelection();
   };
@@ -372,7 +372,7 @@ void Browser::wirePanel() {
   panel_->open = [self](std::vector<Item> items) {
     if (self) self->open(items);
   };
-  panel_->openWithMenu = [self](std::vector<Item> items) -> QMenu* {
+  panel_->openWithMenu = [self](std::vector<Item> items) -> std::unique_ptr<QMenu> {
     return self ? self->openWithMenu(items) : nullptr;
   };
   panel_->command = [self](QString id) {
@@ -382,7 +382,7 @@ void Browser::wirePanel() {
   panel_->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
     return self ? self->groundOf(item) : std::nullopt;
   };
-  panel_->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
+  panel_->tagMenu = [self]() -> std::unique_ptr<QMenu> { return self ? self->tagMenu() : nullptr; };
   panel_->setTag = [self](QString name, bool on, std::vector<Item> items) {
     if (!self) return;
     if (items.empty())

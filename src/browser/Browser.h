@@ -196,7 +196,7 @@ public:
   void changed(const QStringList& paths);
 
   // ---- gallery contents (BrowserDraw.cpp) ----
-  QMenu* sortMenu();
+  std::unique_ptr<QMenu> sortMenu();
 
   // ---- pane layout (BrowserLayout.cpp) ----
   void showSide(bool show, bool save);
@@ -232,7 +232,7 @@ public:
   FolderColumn& column() const { return *column_; }
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
-  QMenu* sideMenu(const std::optional<ListRow>& row);
+  std::unique_ptr<QMenu> sideMenu(const std::optional<ListRow>& row);
 
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
   void drawFiles();
@@ -286,16 +286,16 @@ public:
 
   // ---- tags, folder colours and tint (BrowserTags.cpp, commands) ----
   void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);
-  QMenu* tagMenu();
+  std::unique_ptr<QMenu> tagMenu();
   QAction* colourMenu(const QUrl& folder);
   void setColour(std::optional<int> colour, const QUrl& folder);
   void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
-  QMenu* contextMenu();
-  QMenu* folderMenu(const Item& item, bool fixed);
-  QMenu* tileMenu(QWidget* anchor);
-  QMenu* openWithMenu(const std::vector<Item>& items);
+  std::unique_ptr<QMenu> contextMenu();
+  std::unique_ptr<QMenu> folderMenu(const Item& item, bool fixed);
+  std::unique_ptr<QMenu> tileMenu(QWidget* anchor);
+  std::unique_ptr<QMenu> openWithMenu(const std::vector<Item>& items);
 
   // ---- Quick Look (Preview) ----
   void toggleQuickLook(QObject* sender = nullptr);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -552,10 +553,10 @@ void Gallery::more(int i, MoreButton* button) {
   view->setFocus(Qt::MouseFocusReason);
   if (!view->isSelected(i)) select({i}, false);
   if (!pane.tileMenu) return;
-  QMenu* menu = pane.tileMenu(button);
+  std::unique_ptr<QMenu> menu = pane.tileMenu(button);
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(button->mapToGlobal(QPoint(button->width() - 4, button->height() + 4)));
+  menu.release()->popup(button->mapToGlobal(QPoint(button->width() - 4, button->height() + 4)));
 }
 
 // --- keys ---
