@@ -98,7 +98,7 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 
 // Every tile that is laid out shows a picture.
 bool screenShown(const Gallery& g) {
-  for (int i = 0; i < int(g.items.size()); ++i)
+  for (int i = 0; i < int(g.items().size()); ++i)
     if (TileView* tile = g.tile(i); tile && tile->isVisible() && !tile->image()) return false;
   return true;
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
                        [&pane](Browser* shown, const QString&) { pane = shown; });
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
 
-  if (!waitFor([&] { return pane && int(pane->gallery()->items.size()) == count; }, 60000))
+  if (!waitFor([&] { return pane && int(pane->gallery()->items().size()) == count; }, 60000))
     qFatal("the folder of %d photographs did not open", count);
   QWidget* window = pane->window();
   window->resize(1440, 900);

@@ -74,13 +74,13 @@ int main(int argc, char** argv) {
     // Laid out: the gallery has published every item; painted: one paint of the pane.
     until([&] { return pane.arrived(); });
     arrivedAt = double(t.nsecsElapsed()) / 1e6;
-    until([&] { return pane.gallery()->items.size() == 45000; });
+    until([&] { return pane.gallery()->items().size() == 45000; });
     publishedAt = double(t.nsecsElapsed()) / 1e6;
     pane.view()->repaint();
   };
   auto goAway = [&] {
     pane.go(away, false);
-    until([&] { return pane.arrived() && pane.gallery()->items.empty(); });
+    until([&] { return pane.arrived() && pane.gallery()->items().empty(); });
   };
   goThere();  // warm the caches
   goAway();
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   goThere();
   size_t known = 0;
   until([&] {
-    const auto& items = pane.gallery()->items;
+    const auto& items = pane.gallery()->items();
     while (known < items.size() && pane.gallery()->info(items[known])) ++known;
     return known == items.size();
   });

@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
   pane.view()->show();
   QElapsedTimer wait;
   wait.start();
-  while (!(pane.arrived() && pane.gallery()->items.size() == 1) && wait.elapsed() < 20000)
+  while (!(pane.arrived() && pane.gallery()->items().size() == 1) && wait.elapsed() < 20000)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   if (!pane.gallery()->select(QSet<QString>{menuFolder + "/picture.jpg"})) qFatal("the pane shows no picture");
   QApplication::processEvents();

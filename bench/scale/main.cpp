@@ -103,18 +103,18 @@ int child(const QString& mode, const QString& dir, int count) {
     const Place away = Place::folder(QUrl::fromLocalFile(other));
     auto goThere = [&] {
       pane.go(there, false);
-      until([&] { return pane.arrived() && pane.gallery()->items.size() == size_t(count); });
+      until([&] { return pane.arrived() && pane.gallery()->items().size() == size_t(count); });
       pane.view()->repaint();
     };
     auto goAway = [&] {
       pane.go(away, false);
-      until([&] { return pane.arrived() && pane.gallery()->items.empty(); });
+      until([&] { return pane.arrived() && pane.gallery()->items().empty(); });
     };
     goThere();  // warms the caches
     out.shownMs = medianMs(3, goThere, goAway);
     size_t known = 0;
     until([&] {
-      const auto& items = pane.gallery()->items;
+      const auto& items = pane.gallery()->items();
       while (known < items.size() && pane.gallery()->info(items[known])) ++known;
       return known == items.size();
     });

@@ -65,6 +65,7 @@ class QEvent;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class ConvertDesk;
 class Preview;
 
 class Browser : public QObject {
@@ -172,8 +173,12 @@ public:
   State state() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
-  // counts are in, and no file action of the pane runs.
-  bool idle() const;
+  // counts are in, no file action of the pane runs, the gallery has the facts of what it shows
+  // and the pictures and frames of the tiles on screen, a preview window the pane fills has
+  // loaded, and an open conversion sheet shows its estimate.
+  bool idle() const { return awaited().isEmpty(); }
+  // What the pane still waits for, in words; empty when idle.
+  QStringList awaited() const;
   // The listing of the current turn has arrived (benchmarks time their loads by it).
   bool arrived() const { return loader_->arrived(); }
 
@@ -393,14 +398,15 @@ private:
   Place place_;
   QString search;                 // the active search; empty means none
   Listing::Result listing;        // the last listing that arrived
-  std::vector<Item> media;        // what the gallery draws from
+  ItemList media = shareItems();  // what the gallery draws from, shared with it
   bool inside = false;            // newest-media mode
   int filter = 0;                 // 0 all, 1 pictures, 2 videos
   std::optional<QString> only;    // the chosen type tab
   QElapsedTimer started;          // since the last navigation or search began
   std::optional<QString> status;  // the text the status toast shows now
   int busy_ = 0;
-  QPointer<Host> group_;  // the window holding the pane; set when it is attached
+  QPointer<Host> group_;        // the window holding the pane; set when it is attached
+  QPointer<ConvertDesk> desk_;  // the open conversion sheet's controls
   int arrivals_ = 0;
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;
@@ -408,7 +414,7 @@ private:
   // The listing's media are held once, in `media` (the listing's own list stays empty): for
   // each in the order it was listed, its place there; empty while both orders are one.
   std::vector<std::uint32_t> arrival_;
-  const Item& listedMedia(std::size_t i) const { return arrival_.empty() ? media[i] : media[arrival_[i]]; }
+  const Item& listedMedia(std::size_t i) const { return arrival_.empty() ? (*media)[i] : (*media)[arrival_[i]]; }
   std::vector<Item> listedMedia() const;
   QMetaObject::Connection focusWatch_;
   bool endedQueued_ = false;

@@ -24,7 +24,7 @@ void Browser::draw(bool keep) {
   Contents::In in;
   // Lent to make and taken back: copying tens of thousands of items is not free.
   in.listing = std::move(listing);
-  in.media = std::move(media);
+  in.media = media;
   in.inside = inside;
   in.filter = filter;
   in.only = only;
@@ -35,7 +35,6 @@ void Browser::draw(bool keep) {
   in.mediaSorted = mediaSorted_;
   Contents c = Contents::make(in);
   listing = std::move(in.listing);
-  media = std::move(in.media);
 
   only = c.only;
   ToolsView* tools = gallery_->tools;
@@ -48,7 +47,7 @@ void Browser::draw(bool keep) {
   const bool mode = inside;
   const std::optional<QString> shown = in.folder;
   QPointer<Browser> self(this);
-  const bool nothing = c.items.empty();
+  const bool nothing = c.items->empty();
   gallery_->fill(
       std::move(c.items), c.title, c.labelled,
       [mode, shown](const Item& item) { return Contents::label(item, mode, shown); }, keep,

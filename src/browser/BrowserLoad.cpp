@@ -33,7 +33,7 @@ void Browser::load(bool keep) {
   if (keep) shown = listedMedia();
   if (!loader_->load(place_, search, storedSort(), std::move(shown))) return;
   if (!keep) {
-    media.clear();
+    media = shareItems();
     arrival_.clear();
     listing = Listing::Result();
     // What the pane showed belongs to the place it left: it goes at once, so neither the eye
@@ -43,7 +43,7 @@ void Browser::load(bool keep) {
 }
 
 void Browser::clearShown() {
-  gallery_->fill({}, std::nullopt, false, {}, false, {});
+  gallery_->fill(shareItems(), std::nullopt, false, {}, false, {});
   gallery_->tools->seg->setParts(
       {{QStringLiteral("All"), 0}, {QStringLiteral("Pictures"), 0}, {QStringLiteral("Videos"), 0}});
   gallery_->tools->types->setParts({});
@@ -56,8 +56,8 @@ void Browser::clearShown() {
 
 std::vector<Item> Browser::listedMedia() const {
   std::vector<Item> out;
-  out.reserve(media.size());
-  for (std::size_t i = 0; i < media.size(); ++i) out.push_back(listedMedia(i));
+  out.reserve(media->size());
+  for (std::size_t i = 0; i < media->size(); ++i) out.push_back(listedMedia(i));
   return out;
 }
 
@@ -69,19 +69,19 @@ void Browser::showListing(Loader::Arrival a) {
   const bool keep = a.keep;
   // Media sorted on arrival differ from what is shown (or nothing is); others are compared in
   // the order they were listed, like with like.
-  bool sameMedia = !a.sorted && result.media.size() == media.size();
-  for (std::size_t i = 0; sameMedia && i < media.size(); ++i) sameMedia = result.media[i] == listedMedia(i);
+  bool sameMedia = !a.sorted && result.media.size() == media->size();
+  for (std::size_t i = 0; sameMedia && i < media->size(); ++i) sameMedia = result.media[i] == listedMedia(i);
   const bool unchanged = keep && sameMedia && same(result.files, listing.files) &&
                          same(result.folders, listing.folders) && in == inside && result.problem == listing.problem;
   // An unchanged result equals what is held already, so nothing needs copying.
   if (!unchanged) {
     if (a.sorted) {
       mediaSorted_ = a.sorted->first;
-      media = std::move(a.sorted->second);
+      media = shareItems(std::move(a.sorted->second));
       arrival_ = std::move(a.arrival);
     } else {
       mediaSorted_.reset();
-      media = std::move(result.media);
+      media = shareItems(std::move(result.media));
       arrival_.clear();
     }
     result.media.clear();
@@ -99,7 +99,7 @@ void Browser::showListing(Loader::Arrival a) {
 }
 
 void Browser::settle() {
-  const Selection::Arrival arrival = Selection::arrive(chosen_->afterLoad(), gallery_->items, listing.files);
+  const Selection::Arrival arrival = Selection::arrive(chosen_->afterLoad(), gallery_->items(), listing.files);
   if (!arrival.tiles.empty()) {
     chosen_->forgetAfterLoad();
     gallery_->select(arrival.tiles, true);

@@ -27,8 +27,8 @@ void Browser::renameSelection(QObject*) {
   QPointer<Browser> self(this);
   if (chosen_->inGallery()) {
     int index = -1;
-    for (int i = 0; i < int(gallery_->items.size()); ++i)
-      if (gallery_->items[size_t(i)].path() == item.path()) index = i;
+    for (int i = 0; i < int(gallery_->items().size()); ++i)
+      if (gallery_->items()[size_t(i)].path() == item.path()) index = i;
     if (index >= 0) {
       gallery_->reveal(index);
       gallery_->view->layoutTiles();  // the tile must exist now

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "files/Names.h"
 #include "kit/Say.h"
@@ -37,15 +39,16 @@ std::optional<QString> Contents::label(const Item& item, bool inside, const std:
 Contents Contents::make(const In& in) {
   Contents c;
   const auto& files = in.listing.files;
+  const std::vector<Item>& all = *in.media;
   qint64 videos = 0;
-  for (const Item& m : in.media)
+  for (const Item& m : all)
     if (m.kind == Kind::video) ++videos;
-  const qint64 pictures = qint64(in.media.size()) - videos;
-  c.segs = {{QStringLiteral("All"), qint64(in.media.size() + files.size())},
+  const qint64 pictures = qint64(all.size()) - videos;
+  c.segs = {{QStringLiteral("All"), qint64(all.size() + files.size())},
             {QStringLiteral("Pictures"), pictures},
             {QStringLiteral("Videos"), videos}};
 
-  for (const auto& [title, count] : Item::tabs(files, in.media)) c.tabs.push_back({title, count});
+  for (const auto& [title, count] : Item::tabs(files, all)) c.tabs.push_back({title, count});
   c.only = in.only;
   if (c.only) {
     bool there = false;
@@ -58,28 +61,33 @@ Contents Contents::make(const In& in) {
   const bool searching = !in.search.isEmpty();
   c.order = used(in.sort, searching, in.inside, in.recents);
 
+  // Filtering keeps the order, so media sorted in the background need no sorting here.
+  const bool sorted = in.mediaSorted && *in.mediaSorted == c.order;
+  auto inOrder = [&](std::vector<Item> chosen) { return sorted ? std::move(chosen) : c.order.sort(std::move(chosen)); };
   std::vector<Item> chosenFiles;
-  std::vector<Item> chosenMedia;
+  ItemList media;
   if (c.only) {
     for (const Item& f : files)
       if (f.tab() == *c.only) chosenFiles.push_back(f);
-    for (const Item& m : in.media)
-      if (m.tab() == *c.only) chosenMedia.push_back(m);
+    std::vector<Item> chosen;
+    for (const Item& m : all)
+      if (m.tab() == *c.only) chosen.push_back(m);
+    media = shareItems(inOrder(std::move(chosen)));
   } else if (in.filter == 1 || in.filter == 2) {
-    for (const Item& m : in.media)
-      if ((m.kind == Kind::video) == (in.filter == 2)) chosenMedia.push_back(m);
+    std::vector<Item> chosen;
+    for (const Item& m : all)
+      if ((m.kind == Kind::video) == (in.filter == 2)) chosen.push_back(m);
+    media = shareItems(inOrder(std::move(chosen)));
   } else {
     chosenFiles = files;
-    chosenMedia = in.media;
+    media = sorted ? in.media : shareItems(c.order.sort(all));
   }
 
-  // Filtering keeps the order, so media sorted in the background need no sorting here.
-  std::vector<Item> media =
-      in.mediaSorted && *in.mediaSorted == c.order ? std::move(chosenMedia) : c.order.sort(std::move(chosenMedia));
   if (in.inside) {
-    c.items = stored.sort(chosenFiles);
-    c.items.insert(c.items.end(), media.begin(), media.end());
-    if (!media.empty())
+    std::vector<Item> items = stored.sort(chosenFiles);
+    items.insert(items.end(), media->begin(), media->end());
+    c.items = shareItems(std::move(items));
+    if (!media->empty())
       c.title = chosenFiles.empty()
                     ? QStringLiteral("Newest from inside these folders")
                     : QStringLiteral("Files in this folder first, then the newest pictures from inside its folders");
@@ -87,14 +95,16 @@ Contents Contents::make(const In& in) {
     c.items = std::move(media);
   } else {
     const std::vector<Item> sortedFiles = c.order.sort(std::move(chosenFiles));
-    c.items.reserve(sortedFiles.size() + media.size());
+    std::vector<Item> items;
+    items.reserve(sortedFiles.size() + media->size());
     const SortBy order = c.order;
-    std::merge(sortedFiles.begin(), sortedFiles.end(), media.begin(), media.end(), std::back_inserter(c.items),
+    std::merge(sortedFiles.begin(), sortedFiles.end(), media->begin(), media->end(), std::back_inserter(items),
                [order](const Item& a, const Item& b) { return order.before(a, b); });
+    c.items = shareItems(std::move(items));
   }
   c.labelled = in.inside || !in.folder;
 
-  if (!c.items.empty()) return c;
+  if (!c.items->empty()) return c;
   const QString kinds = in.filter == 2 ? QStringLiteral("videos") : QStringLiteral("pictures");
   const bool hasFolders = !in.listing.folders.empty();
   if (in.listing.problem) {
@@ -107,7 +117,7 @@ Contents Contents::make(const In& in) {
       c.empty = QStringLiteral("No files are called %1. The folders found are on the left.").arg(in.search);
   } else if (searching) {
     c.empty = QStringLiteral("Nothing is called %1.").arg(in.search);
-  } else if (!in.media.empty()) {
+  } else if (!all.empty()) {
     c.empty = in.filter == 2 ? QStringLiteral("No videos here.") : QStringLiteral("No pictures here.");
   } else if (!files.empty()) {
     c.empty = QStringLiteral("No %1 here. %2 on the left.")

@@ -16,7 +16,7 @@
 struct Contents {
   struct In {
     Listing::Result listing;            // folders, files and problem of the last listing
-    std::vector<Item> media;            // what the gallery draws from
+    ItemList media = shareItems();      // what the gallery draws from
     bool inside = false;                // newest-media mode
     int filter = 0;                     // 0 all, 1 pictures, 2 videos
     std::optional<QString> only;        // the chosen type tab
@@ -32,7 +32,8 @@ struct Contents {
   std::vector<BarLayout::Counted> tabs;
   std::optional<QString> only;  // the tab still chosen
   SortBy order;                 // the order used
-  std::vector<Item> items;
+  // The media list itself when it is shown as it stands, so it is not held twice.
+  ItemList items;
   std::optional<QString> title;
   bool labelled = false;
   QString empty;            // "" while there is something to show

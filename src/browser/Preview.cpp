@@ -29,6 +29,11 @@ void Preview::selectionChanged() {
   if (look && look->isVisible() && look->controller() == this) look->reloadData();
 }
 
+bool Preview::idle() const {
+  const QuickLook* look = QuickLook::existing();
+  return !look || look->controller() != this || !look->loading();
+}
+
 bool Preview::acceptsPreviewPanelControl(QObject*) const { return true; }
 
 void Preview::beginPreviewPanelControl(QObject* panel) {
@@ -48,6 +53,9 @@ void Preview::beginPreviewPanelControl(QObject* panel) {
   c.transitionImage = [self, window](const QuickLook::Look&) -> std::optional<QImage> {
     if (!self || !window) return std::nullopt;
     return self->transitionImage(window->currentIndex());
+  };
+  c.loaded = [self] {
+    if (self && self->pane_.ended) self->pane_.ended();
   };
   look->setControl(std::move(c));
 }
@@ -78,8 +86,8 @@ int Preview::galleryIndex(int index) const {
   const std::vector<Item> chosen = pane_.selection();
   if (index < 0 || index >= int(chosen.size())) return -1;
   const QString path = chosen[size_t(index)].path();
-  for (size_t i = 0; i < gallery_.items.size(); ++i)
-    if (gallery_.items[i].path() == path) return int(i);
+  for (size_t i = 0; i < gallery_.items().size(); ++i)
+    if (gallery_.items()[i].path() == path) return int(i);
   return -1;
 }
 

@@ -90,7 +90,7 @@ void addGallery(Table& table) {
 
   add(table, QStringLiteral("name"), 0.15, [](Run& run, const QString& text) {
     if (!run.pane) return;
-    const std::vector<Item>& items = run.pane->gallery()->items;
+    const std::vector<Item>& items = run.pane->gallery()->items();
     for (size_t i = 0; i < items.size(); ++i)
       if (items[i].name.contains(text)) {
         run.pane->gallery()->select({int(i)}, true);
@@ -106,8 +106,8 @@ void addGallery(Table& table) {
   add(table, QStringLiteral("scrub"), 0.15, [](Run& run, const QString& argument) {
     if (!run.pane) return;
     Gallery* g = run.pane->gallery();
-    for (size_t i = 0; i < g->items.size(); ++i) {
-      if (g->items[i].kind != Kind::video || g->items[i].online) continue;
+    for (size_t i = 0; i < g->items().size(); ++i) {
+      if (g->items()[i].kind != Kind::video || g->items()[i].online) continue;
       g->reveal(int(i));
       if (TileView* tile = g->tile(int(i))) tile->scrub(Script::real(argument).value_or(0.4));
       return;
@@ -121,7 +121,7 @@ void addGallery(Table& table) {
 
   add(table, QStringLiteral("state"), 0.15, [](Run& run, const QString&) {
     if (!run.pane) return;
-    const std::vector<Item>& items = run.pane->gallery()->items;
+    const std::vector<Item>& items = run.pane->gallery()->items();
     QStringList names;
     for (const Item& i : run.pane->selection()) names << i.name;
     const auto online = std::count_if(items.begin(), items.end(), [](const Item& i) { return i.online; });
@@ -131,7 +131,7 @@ void addGallery(Table& table) {
 
   add(table, QStringLiteral("first"), 0.15, [](Run& run, const QString& argument) {
     if (!run.pane) return;
-    const std::vector<Item>& items = run.pane->gallery()->items;
+    const std::vector<Item>& items = run.pane->gallery()->items();
     const qint64 count = std::max<qint64>(0, Script::integer(argument).value_or(5));
     QStringList paths;
     for (size_t i = 0; i < items.size() && qint64(i) < count; ++i) paths << items[i].path();

@@ -59,7 +59,8 @@ void move(Browser* pane, const QStringList& folders, int r) {
       pane->goBack(nullptr);
       break;
     default:
-      if (!pane->gallery()->items.empty()) pane->gallery()->reveal(between(0, int(pane->gallery()->items.size()) - 1));
+      if (!pane->gallery()->items().empty())
+        pane->gallery()->reveal(between(0, int(pane->gallery()->items().size()) - 1));
       break;
   }
 }

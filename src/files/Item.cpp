@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 #include <sys/stat.h>
 
@@ -388,5 +390,7 @@ bool Item::operator==(const Item& other) const {
     return false;
   return QStringView(key_).first(pathLength_) == QStringView(other.key_).first(other.pathLength_);
 }
+
+ItemList shareItems(std::vector<Item> items) { return std::make_shared<const std::vector<Item>>(std::move(items)); }
 
 size_t qHash(const Item& item, size_t seed) { return qHash(QStringView(item.key_).first(item.pathLength_), seed); }

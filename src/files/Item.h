@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -90,6 +91,11 @@ private:
   bool keyHolds() const;
   friend size_t qHash(const Item& item, size_t seed);
 };
+
+// A list of items held once by all that show it (a pane, its gallery, the gallery's probe): a
+// folder of 200,000 pictures would otherwise be copied for each. Never changed once shared.
+using ItemList = std::shared_ptr<const std::vector<Item>>;
+ItemList shareItems(std::vector<Item> items = {});
 
 // Items hash by path alone.
 size_t qHash(const Item& item, size_t seed = 0);

@@ -40,27 +40,60 @@
 
 namespace {
 
-// Holds a thumbnail in the object cache.
-class Holder {
-public:
-  explicit Holder(Thumb thumb) : t(std::move(thumb)) {}
-  const Thumb t;
+constexpr const char* bundleId = "com.rediza.zaruruz";
+
+// When and at what cost each thumbnail in memory was last shown, by key.
+struct Seen {
+  std::int64_t cost = 0;
+  std::int64_t shown = 0;
 };
 
-constexpr const char* bundleId = "com.rediza.zaruruz";
+// Where the pictures the cache lets go of while this thread holds its lock are put, to be
+// freed once it is released: freeing large pictures is slow, and other threads wait for it.
+thread_local std::vector<QImage>* released = nullptr;
+
+// Holds a thumbnail in the object cache; as the cache lets go of it, its times go too.
+class Holder {
+public:
+  Holder(Thumb thumb, QString key, QHash<QString, Seen>* seen)
+      : t(std::move(thumb)), key_(std::move(key)), seen_(seen) {}
+  ~Holder() {
+    seen_->remove(key_);
+    if (released) released->push_back(std::move(t.image));
+  }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  Thumb t;
+
+private:
+  QString key_;
+  QHash<QString, Seen>* seen_;
+};
 
 }  // namespace
 
 // QCache is not thread-safe on its own. It keeps no times of its own and reading an entry
 // reorders it, so when and at what cost each thumbnail was last shown is kept beside it.
 struct Thumbs::Memory {
-  struct Seen {
-    std::int64_t cost = 0;
-    std::int64_t shown = 0;
+  // The lock, held for as little as a lookup: what the cache lets go of meanwhile is freed
+  // after it is released.
+  class Held {
+  public:
+    explicit Held(const Memory& memory) : lock_(memory.mutex) { released = &dead_; }
+    ~Held() {
+      released = nullptr;
+      lock_.unlock();
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+  private:
+    std::vector<QImage> dead_;  // freed after the lock is released (members go in reverse)
+    std::unique_lock<std::mutex> lock_;
   };
   mutable std::mutex mutex;
+  mutable QHash<QString, Seen> seen;  // before the cache: its holders leave it as they go
   mutable QCache<QString, Holder> cache{qsizetype(CachePolicy::limit(Pressure::physical()))};
-  mutable QHash<QString, Seen> seen;
   CachePolicy policy;
 };
 
@@ -251,20 +284,21 @@ std::int64_t Thumbs::now() const {
 }
 
 std::int64_t Thumbs::memoryLimit() const {
-  std::lock_guard guard(memory_->mutex);
+  Memory::Held guard(*memory_);
   return memory_->cache.maxCost();
 }
 
 std::int64_t Thumbs::memoryUsed() const {
-  std::lock_guard guard(memory_->mutex);
+  Memory::Held guard(*memory_);
   return memory_->cache.totalCost();
 }
 
 void Thumbs::keep(const QString& key, const Thumb& thumb) const {
   const qsizetype cost = std::max<qsizetype>(qsizetype(thumb.image.bytesPerLine()) * thumb.image.height(), 1);
   const std::int64_t at = now();
-  std::lock_guard guard(memory_->mutex);
-  if (memory_->cache.insert(key, new Holder(thumb), cost)) memory_->seen.insert(key, {cost, at});
+  auto* holder = new Holder(thumb, key, &memory_->seen);
+  Memory::Held guard(*memory_);
+  if (memory_->cache.insert(key, holder, cost)) memory_->seen.insert(key, {cost, at});
 }
 
 int Thumbs::trim() {
@@ -274,22 +308,13 @@ int Thumbs::trim() {
   const std::int64_t at = now();
   std::vector<QString> drop;
   {
-    std::lock_guard guard(memory_->mutex);
+    Memory::Held guard(*memory_);
     std::vector<CachePolicy::Entry> entries;
     entries.reserve(size_t(memory_->seen.size()));
-    for (auto i = memory_->seen.begin(); i != memory_->seen.end();) {
-      if (!memory_->cache.contains(i.key())) {  // the cache let it go by its cost limit
-        i = memory_->seen.erase(i);
-        continue;
-      }
+    for (auto i = memory_->seen.cbegin(); i != memory_->seen.cend(); ++i)
       entries.push_back({i.key(), i->cost, i->shown});
-      ++i;
-    }
     drop = memory_->policy.evict(std::move(entries), at, active, reading);
-    for (const QString& key : drop) {
-      memory_->cache.remove(key);
-      memory_->seen.remove(key);
-    }
+    for (const QString& key : drop) memory_->cache.remove(key);
   }
   // Freed pictures often sit in the allocator's free lists; hand the pages back, off the main
   // thread, since walking every arena of a large heap takes a while.
@@ -298,23 +323,25 @@ int Thumbs::trim() {
 }
 
 std::optional<std::pair<Thumb, bool>> Thumbs::ready(const Item& item, int want) const {
-  const std::int64_t at = now();
-  std::lock_guard guard(memory_->mutex);
-  auto find = [&](int bucket) -> const Holder* {
-    const QString k = key(item, bucket);
-    const Holder* h = memory_->cache.object(k);
-    if (h)
-      if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;
-    return h;
+  // The buckets to look in, best first, with whether each is sharp; the keys are made before
+  // the lock is taken.
+  struct Look {
+    QString key;
+    bool sharp;
   };
-  for (int bucket : {2080, 1040, 520}) {
-    if (bucket < want) continue;
-    if (const Holder* h = find(bucket)) return std::pair{h->t, true};
-  }
-  if (want > 1040)
-    if (const Holder* h = find(1040)) return std::pair{h->t, false};
-  if (want >= 521)
-    if (const Holder* h = find(520)) return std::pair{h->t, false};
+  Look looks[3];
+  int n = 0;
+  for (int bucket : {2080, 1040, 520})
+    if (bucket >= want) looks[n++] = {key(item, bucket), true};
+  if (want > 1040) looks[n++] = {key(item, 1040), false};
+  if (want >= 521) looks[n++] = {key(item, 520), false};
+  const std::int64_t at = now();
+  Memory::Held guard(*memory_);
+  for (int i = 0; i < n; ++i)
+    if (const Holder* h = memory_->cache.object(looks[i].key)) {
+      if (auto seen = memory_->seen.find(looks[i].key); seen != memory_->seen.end()) seen->shown = at;
+      return std::pair{h->t, looks[i].sharp};
+    }
   return std::nullopt;
 }
 
@@ -370,7 +397,7 @@ std::optional<QImage> Thumbs::finished(const QString& key) const {
   if (key.isEmpty()) return std::nullopt;
   const QString k = finishedKey(key);
   const std::int64_t at = now();
-  std::lock_guard guard(memory_->mutex);
+  Memory::Held guard(*memory_);
   const Holder* h = memory_->cache.object(k);
   if (!h) return std::nullopt;
   if (auto seen = memory_->seen.find(k); seen != memory_->seen.end()) seen->shown = at;

@@ -104,9 +104,14 @@ std::optional<Selection::Move> moveOf(int key) {
 struct Gallery::Fill {
   int generation = 0;
   std::mutex lock;
-  QHash<QString, MediaInfo> found;  // under lock
-  bool handing = false;             // under lock: a merge is on its way to the main thread
-  bool own = false;                 // facts read by a replaced probe: the gallery keeps them
+  // Under lock: what arrived since the last merge; the facts themselves only when the gallery
+  // keeps them, since Probe's own are in its cache already.
+  QHash<QString, MediaInfo> found;
+  int arrived = 0;
+  bool reshaped = false;  // some of them have a shape
+  bool handing = false;   // a merge is on its way to the main thread
+  bool done = false;      // the probe has read everything it will
+  bool own = false;       // facts read by a replaced probe: the gallery keeps them
 };
 
 Gallery::Gallery(QWidget* parent, std::shared_ptr<Selection> chosen) : Gallery(parent, Services(), std::move(chosen)) {}
@@ -183,6 +188,12 @@ void Gallery::changeEvent(QEvent* event) {
 
 void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
                    std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done) {
+  fill(shareItems(std::move(newItems)), std::move(title), newLabelled, std::move(folder), keep, std::move(done));
+}
+
+void Gallery::fill(ItemList newItems, std::optional<QString> title, bool newLabelled,
+                   std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done) {
+  if (!newItems) newItems = shareItems();
   // What an overtaken probe found so far serves this fill too; it stops at its next chunk.
   if (probing_) collect(probing_);
   auto f = std::make_shared<Fill>();
@@ -193,24 +204,26 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   f->own = !(reader && *reader == &Probe::info);
   live_->store(generation);
 
-  // Pictures and online-only items first, then the rest; made at its final size, since a large
-  // folder's list is as long as the folder.
+  // Pictures and online-only items first, then the rest, as places in the shared list; made
+  // at its final size, since a large folder's list is as long as the folder.
+  const std::vector<Item>& list = *newItems;
   auto early = [](const Item& item) { return item.kind == Kind::picture || item.online; };
-  std::vector<char> wanted(newItems.size());
+  std::vector<char> wanted(list.size());
   std::size_t firsts = 0, count = 0;
-  for (std::size_t i = 0; i < newItems.size(); ++i) {
-    const Item& item = newItems[i];
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Item& item = list[i];
     wanted[i] = item.isMedia() && !info(item);
     count += wanted[i];
     firsts += wanted[i] && early(item);
   }
-  std::vector<Item> todo;
+  std::vector<std::uint32_t> todo;
   todo.reserve(count);
   for (bool pass : {true, false})
-    for (std::size_t i = 0; i < newItems.size(); ++i)
-      if (wanted[i] && early(newItems[i]) == pass) todo.push_back(newItems[i]);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (wanted[i] && early(list[i]) == pass) todo.push_back(std::uint32_t(i));
   std::vector<char>().swap(wanted);
   // The rows go up at once with estimated shapes; facts reshape them as they arrive.
+  const ItemList probed = newItems;
   publish(
       std::move(newItems), std::move(title), newLabelled,
       folder ? std::move(folder) : [](const Item&) { return std::optional<QString>(); }, keep);
@@ -222,12 +235,13 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
   probing_ = f;
   QPointer<Gallery> self(this);
   auto read = probe_;
-  Queues::async(Queues::userInitiated(), [self, f, live = live_, read, todo = std::move(todo), firsts] {
+  Queues::async(Queues::userInitiated(), [self, f, live = live_, read, probed, todo = std::move(todo), firsts] {
     auto stale = [&] { return live->load() != f->generation; };
     auto hand = [&] {
       {
         std::lock_guard guard(f->lock);
-        if (f->handing) return;
+        // The last hand-over goes even with nothing new: it tells the gallery the probe is done.
+        if (f->handing || (!f->arrived && !f->done)) return;
         f->handing = true;
       }
       Queues::onMain(nullptr, [self, f] {
@@ -237,15 +251,18 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
     QElapsedTimer since;
     since.start();
     std::atomic<qint64> nextHand{mergeEveryMs};
-    auto pass = [&](std::span<const Item> list) {
-      const size_t chunks = (list.size() + 7) / 8;
+    auto pass = [&](std::span<const std::uint32_t> places) {
+      const size_t chunks = (places.size() + 7) / 8;
       Queues::apply(chunks, [&](size_t k) {
         // An overtaken fill gives up at its next chunk; what it found is still merged.
         if (stale()) return;
-        for (size_t j = 8 * k; j < std::min(list.size(), 8 * k + 8); ++j) {
-          MediaInfo facts = read(list[j]);
+        for (size_t j = 8 * k; j < std::min(places.size(), 8 * k + 8); ++j) {
+          const Item& item = (*probed)[places[j]];
+          MediaInfo facts = read(item);
           std::lock_guard guard(f->lock);
-          f->found.insert(list[j].key(), facts);
+          ++f->arrived;
+          f->reshaped = f->reshaped || facts.ratio();
+          if (f->own) f->found.insert(item.key(), facts);
         }
         // Long passes hand their facts over now and then, not only at their end.
         qint64 due = nextHand.load();
@@ -253,8 +270,12 @@ void Gallery::fill(std::vector<Item> newItems, std::optional<QString> title, boo
         if (now >= due && nextHand.compare_exchange_strong(due, now + mergeEveryMs)) hand();
       });
     };
-    pass(std::span<const Item>(todo).first(firsts));
-    pass(std::span<const Item>(todo).subspan(firsts));
+    pass(std::span<const std::uint32_t>(todo).first(firsts));
+    pass(std::span<const std::uint32_t>(todo).subspan(firsts));
+    {
+      std::lock_guard guard(f->lock);
+      f->done = true;
+    }
     hand();
   });
 }
@@ -265,29 +286,49 @@ void Gallery::collect(const std::shared_ptr<Fill>& f) {
     std::lock_guard guard(f->lock);
     batch.swap(f->found);
   }
-  if (f->own)
-    for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
+  for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
 }
 
 void Gallery::merge(const std::shared_ptr<Fill>& f) {
   QHash<QString, MediaInfo> batch;
+  bool reshaped = false;
+  bool arrived = false;
+  bool last = false;
   {
     std::lock_guard guard(f->lock);
     batch.swap(f->found);
+    reshaped = f->reshaped;
+    arrived = f->arrived > 0;
+    f->arrived = 0;
+    f->reshaped = false;
     f->handing = false;
+    last = f->done;
   }
   // Facts are keyed by content, so an overtaken fill's are as good as any.
-  bool reshaped = false;
-  for (auto it = batch.cbegin(); it != batch.cend(); ++it) {
-    if (f->own) infos.insert(it.key(), it.value());
-    reshaped = reshaped || it.value().ratio();
+  for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
+  if (generation != f->generation) return;
+  if (arrived) {
+    if (reshaped) relayoutKeeping();
+    view->redress();
   }
-  if (generation != f->generation || batch.isEmpty()) return;
-  if (reshaped) relayoutKeeping();
-  view->redress();
+  if (last && probing_ == f) {
+    probing_.reset();
+    ended();
+  }
 }
 
-void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, bool newLabelled,
+bool Gallery::idle() const {
+  if (probing_ || relayoutSoon) return false;
+  for (const auto& [index, tile] : view->visible())
+    if (tile->busy()) return false;
+  return true;
+}
+
+void Gallery::ended() const {
+  if (pane.ended) pane.ended();
+}
+
+void Gallery::publish(ItemList newItems, std::optional<QString> title, bool newLabelled,
                       std::function<std::optional<QString>(const Item&)> folder, bool keep) {
   QSet<QString> kept;
   Anchor mark;
@@ -295,17 +336,18 @@ void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, 
     for (const Item& item : selectedItems()) kept.insert(item.path());
     mark = anchor();
   }
-  bool same = keep && newItems.size() == items.size();
+  const std::vector<Item>& old = *items_;
+  bool same = keep && newItems->size() == old.size();
   if (same)
-    for (size_t i = 0; i < items.size(); ++i)
-      if (items[i].path() != newItems[i].path()) {
+    for (size_t i = 0; i < old.size(); ++i)
+      if (old[i].path() != (*newItems)[i].path()) {
         same = false;
         break;
       }
 
   headline->setText(title.value_or(QString()));
-  headline->setHidden(!title || newItems.empty());
-  items = std::move(newItems);
+  headline->setHidden(!title || newItems->empty());
+  items_ = std::move(newItems);
   labelled = newLabelled;
   folderOf = std::move(folder);
   grid.caption = labelled ? TileView::captionWithFolder : TileView::caption;
@@ -321,11 +363,11 @@ void Gallery::publish(std::vector<Item> newItems, std::optional<QString> title, 
   if (keep) {
     restore(mark);
     std::vector<int> chosen;
-    for (int i = 0; i < int(items.size()); ++i)
-      if (kept.contains(items[size_t(i)].path())) chosen.push_back(i);
+    for (int i = 0; i < int(items().size()); ++i)
+      if (kept.contains(items()[size_t(i)].path())) chosen.push_back(i);
     view->setSelection(chosen);
   }
-  if (timing) timing(QStringLiteral("rows laid out (%1 items)").arg(items.size()));
+  if (timing) timing(QStringLiteral("rows laid out (%1 items)").arg(items().size()));
 }
 
 std::optional<MediaInfo> Gallery::info(const Item& item) const {
@@ -339,8 +381,8 @@ std::optional<MediaInfo> Gallery::info(const Item& item) const {
 void Gallery::compute() {
   lastWidth = view->width() - 2 * view->frameWidth();
   std::vector<double> ratios;
-  ratios.reserve(items.size());
-  for (const Item& item : items) {
+  ratios.reserve(items().size());
+  for (const Item& item : items()) {
     double ratio;
     const std::optional<MediaInfo> facts = info(item);
     auto shape = shapes.constFind(item.path());
@@ -397,18 +439,18 @@ Gallery::Anchor Gallery::anchor() const {
   for (int i : selected()) {
     if (i >= int(frames.size())) continue;
     const QRectF& f = frames[size_t(i)];
-    if (f.bottom() > top && f.top() < top + vh) return std::make_pair(items[size_t(i)].path(), f.top() - top);
+    if (f.bottom() > top && f.top() < top + vh) return std::make_pair(items()[size_t(i)].path(), f.top() - top);
   }
   const RowLayout::Range range = grid.rows.items(top, top + 1, grid.caption);
   if (range.empty()) return std::nullopt;
-  return std::make_pair(items[size_t(range.from)].path(), frames[size_t(range.from)].top() - top);
+  return std::make_pair(items()[size_t(range.from)].path(), frames[size_t(range.from)].top() - top);
 }
 
 void Gallery::restore(const Anchor& mark) {
   if (!mark) return;
   int found = -1;
-  for (int i = 0; i < int(items.size()); ++i)
-    if (items[size_t(i)].path() == mark->first) {
+  for (int i = 0; i < int(items().size()); ++i)
+    if (items()[size_t(i)].path() == mark->first) {
       found = i;
       break;
     }
@@ -457,8 +499,8 @@ bool Gallery::lit() const { return border_->isVisible(); }
 // --- tiles ---
 
 Thumbs::Op Gallery::prefetch(int i, const QRect& frame) const {
-  if (i < 0 || i >= int(items.size())) return nullptr;
-  const Item& item = items[size_t(i)];
+  if (i < 0 || i >= int(items().size())) return nullptr;
+  const Item& item = items()[size_t(i)];
   // Only pictures of a known shape: quick to make, and their frames stay as laid out.
   const std::optional<MediaInfo> facts = info(item);
   if (!facts || !facts->ratio() || Thumbs::route(item) != Thumbs::Queue::fast) return nullptr;
@@ -476,10 +518,11 @@ void Gallery::dress(TileView* tile, int i) {
     QTimer::singleShot(reshapeAfterMs, self, [self] {
       self->relayoutSoon = false;
       self->relayoutKeeping();
+      self->ended();
     });
   };
   tile->drawn = [self] {
-    if (!self || !self->timing || self->items.empty()) return;
+    if (!self || !self->timing || self->items().empty()) return;
     int n = 0;
     for (const auto& [index, shown] : self->view->visible()) {
       if (!shown->image()) return;
@@ -487,13 +530,16 @@ void Gallery::dress(TileView* tile, int i) {
     }
     if (n > 0) self->timing(QStringLiteral("every visible picture drawn (%1 on screen)").arg(n));
   };
+  tile->ended = [self] {
+    if (self) self->ended();
+  };
   tile->more()->press = [self, i](MoreButton* button) {
     if (self) self->more(i, button);
   };
   tile->press = [self, i] {
     if (self) self->select({i}, true);
   };
-  const Item& item = items[size_t(i)];
+  const Item& item = items()[size_t(i)];
   tile->show(item, info(item), labelled ? folderOf(item) : std::nullopt);
 }
 
@@ -503,13 +549,13 @@ TileView* Gallery::tile(int i) const { return view->tile(i); }
 
 std::vector<int> Gallery::selected() const {
   std::vector<int> out = view->selection();
-  while (!out.empty() && out.back() >= int(items.size())) out.pop_back();
+  while (!out.empty() && out.back() >= int(items().size())) out.pop_back();
   return out;
 }
 
 std::vector<Item> Gallery::selectedItems() const {
   std::vector<Item> out;
-  for (int i : selected()) out.push_back(items[size_t(i)]);
+  for (int i : selected()) out.push_back(items()[size_t(i)]);
   return out;
 }
 
@@ -521,8 +567,8 @@ void Gallery::select(const std::vector<int>& indexes, bool show) {
 
 bool Gallery::select(const QSet<QString>& paths) {
   std::vector<int> found;
-  for (int i = 0; i < int(items.size()); ++i)
-    if (paths.contains(items[size_t(i)].path())) found.push_back(i);
+  for (int i = 0; i < int(items().size()); ++i)
+    if (paths.contains(items()[size_t(i)].path())) found.push_back(i);
   if (found.empty()) return false;
   select(found, true);
   return true;
@@ -544,12 +590,12 @@ void Gallery::reveal(int i) {
 }
 
 void Gallery::open(int i) {
-  if (i < 0 || i >= int(items.size()) || !paneAlive() || !pane.open) return;
-  pane.open({items[size_t(i)]});
+  if (i < 0 || i >= int(items().size()) || !paneAlive() || !pane.open) return;
+  pane.open({items()[size_t(i)]});
 }
 
 void Gallery::more(int i, MoreButton* button) {
-  if (i < 0 || i >= int(items.size()) || !paneAlive()) return;
+  if (i < 0 || i >= int(items().size()) || !paneAlive()) return;
   view->setFocus(Qt::MouseFocusReason);
   if (!view->isSelected(i)) select({i}, false);
   if (!pane.tileMenu) return;
@@ -590,7 +636,7 @@ bool Gallery::key(QKeyEvent* event) {
       break;
   }
   const std::optional<Selection::Move> move = moveOf(k);
-  const int n = int(items.size());
+  const int n = int(items().size());
   if (n == 0) return move.has_value();
 
   if (move) {
@@ -614,7 +660,7 @@ bool Gallery::key(QKeyEvent* event) {
   typedAt = now;
   const QString wanted = folded(typed);
   for (int i = 0; i < n; ++i) {
-    if (folded(items[size_t(i)].name).startsWith(wanted)) {
+    if (folded(items()[size_t(i)].name).startsWith(wanted)) {
       chosen_->setLead(i);
       select({i}, true);
       break;

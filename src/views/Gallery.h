@@ -66,6 +66,7 @@ public:
     std::function<void()> toggleQuickLook;
     std::function<std::optional<QUrl>()> folder;                         // the shown folder; none for searches
     std::function<bool(const DragInfo& info, const QUrl& folder)> take;  // lands a drop
+    std::function<void()> ended;                                         // a piece of the work idle() counts has ended
   } pane;
 
   // The tiles; it is also the scroll area (`scroll` is the same object).
@@ -79,7 +80,8 @@ public:
   QLabel* empty;
   QPushButton* emptyButton;
 
-  std::vector<Item> items;  // in display order
+  // The items in display order (shared with the pane that filled it, and with the probe).
+  const std::vector<Item>& items() const { return *items_; }
   std::function<std::optional<QString>(const Item&)> folderOf = [](const Item&) { return std::optional<QString>(); };
   bool labelled = false;
   // Ratios that tiles reported from their thumbnails, by path; facts known other than through
@@ -104,12 +106,17 @@ public:
   // Shows the items at once (also an empty list, to clear), shaped by what is known; media
   // facts probed in the background reshape the rows as they come. keep: keep the selection
   // (by path) and the scroll anchor. done runs once the items are shown, before fill returns.
+  void fill(ItemList items, std::optional<QString> title, bool labelled,
+            std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done = {});
   void fill(std::vector<Item> items, std::optional<QString> title, bool labelled,
             std::function<std::optional<QString>(const Item&)> folder, bool keep, std::function<void()> done = {});
   // The empty-state text (hidden when empty) and an optional button with its action.
   void say(const QString& text, const std::optional<QString>& button = std::nullopt, std::function<void()> action = {});
   // The probed facts of an item, none when not probed.
   std::optional<MediaInfo> info(const Item& item) const;
+  // Nothing the gallery shows is still on its way: the facts of the last fill are in and its
+  // rows reshaped, and every tile on screen has its picture (or its type icon) or frame.
+  bool idle() const;
 
   // Wanted row height; setting another value lays out again keeping the scroll anchor.
   double target() const { return target_; }
@@ -158,7 +165,7 @@ protected:
 
 private:
   struct Fill;
-  void publish(std::vector<Item> items, std::optional<QString> title, bool labelled,
+  void publish(ItemList items, std::optional<QString> title, bool labelled,
                std::function<std::optional<QString>(const Item&)> folder, bool keep);
   void collect(const std::shared_ptr<Fill>& fill);
   void merge(const std::shared_ptr<Fill>& fill);
@@ -169,6 +176,7 @@ private:
   double visibleTop() const;
   double visibleHeight() const;
 
+  ItemList items_ = shareItems();
   std::function<MediaInfo(const Item&)> probe_;
   std::shared_ptr<Selection> chosen_;
   double target_ = 262;
@@ -176,5 +184,8 @@ private:
   QWidget* border_;
   // The generation probes compare with, so an overtaken probe stops early.
   std::shared_ptr<std::atomic<int>> live_;
-  std::shared_ptr<Fill> probing_;  // the last fill that started a probe
+  // A piece of the work idle() counts has ended: the pane hears of it.
+  void ended() const;
+
+  std::shared_ptr<Fill> probing_;  // the last fill's probe, until its last facts are merged
 };

@@ -127,7 +127,7 @@ void GalleryCollection::layoutTiles() {
   Thumbs::Batch batch(thumbs());
   laying_ = true;
   const RowsLayout& grid = gallery->grid;
-  const int count = std::min(int(gallery->items.size()), grid.count());
+  const int count = std::min(int(gallery->items().size()), grid.count());
   const int vy = verticalScrollBar()->value();
   const QRectF band = visibleRect();
   RowLayout::Range range = grid.elements(band);
@@ -215,13 +215,13 @@ void GalleryCollection::reloadData() {
     spare_.push_back(t);
   }
   shown_.clear();
-  if (Selection* s = chosen()) s->resetTiles(gallery->items.size());
+  if (Selection* s = chosen()) s->resetTiles(gallery->items().size());
   updateRange();
   layoutTiles();
 }
 
 void GalleryCollection::invalidateLayout() {
-  const size_t n = gallery ? gallery->items.size() : 0;
+  const size_t n = gallery ? gallery->items().size() : 0;
   if (Selection* s = chosen()) s->resizeTiles(n);
   dropAhead();  // made for frames that may have changed
   updateRange();
@@ -231,7 +231,7 @@ void GalleryCollection::invalidateLayout() {
 void GalleryCollection::redress() {
   if (!gallery) return;
   for (auto& [i, t] : shown_)
-    if (i < int(gallery->items.size())) gallery->dress(t, i);
+    if (i < int(gallery->items().size())) gallery->dress(t, i);
 }
 
 TileView* GalleryCollection::tile(int i) const {
@@ -242,7 +242,7 @@ TileView* GalleryCollection::tile(int i) const {
 std::optional<int> GalleryCollection::itemAt(const QPoint& p) const {
   if (!gallery) return std::nullopt;
   auto i = gallery->grid.itemAt(QPointF(p.x(), p.y() + verticalScrollBar()->value()));
-  if (i && *i >= int(gallery->items.size())) return std::nullopt;
+  if (i && *i >= int(gallery->items().size())) return std::nullopt;
   return i;
 }
 
@@ -428,7 +428,7 @@ void GalleryCollection::band(const QPoint& to) {
   rubber_->raise();
   std::vector<int> chosen = bandBase_;
   const RowLayout::Range range = gallery->grid.elements(content);
-  for (int i = range.from; i < std::min(range.to, int(gallery->items.size())); ++i)
+  for (int i = range.from; i < std::min(range.to, int(gallery->items().size())); ++i)
     if (auto f = gallery->grid.attr(i); f && QRectF(*f).intersects(content)) chosen.push_back(i);
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
@@ -543,7 +543,7 @@ void GalleryCollection::startDrag() {
   if (indexes.empty()) return;
   QList<QUrl> urls;
   for (int i : indexes)
-    if (i < int(gallery->items.size())) urls << gallery->items[size_t(i)].url();
+    if (i < int(gallery->items().size())) urls << gallery->items()[size_t(i)].url();
   auto* data = new QMimeData;
   data->setData(QStringLiteral("text/uri-list"), DragInfo::uriList(urls));
   // Targets inside this program learn the whole mask (copy, link, generic and move).

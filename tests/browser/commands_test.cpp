@@ -318,10 +318,10 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
   QFile::remove(rig.at("gone.txt"));
   QDir().mkpath(rig.at("sub"));
   Browser& pane = rig.open();
-  ASSERT_TRUE(road::waitFor([&] { return pane.gallery()->items.size() == 6; }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.gallery()->items().size() == 6; }));
   auto shown = [&] {
     QStringList out;
-    for (const Item& i : pane.gallery()->items) out << i.name;
+    for (const Item& i : pane.gallery()->items()) out << i.name;
     return out;
   };
 
@@ -591,12 +591,12 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   rig.open();
   Browser& pane = rig.pane();
   pane.go(Place::tag("Red"), false);
-  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.size() == 1; }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items().size() == 1; }));
   pane.gallery()->select(std::vector<int>{0}, false);
   pane.binSelection();
   ASSERT_TRUE(road::waitFor([&] { return pane.state().busy == 0; }));
   EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
-  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items.empty(); }));
+  ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items().empty(); }));
   rig.close();
 }
 

@@ -14,9 +14,9 @@ Item item(const QString& path, Kind kind, int minutesOld = 0) {
   return i;
 }
 
-QStringList names(const std::vector<Item>& items) {
+QStringList names(const ItemList& items) {
   QStringList out;
-  for (const Item& i : items) out << i.name;
+  for (const Item& i : *items) out << i.name;
   return out;
 }
 
@@ -24,8 +24,10 @@ QStringList names(const std::vector<Item>& items) {
 Contents::In mixed() {
   Contents::In in;
   in.folder = "/f";
-  for (int i = 0; i < 5; ++i) in.media.push_back(item(QStringLiteral("/f/p%1.jpg").arg(i), Kind::picture, i));
-  for (int i = 0; i < 2; ++i) in.media.push_back(item(QStringLiteral("/f/v%1.mov").arg(i), Kind::video, 10 + i));
+  std::vector<Item> media;
+  for (int i = 0; i < 5; ++i) media.push_back(item(QStringLiteral("/f/p%1.jpg").arg(i), Kind::picture, i));
+  for (int i = 0; i < 2; ++i) media.push_back(item(QStringLiteral("/f/v%1.mov").arg(i), Kind::video, 10 + i));
+  in.media = shareItems(std::move(media));
   for (int i = 0; i < 3; ++i)
     in.listing.files.push_back(item(QStringLiteral("/f/t%1.txt").arg(i), Kind::other, 20 + i));
   return in;
@@ -40,7 +42,7 @@ TEST(Contents, SegmentsCountEverythingPicturesAndVideos) {
   EXPECT_EQ(c.segs[1], (BarLayout::Counted{"Pictures", 5}));
   EXPECT_EQ(c.segs[2], (BarLayout::Counted{"Videos", 2}));
   EXPECT_EQ(c.segOn, 0);
-  EXPECT_EQ(c.items.size(), 10u);
+  EXPECT_EQ(c.items->size(), 10u);
   EXPECT_FALSE(c.labelled);
   EXPECT_TRUE(c.empty.isEmpty());
 }
@@ -50,7 +52,7 @@ TEST(Contents, FiltersAndTabsChooseTheItems) {
   in.filter = 2;
   EXPECT_EQ(names(Contents::make(in).items), QStringList({"v0.mov", "v1.mov"}));
   in.filter = 1;
-  EXPECT_EQ(Contents::make(in).items.size(), 5u);
+  EXPECT_EQ(Contents::make(in).items->size(), 5u);
   // A chosen tab takes files and media of that tab, and no segment is chosen.
   in.filter = 0;
   in.only = "Text";
@@ -62,7 +64,7 @@ TEST(Contents, FiltersAndTabsChooseTheItems) {
   c = Contents::make(in);
   EXPECT_FALSE(c.only);
   EXPECT_EQ(c.segOn, 0);
-  EXPECT_EQ(c.items.size(), 10u);
+  EXPECT_EQ(c.items->size(), 10u);
 }
 
 TEST(Contents, TheSavedOrderHoldsExceptOldestForNewestMediaAndRecents) {
@@ -95,14 +97,14 @@ TEST(Contents, NewestMediaPutsTheFolderFilesFirstInTheSavedOrder) {
   in.inside = true;
   in.sort = "Oldest first";
   // Media below the folder: one deeper down.
-  in.media = {item("/f/a/new.jpg", Kind::picture, 1), item("/f/a/b/old.jpg", Kind::picture, 50)};
+  in.media = shareItems({item("/f/a/new.jpg", Kind::picture, 1), item("/f/a/b/old.jpg", Kind::picture, 50)});
   const Contents c = Contents::make(in);
   EXPECT_EQ(names(c.items), QStringList({"t2.txt", "t1.txt", "t0.txt", "new.jpg", "old.jpg"}));
   EXPECT_EQ(c.title, "Files in this folder first, then the newest pictures from inside its folders");
   EXPECT_TRUE(c.labelled);
   in.listing.files.clear();
   EXPECT_EQ(Contents::make(in).title, "Newest from inside these folders");
-  in.media.clear();
+  in.media = shareItems();
   EXPECT_FALSE(Contents::make(in).title);
 }
 
@@ -131,7 +133,7 @@ TEST(Contents, TheEmptyTextSaysWhyNothingShows) {
     bool button;
   };
   auto none = [](Contents::In& in) {
-    in.media.clear();
+    in.media = shareItems();
     in.listing.files.clear();
   };
   const std::vector<Case> cases = {
@@ -181,27 +183,27 @@ TEST(Contents, TheEmptyTextSaysWhyNothingShows) {
       {"media hidden by videos",
        [&](Contents::In& in) {
          in.listing.files.clear();
-         in.media = {item("/f/p.jpg", Kind::picture)};
+         in.media = shareItems({item("/f/p.jpg", Kind::picture)});
          in.filter = 2;
        },
        "No videos here.", false},
       {"media hidden by a tab",
        [&](Contents::In& in) {
-         in.media = {item("/f/p.jpg", Kind::picture)};
+         in.media = shareItems({item("/f/p.jpg", Kind::picture)});
          in.listing.files.clear();
          in.filter = 1;
-         in.media = {item("/f/v.mov", Kind::video)};
+         in.media = shareItems({item("/f/v.mov", Kind::video)});
        },
        "No pictures here.", false},
       {"only other files",
        [&](Contents::In& in) {
-         in.media.clear();
+         in.media = shareItems();
          in.filter = 1;
        },
        "No pictures here. 3 other files on the left.", false},
       {"one other file",
        [&](Contents::In& in) {
-         in.media.clear();
+         in.media = shareItems();
          in.listing.files.resize(1);
          in.filter = 2;
        },
@@ -224,7 +226,7 @@ TEST(Contents, TheEmptyTextSaysWhyNothingShows) {
     Contents::In in = mixed();
     c.set(in);
     const Contents out = Contents::make(in);
-    EXPECT_TRUE(out.items.empty()) << c.what;
+    EXPECT_TRUE(out.items->empty()) << c.what;
     EXPECT_EQ(out.empty.toStdString(), c.text.toStdString()) << c.what;
     EXPECT_EQ(out.openButton, c.button) << c.what;
   }
@@ -236,11 +238,26 @@ TEST(Contents, MediaSortedOnArrivalAreTakenAsTheyAreAndMergedWithTheFiles) {
   // two are merged in that order.
   in.sort = "Name, A to Z";
   std::reverse(in.listing.files.begin(), in.listing.files.end());
-  in.media = {item("/f/a.jpg", Kind::picture), item("/f/s.jpg", Kind::picture), item("/f/z.mov", Kind::video)};
+  in.media =
+      shareItems({item("/f/a.jpg", Kind::picture), item("/f/s.jpg", Kind::picture), item("/f/z.mov", Kind::video)});
   in.mediaSorted = SortBy::nameUp;
   EXPECT_EQ(names(Contents::make(in).items), QStringList({"a.jpg", "s.jpg", "t0.txt", "t1.txt", "t2.txt", "z.mov"}));
   // Sorted for another order than the one used now: sorted again.
-  in.media = {item("/f/z.mov", Kind::video), item("/f/a.jpg", Kind::picture)};
+  in.media = shareItems({item("/f/z.mov", Kind::video), item("/f/a.jpg", Kind::picture)});
   in.mediaSorted = SortBy::newest;
   EXPECT_EQ(names(Contents::make(in).items), QStringList({"a.jpg", "t0.txt", "t1.txt", "t2.txt", "z.mov"}));
+}
+
+TEST(Contents, MediaShownAsTheyStandAreTheSameListNotACopy) {
+  Contents::In in = mixed();
+  in.listing.files.clear();
+  in.sort = "Name, A to Z";
+  in.mediaSorted = SortBy::nameUp;
+  EXPECT_EQ(Contents::make(in).items, in.media);
+  // Anything that changes what is shown makes a list of its own.
+  in.filter = 1;
+  EXPECT_NE(Contents::make(in).items, in.media);
+  in.filter = 0;
+  in.mediaSorted = SortBy::newest;
+  EXPECT_NE(Contents::make(in).items, in.media);
 }

@@ -57,8 +57,8 @@ struct MenusPane : ::testing::Test {
     pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false);
     pane->view()->resize(1400, 900);
     pane->view()->show();
-    const bool filled = waitFor([&] { return pane->idle() && pane->gallery()->items.size() >= 3; });
-    ASSERT_TRUE(filled) << pane->state().listedMedia << " media, " << pane->gallery()->items.size()
+    const bool filled = waitFor([&] { return pane->idle() && pane->gallery()->items().size() >= 3; });
+    ASSERT_TRUE(filled) << pane->state().listedMedia << " media, " << pane->gallery()->items().size()
                         << " shown, arrived " << pane->state().arrived << " "
                         << pane->state().problem.value_or("").toStdString();
   }
@@ -185,7 +185,7 @@ TEST(MenusPaneInfo, InfoPanelFollowsTheSelection) {
     Browser pane(Place::folder(QUrl::fromLocalFile(dir.path())), true);
     pane.view()->resize(1500, 800);
     pane.view()->show();
-    ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items().size() == 2; }));
     ASSERT_TRUE(pane.infoShown());
     pane.gallery()->select(QSet<QString>{dir.filePath("a.jpg")});
     ASSERT_TRUE(waitFor([&] { return pane.panel()->nameText() == "a.jpg"; }));
@@ -210,8 +210,8 @@ TEST(MenusPaneZoom, ZoomOriginOnlyForATileInView) {
   pane.view()->setParent(&window);
   pane.view()->resize(1200, 500);
   window.show();
-  ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items.size() == 40; }));
-  const QString first = pane.gallery()->items.front().path();
+  ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items().size() == 40; }));
+  const QString first = pane.gallery()->items().front().path();
   ASSERT_TRUE(pane.gallery()->select(QSet<QString>{first}));
   QApplication::processEvents();
   ASSERT_TRUE(waitFor([&] { return !pane.preview().sourceFrameOnScreen(0).isEmpty(); }));

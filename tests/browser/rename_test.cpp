@@ -61,7 +61,7 @@ using road::Rig;
 namespace {
 // The field of the tile being renamed.
 NameField* tileField(Browser& pane) {
-  for (int i = 0; i < int(pane.gallery()->items.size()); ++i)
+  for (int i = 0; i < int(pane.gallery()->items().size()); ++i)
     if (TileView* t = pane.gallery()->tile(i); t && t->editing()) return t->editor();
   return nullptr;
 }

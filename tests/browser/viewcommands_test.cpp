@@ -144,8 +144,8 @@ TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
   menu->actions().at(2)->trigger();  // Name, A to Z
   EXPECT_EQ(Prefs::store().value("sort").toString(), "Name, A to Z");
   EXPECT_EQ(b->gallery()->tools->sort->text(), "Name, A to Z");
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 2; }));
-  EXPECT_EQ(b->gallery()->items.front().name, "a.txt");
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items().size() == 2; }));
+  EXPECT_EQ(b->gallery()->items().front().name, "a.txt");
   // Oldest first in Recents reads "Newest first" on the button but keeps its tick.
   Prefs::store().setValue("sort", "Oldest first");
   b->go(Place::recents());
@@ -160,14 +160,14 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   Browser* b = pane(folder(""));
   ASSERT_EQ(b->gallery()->tools->seg->parts().size(), 3u);
   EXPECT_EQ(b->gallery()->tools->seg->parts()[0].count, 3);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 3; }));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items().size() == 3; }));
   ASSERT_TRUE(b->gallery()->select(QSet<QString>{path("a.jpg")}));
   ASSERT_EQ(b->selection().size(), 1u);
   // Videos hide the picture: nothing is chosen, and the picture waits.
   b->showVideos();
   EXPECT_EQ(b->state().filter, 2);
   EXPECT_EQ(b->gallery()->tools->seg->on(), 2);
-  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items.size() == 1; }));
+  ASSERT_TRUE(Wait::until([&] { return b->gallery()->items().size() == 1; }));
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a.jpg")}));
   // All again, before any other listing: the picture is chosen again.

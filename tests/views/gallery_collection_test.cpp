@@ -185,7 +185,7 @@ TEST(GalleryCollection, DropsLightTheBorderAndLandThroughThePane) {
   DragInfo drag;
   drag.urls = {QUrl::fromLocalFile(elsewhere.path() + "/dropped.jpg")};
   DragInfo here;
-  here.urls = {s.g.items[0].url()};  // already in the folder
+  here.urls = {s.g.items()[0].url()};  // already in the folder
 
   EXPECT_EQ(s.g.view->draggingUpdated(drag), unsigned(DragInfo::move));
   EXPECT_TRUE(s.g.view->lit);
@@ -212,7 +212,7 @@ TEST(GalleryCollection, TheWheelScrollsOverTilesAndTheFloatingScrollerFollows) {
   Shown s;
   auto more = s.folder.items(
       {"g.jpg", "h.jpg", "i.jpg", "j.jpg", "k.jpg", "l.jpg", "m.jpg", "n.jpg", "o.jpg", "p.jpg", "q.jpg", "r.jpg"});
-  std::vector<Item> all = s.g.items;
+  std::vector<Item> all = s.g.items();
   all.insert(all.end(), more.begin(), more.end());
   bool done = false;
   s.g.fill(all, std::nullopt, false, nullptr, false, [&] { done = true; });
@@ -387,7 +387,7 @@ TEST(GalleryCollection, TheViewportPaintsTheTilesWithoutWidgetsOfTheirOwn) {
   if (const QString dir = qEnvironmentVariable("KIT_GRABS"); !dir.isEmpty()) img.save(dir + "/gallery.png");
   const QPoint origin = s.g.view->viewport()->mapTo(&s.g, QPoint(0, 0));
   for (const auto& [i, t] : s.g.view->visible()) {
-    const QColor picture = QColor::fromHsv(int(qHash(s.g.items[size_t(i)].name) % 360), 160, 220);
+    const QColor picture = QColor::fromHsv(int(qHash(s.g.items()[size_t(i)].name) % 360), 160, 220);
     const QPoint mid = origin + t->frame().topLeft() + t->pictureRect().center().toPoint();
     EXPECT_LT(std::abs(img.pixelColor(mid).hue() - picture.hue()), 4) << i;
     // The ring of the selected tile 4.5 points left of its picture.

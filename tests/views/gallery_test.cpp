@@ -87,7 +87,7 @@ TEST(Gallery, AnEmptyFillClearsAndGoesBackToTheTop) {
   s.g.view->scrollTo(900);
   ASSERT_GT(s.top(), 0);
   bool done = false;
-  s.g.fill({}, QStringLiteral("Title"), false, nullptr, false, [&] { done = true; });
+  s.g.fill(std::vector<Item>(), QStringLiteral("Title"), false, nullptr, false, [&] { done = true; });
   EXPECT_TRUE(done);
   EXPECT_TRUE(s.g.headline->isHidden()) << "a title without items shows no headline";
   EXPECT_EQ(s.top(), 0);
@@ -103,15 +103,15 @@ TEST(Gallery, ProbedFactsShapeTheRows) {
   s.g.fill(s.folder.items({"tall.jpg", "wide.jpg", "notes.txt"}), std::nullopt, false, nullptr, false,
            [&] { done = true; });
   EXPECT_TRUE(done) << "the rows go up before the facts are in";
-  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]) && s.g.info(s.g.items[1]); }));
+  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items()[0]) && s.g.info(s.g.items()[1]); }));
   EXPECT_EQ(s.facts.asked.load(), 2) << "only media are probed";
   const auto& f = s.g.grid.rows.frames;
   ASSERT_EQ(f.size(), 3u);
   EXPECT_NEAR(f[0].width() / f[0].height(), 0.5, 1e-9);
   EXPECT_NEAR(f[1].width() / f[1].height(), 3.0, 1e-9);
   EXPECT_NEAR(f[2].width() / f[2].height(), 0.8, 1e-9) << "other files stand at 0.8";
-  EXPECT_TRUE(s.g.info(s.g.items[0]).has_value());
-  EXPECT_FALSE(s.g.info(s.g.items[2]).has_value());
+  EXPECT_TRUE(s.g.info(s.g.items()[0]).has_value());
+  EXPECT_FALSE(s.g.info(s.g.items()[2]).has_value());
 }
 
 TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
@@ -123,7 +123,7 @@ TEST(Gallery, ASlowProbePublishesWithFallbacksAndReshapesOnce) {
   EXPECT_EQ(done, 1) << "published while the probe is still held";
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 16.0 / 9, 1e-9);
   s.facts.release();
-  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items[0]).has_value(); }));
+  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items()[0]).has_value(); }));
   EXPECT_NEAR(s.g.grid.rows.frames[0].width() / s.g.grid.rows.frames[0].height(), 1.0, 1e-9);
   // Every probe is back and what it posted delivered: none publishes again.
   ASSERT_TRUE(Queues::userInitiated()->waitForDone(30000));
@@ -147,11 +147,11 @@ TEST(Gallery, AnOvertakenProbeStopsEarlyAndWhatItFoundIsKept) {
   int firstDone = 0, secondDone = 0;
   s.g.fill(slow, std::nullopt, false, nullptr, false, [&] { ++firstDone; });
   EXPECT_EQ(firstDone, 1) << "shown at once";
-  EXPECT_EQ(s.g.items.size(), size_t(n));
+  EXPECT_EQ(s.g.items().size(), size_t(n));
   ASSERT_TRUE(waitFor([&] { return s.facts.asked.load() >= 1; }));
   s.g.fill(s.known(s.names(3, "fast")), std::nullopt, false, nullptr, false, [&] { ++secondDone; });
   EXPECT_EQ(secondDone, 1);
-  EXPECT_EQ(s.g.items.size(), 3u);
+  EXPECT_EQ(s.g.items().size(), 3u);
   // Chunks already under way finish; no other chunk starts.
   s.facts.release();
   ASSERT_TRUE(Queues::userInitiated()->waitForDone(10000)) << "the overtaken probe ends";
@@ -166,7 +166,7 @@ TEST(Gallery, AnOvertakenProbeStopsEarlyAndWhatItFoundIsKept) {
     return kept == asked;
   })) << "every fact the overtaken probe read is kept: "
       << kept << " of " << asked;
-  EXPECT_EQ(s.g.items.size(), 3u) << "the overtaken probe never touches the rows";
+  EXPECT_EQ(s.g.items().size(), 3u) << "the overtaken probe never touches the rows";
   // Going back probes only what is still unknown.
   s.g.fill(slow, std::nullopt, false, nullptr, false);
   ASSERT_TRUE(waitFor([&] {
@@ -236,8 +236,8 @@ TEST(Gallery, ChangingTheRowHeightKeepsTheTopTile) {
   s.g.setTarget(180);
   EXPECT_NE(s.g.grid.rows.height, height);
   int index = -1;
-  for (int i = 0; i < int(s.g.items.size()); ++i)
-    if (s.g.items[size_t(i)].path() == anchor->first) index = i;
+  for (int i = 0; i < int(s.g.items().size()); ++i)
+    if (s.g.items()[size_t(i)].path() == anchor->first) index = i;
   ASSERT_GE(index, 0);
   EXPECT_NEAR(s.g.grid.rows.frames[size_t(index)].top() - s.top(), anchor->second, 1.0);
 }
@@ -461,9 +461,41 @@ TEST(Gallery, TheScreensScrolledToHaveTheirPicturesMadeBeforeTheyShow) {
     EXPECT_GT(fresh.size(), 6u);
     EXPECT_TRUE(waitFor([&] {
       for (int i : fresh)
-        if (i % 5 == 4 && !s.g.shapes.contains(s.g.items[size_t(i)].path())) return false;
+        if (i % 5 == 4 && !s.g.shapes.contains(s.g.items()[size_t(i)].path())) return false;
       return true;
     }));
+  }
+}
+
+// The gallery is idle only once the facts of its fill are in and every tile on screen has its
+// picture, also when a thumbnail fails, and the end of the last piece of work is told.
+TEST(Gallery, IsIdleOnceItsFactsAndTheTilesOnScreenHaveTheirPictures) {
+  Shown s;
+  bool endedIdle = false;
+  s.g.pane.ended = [&] { endedIdle = s.g.idle(); };
+  {
+    std::lock_guard g(s.engine.mutex);
+    s.engine.failing.insert(QStringLiteral("broken.jpg"));
+  }
+  s.facts.set(QStringLiteral("a.jpg"), 600, 300);
+  s.facts.hold = true;
+  s.engine.hold = true;
+  s.g.fill(s.folder.items({"a.jpg", "broken.jpg"}), std::nullopt, false, nullptr, false);
+  EXPECT_FALSE(s.g.idle());
+  s.facts.release();
+  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items()[0]).has_value(); }));
+  // The facts reshaped the rows; the pictures are still held.
+  ASSERT_TRUE(Queues::userInitiated()->waitForDone(30000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(s.g.idle());
+  EXPECT_FALSE(endedIdle);
+  s.engine.hold = false;
+  s.engine.go.release(100);
+  ASSERT_TRUE(waitFor([&] { return endedIdle; }));
+  ASSERT_EQ(s.g.view->visible().size(), 2u);
+  for (const auto& [i, t] : s.g.view->visible()) {
+    EXPECT_TRUE(t->finished()) << i;
+    EXPECT_EQ(t->failed(), i == 1) << i;
   }
 }
 
@@ -478,7 +510,7 @@ TEST(Gallery, OnlyVisibleTilesHaveWidgetsAndTheyAreReused) {
   EXPECT_LT(s.g.view->viewport()->findChildren<TileView*>().size(), 80);
   for (const auto& [i, t] : s.g.view->visible()) {
     ASSERT_TRUE(t->item().has_value());
-    EXPECT_EQ(t->item()->path(), s.g.items[size_t(i)].path());
+    EXPECT_EQ(t->item()->path(), s.g.items()[size_t(i)].path());
     EXPECT_EQ(t->frame(), s.g.grid.attr(i)->translated(0, -s.top()));
   }
 }
