@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "../common/Timing.h"
@@ -48,7 +49,7 @@ void makePhoto(const QString& path, int w, int h) {
 double contextMenu(Browser& pane) {
   QElapsedTimer t;
   t.start();
-  QMenu* menu = pane.contextMenu();
+  const std::unique_ptr<QMenu> menu = pane.contextMenu();
   menu->popup(QPoint(200, 200));
   QApplication::processEvents();
   for (QAction* a : menu->actions())
@@ -59,7 +60,6 @@ double contextMenu(Browser& pane) {
     }
   menu->hide();
   const double took = ms(t);
-  delete menu;
   return took;
 }
 

@@ -38,10 +38,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
-#include <utility>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -140,7 +141,7 @@ AppDelegate::AppDelegate(const QStringList& arguments, Checks checks, Updater::S
 AppDelegate::~AppDelegate() {
   if (instance_ == this) instance_ = nullptr;
   if (qApp) qApp->removeEventFilter(this);
-  delete buttonMenu_;
+  buttonMenu_.reset();  // it shows the main menu's sections
   delete menu_;
 }
 
@@ -457,7 +458,7 @@ void AppDelegate::menuNeedsUpdate(QMenu* menu) {
   if (!menu || menu->title() != QLatin1String("Sort")) return;
   Browser* pane = Group::current();
   if (!pane) return;
-  QMenu* made = pane->sortMenu();
+  const std::unique_ptr<QMenu> made = pane->sortMenu();
   if (!made) return;
   menu->clear();
   // The pane's items answer for themselves, so they move over whole.
@@ -467,7 +468,6 @@ void AppDelegate::menuNeedsUpdate(QMenu* menu) {
     a->setParent(menu);
     menu->addAction(a);
   }
-  delete made;
 }
 
 QMenuBar* AppDelegate::barOf(QWidget* window) {
@@ -506,7 +506,7 @@ void AppDelegate::popMenu(BarView* bar) {
     for (const auto& [id, pane] : g->browsers())
       if (pane->bar() == bar) g->activate(pane);
   if (!buttonMenu_) {
-    buttonMenu_ = new QMenu;
+    buttonMenu_ = std::make_unique<QMenu>();
     buttonMenu_->setObjectName(QStringLiteral("main menu button"));
     for (QMenu* m : menu_->menus()) buttonMenu_->addMenu(m);
   }

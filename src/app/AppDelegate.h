@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/Session.h"
@@ -88,7 +89,7 @@ public:
   void revealMenu(QWidget* window);
   // The same menus popped up under a pane's menu button, that pane made active first.
   void popMenu(BarView* bar);
-  QMenu* buttonMenu() const { return buttonMenu_; }
+  QMenu* buttonMenu() const { return buttonMenu_.get(); }
 
   // The group whose window this is.
   static Group* groupOf(const QWidget* window);
@@ -121,6 +122,6 @@ private:
   bool opened_ = false;
   bool launched_ = false;
   MainMenu* menu_ = nullptr;
-  QMenu* buttonMenu_ = nullptr;  // made on the first press of a menu button
+  std::unique_ptr<QMenu> buttonMenu_;  // made on the first press of a menu button
   Router* router_ = nullptr;
 };

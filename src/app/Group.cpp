@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/AppDelegate.h"
 #include "app/Board.h"
@@ -54,7 +55,7 @@ Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps) : p
     if (std::find(ids.begin(), ids.end(), id) == ids.end()) continue;
     std::optional<bool> info;
     if (places.size() != 1) info = false;
-    attach(id, new Browser(place, info));
+    attach(id, std::make_unique<Browser>(place, info));
   }
   next_ = ids.empty() ? 1 : *std::max_element(ids.begin(), ids.end()) + 1;
 
@@ -120,7 +121,7 @@ Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps) : p
   fitMin();
   place();
 
-  if (!ids.empty() && browsers_.count(ids.front())) active_ = browsers_[ids.front()];
+  if (!ids.empty() && browsers_.count(ids.front())) active_ = browsers_[ids.front()].get();
 
   // A change of look or tint redraws all the window's own drawing.
   connect(&Hub::shared(), &Hub::coloursChanged, this, [this] {
@@ -140,7 +141,8 @@ Group::Group(const std::map<qint64, Place>& places, Panes panes, bool keeps) : p
 Group::~Group() {
   auto& list = openGroups();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
-  for (auto& [id, b] : browsers_) delete b;
+  // The panes and close dots go first: the window's board deletes what is still its child.
+  closers_.clear();
   browsers_.clear();
   if (window_) {
     window_->forget();
@@ -170,9 +172,21 @@ Browser* Group::active() const { return active_.data(); }
 
 std::vector<WindowButton*> Group::windowButtons() const { return buttons_; }
 
+std::map<qint64, Browser*> Group::browsers() const {
+  std::map<qint64, Browser*> out;
+  for (const auto& [id, b] : browsers_) out.emplace(id, b.get());
+  return out;
+}
+
+std::map<qint64, PaneClose*> Group::closers() const {
+  std::map<qint64, PaneClose*> out;
+  for (const auto& [id, dot] : closers_) out.emplace(id, dot.get());
+  return out;
+}
+
 std::optional<qint64> Group::idOf(const Browser* browser) const {
   for (const auto& [id, b] : browsers_)
-    if (b == browser) return id;
+    if (b.get() == browser) return id;
   return std::nullopt;
 }
 
@@ -185,8 +199,9 @@ void Group::showWindow() {
   QTimer::singleShot(0, this, [this] { placeButtons(); });
 }
 
-void Group::attach(qint64 id, Browser* browser) {
-  browsers_[id] = browser;
+void Group::attach(qint64 id, std::unique_ptr<Browser> pane) {
+  Browser* browser = pane.get();
+  browsers_[id] = std::move(pane);
   browser->attach(this);
   browser->logTimings();
   browser->view()->setParent(board_);
@@ -261,7 +276,7 @@ bool Group::eventFilter(QObject* watched, QEvent* event) {
       for (const auto& [id, frame] : panes_.frames(bounds())) {
         if (!frame.contains(p)) continue;
         auto it = browsers_.find(id);
-        if (it != browsers_.end() && it->second != active_) activate(it->second);
+        if (it != browsers_.end() && it->second.get() != active_) activate(it->second.get());
         break;
       }
       break;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -69,7 +70,8 @@ public:
   QWidget* window() const;
   Board* board() const { return board_; }
   const Panes& panes() const { return panes_; }
-  const std::map<qint64, Browser*>& browsers() const { return browsers_; }
+  // The panes and close dots by pane number; the group owns them, callers only look.
+  std::map<qint64, Browser*> browsers() const;
   qint64 next() const { return next_; }
   Browser* active() const override;
   bool keeps() const { return keeps_; }
@@ -78,7 +80,7 @@ public:
   Ring* mark() const { return mark_; }
   PlusButton* right() const { return right_; }
   PlusButton* below() const { return below_; }
-  const std::map<qint64, PaneClose*>& closers() const { return closers_; }
+  std::map<qint64, PaneClose*> closers() const;
   std::vector<WindowButton*> windowButtons() const;
   // The pane number of a pane of this window.
   std::optional<qint64> idOf(const Browser* browser) const;
@@ -120,8 +122,7 @@ public:
 
   // --- plus-button menu ---
   // The menu for pane id, adding to the right (across) or below; none without that pane.
-  // The caller owns it.
-  QMenu* menu(qint64 id, bool across);
+  std::unique_ptr<QMenu> menu(qint64 id, bool across);
   void plusForTests(bool across, const std::function<void(QMenu*)>& prepare);
   // What pressing a plus button does.
   void pressPlus(bool across);
@@ -142,7 +143,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  void attach(qint64 id, Browser* browser);
+  void attach(qint64 id, std::unique_ptr<Browser> browser);
   void showRing(std::optional<std::map<qint64, QRectF>> frames = std::nullopt);
   void placeButtons();
   QRectF bounds() const;
@@ -151,7 +152,7 @@ private:
   void edgeCursor(Qt::Edges edges);
 
   Panes panes_;
-  std::map<qint64, Browser*> browsers_;
+  std::map<qint64, std::unique_ptr<Browser>> browsers_;
   qint64 next_ = 1;
   GroupWindow* window_ = nullptr;
   Board* board_ = nullptr;
@@ -160,7 +161,8 @@ private:
   PlusButton* right_ = nullptr;
   PlusButton* below_ = nullptr;
   Ring* mark_ = nullptr;
-  std::map<qint64, PaneClose*> closers_;
+  // Children of the board as well: cleared before the window goes, so none is deleted twice.
+  std::map<qint64, std::unique_ptr<PaneClose>> closers_;
   QPointer<Browser> active_;
   bool keeps_ = false;
   bool clicks_ = false;  // the mouse monitor is installed

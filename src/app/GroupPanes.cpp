@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include <cmath>
+#include <memory>
 
 #include "app/Board.h"
 #include "app/Chrome.h"
@@ -46,7 +47,7 @@ void Group::add(const Place& where, qint64 beside, bool across) {
   }
 
   ++next_;
-  attach(id, new Browser(where, false));
+  attach(id, std::make_unique<Browser>(where, false));
   panes_ = trial;
 
   QScreen* screen = window_->screen();
@@ -75,7 +76,7 @@ void Group::add(const Place& where, qint64 beside, bool across) {
   }
 
   place();
-  activate(browsers_[id]);
+  activate(browsers_[id].get());
   save();
 }
 
@@ -90,28 +91,25 @@ void Group::close(qint64 id) {
     window_->close();
     return;
   }
-  Browser* gone = it->second;
-  const bool wasActive = gone == active_;
+  std::unique_ptr<Browser> gone = std::move(it->second);
+  const bool wasActive = gone.get() == active_;
   gone->closed();
   browsers_.erase(it);
   panes_.remove(id);
-  if (auto dot = closers_.find(id); dot != closers_.end()) {
-    delete dot->second;
-    closers_.erase(dot);
-  }
-  delete gone;  // takes its view off the board
+  closers_.erase(id);
+  gone.reset();  // takes its view off the board
   fitMin();
   place();
   if (wasActive || !active_) {
     const auto ids = panes_.ids();
-    if (!ids.empty() && browsers_.count(ids.front())) activate(browsers_[ids.front()]);
+    if (!ids.empty() && browsers_.count(ids.front())) activate(browsers_[ids.front()].get());
   }
   save();
 }
 
 void Group::swap(qint64 a, qint64 b) {
   if (a == b || !browsers_.count(a) || !browsers_.count(b)) return;
-  Browser* moved = browsers_[a];
+  Browser* moved = browsers_[a].get();
   std::swap(browsers_[a], browsers_[b]);
   fitMin();
   place();
@@ -123,7 +121,7 @@ std::optional<std::pair<qint64, QRectF>> Group::target(Browser* browser, const Q
   for (const auto& [id, frame] : panes_.frames(bounds())) {
     if (!frame.contains(point)) continue;
     auto it = browsers_.find(id);
-    if (it != browsers_.end() && it->second == browser) continue;
+    if (it != browsers_.end() && it->second.get() == browser) continue;
     return std::make_pair(id, frame);
   }
   return std::nullopt;

@@ -1,5 +1,6 @@
 // Turning the layout tree into frames on the board.
 #include <cmath>
+#include <memory>
 
 #include "app/Board.h"
 #include "app/Chrome.h"
@@ -53,15 +54,14 @@ void Group::place() {
       ++it;
       continue;
     }
-    delete it->second;
     it = closers_.erase(it);
   }
   if (count > 1) {
     for (const auto& [id, f] : frames) {
       if (topLeft && *topLeft == id) continue;
-      PaneClose*& dot = closers_[id];
+      std::unique_ptr<PaneClose>& dot = closers_[id];
       if (!dot) {
-        dot = new PaneClose(board_);
+        dot = std::make_unique<PaneClose>(board_);
         QPointer<Group> self(this);
         const qint64 paneId = id;
         dot->press = [self, paneId] {
@@ -97,7 +97,7 @@ void Group::showRing(std::optional<std::map<qint64, QRectF>> frames) {
   std::optional<QRectF> box;
   if (panes_.count() > 1 && active_) {
     for (const auto& [id, b] : browsers_) {
-      if (b != active_) continue;
+      if (b.get() != active_) continue;
       auto f = frames->find(id);
       if (f != frames->end()) box = f->second;
     }

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <memory>
+
 #include "browser/Commands.h"
 #include "files/Disk.h"
 #include "kit/Theme.h"
@@ -168,7 +170,7 @@ const std::vector<std::pair<QKeyCombination, QString>>& MainMenu::linuxKeys() {
 
 MainMenu::MainMenu(QObject* parent) : QObject(parent) {
   for (const Section& section : table()) {
-    auto* menu = new QMenu(section.title);
+    auto* menu = menus_.emplace_back(std::make_unique<QMenu>(section.title)).get();
     menu->setObjectName(section.title);
     for (const Item& item : section.items) {
       if (item.sub) {
@@ -206,14 +208,17 @@ MainMenu::MainMenu(QObject* parent) : QObject(parent) {
       if (!item.represented.isEmpty()) a->setData(item.represented);
       actions_.push_back(a);
     }
-    menus_.push_back(menu);
   }
   windowsSeparator_ = windowMenu()->addSeparator();
   windowsSeparator_->setVisible(false);
 }
 
-MainMenu::~MainMenu() {
-  for (QMenu* menu : menus_) delete menu;
+MainMenu::~MainMenu() = default;
+
+std::vector<QMenu*> MainMenu::menus() const {
+  std::vector<QMenu*> out;
+  for (const auto& menu : menus_) out.push_back(menu.get());
+  return out;
 }
 
 QAction* MainMenu::action(const QString& selector) const {
@@ -224,6 +229,6 @@ QAction* MainMenu::action(const QString& selector) const {
 
 QMenuBar* MainMenu::bar(QWidget* parent) const {
   auto* bar = new QMenuBar(parent);
-  for (QMenu* menu : menus_) bar->addMenu(menu);
+  for (const auto& menu : menus_) bar->addMenu(menu.get());
   return bar;
 }

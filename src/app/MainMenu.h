@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -54,10 +55,10 @@ public:
   ~MainMenu() override;
 
   // The six submenus, in order.
-  const std::vector<QMenu*>& menus() const { return menus_; }
+  std::vector<QMenu*> menus() const;
   QMenu* sortMenu() const { return sort_; }
   QMenu* appearanceMenu() const { return appearance_; }
-  QMenu* windowMenu() const { return menus_.back(); }
+  QMenu* windowMenu() const { return menus_.back().get(); }
   // Every command action, in menu order (the Appearance items included).
   const std::vector<QAction*>& actions() const { return actions_; }
   // The first action with that selector.
@@ -69,7 +70,7 @@ public:
   QMenuBar* bar(QWidget* parent) const;
 
 private:
-  std::vector<QMenu*> menus_;
+  std::vector<std::unique_ptr<QMenu>> menus_;
   std::vector<QAction*> actions_;
   QMenu* sort_ = nullptr;
   QMenu* appearance_ = nullptr;

@@ -13,6 +13,7 @@
 #include "kit/Theme.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -22,7 +23,7 @@ QString lastName(const QString& path) { return Names::shown(QFileInfo(path).file
 
 }  // namespace
 
-QMenu* Group::menu(qint64 id, bool across) {
+std::unique_ptr<QMenu> Group::menu(qint64 id, bool across) {
   auto pane = browsers_.find(id);
   if (pane == browsers_.end()) return nullptr;
   const Place here = pane->second->place();
@@ -32,7 +33,8 @@ QMenu* Group::menu(qint64 id, bool across) {
       if (self) self->add(place, id, toRight);
     };
   };
-  auto* menu = new QMenu;
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
   auto pick = [&](QMenu* into, const QString& title, std::function<void()> run) {
     auto* item = new Pick(title, QString(), false, true, std::move(run));
     item->setParent(into);
@@ -87,28 +89,28 @@ QMenu* Group::menu(qint64 id, bool across) {
       if (self) self->close(id);
     });
   }
-  return menu;
+  return owned;
 }
 
 void Group::pressPlus(bool across) {
   PlusButton* button = across ? right_ : below_;
   if (!button->id) return;
-  QMenu* m = menu(*button->id, across);
+  std::unique_ptr<QMenu> m = menu(*button->id, across);
   if (!m) return;
   m->setAttribute(Qt::WA_DeleteOnClose);
-  m->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+  m.release()->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
 }
 
 void Group::plusForTests(bool across, const std::function<void(QMenu*)>& prepare) {
   PlusButton* button = across ? right_ : below_;
-  QMenu* m = button->id ? menu(*button->id, across) : nullptr;
+  std::unique_ptr<QMenu> m = button->id ? menu(*button->id, across) : nullptr;
   if (!m) {
     std::puts("NO PLUS BUTTON");
     std::fflush(stdout);
     return;
   }
-  prepare(m);
+  prepare(m.get());
   m->setAttribute(Qt::WA_DeleteOnClose);
   const int x = across ? button->width() - m->sizeHint().width() : 0;
-  m->popup(button->mapToGlobal(QPoint(x, button->height() + 4)));
+  m.release()->popup(button->mapToGlobal(QPoint(x, button->height() + 4)));
 }

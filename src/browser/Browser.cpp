@@ -60,22 +60,22 @@ void Browser::PaneView::resizeEvent(QResizeEvent* event) {
 Browser::Browser(const Place& shown, std::optional<bool> info) : Browser(shown, info, Services()) {}
 
 Browser::Browser(const Place& shown, std::optional<bool> info, Services services)
-    : side_(new ListScroll),
-      files_(new ListScroll),
-      bar_(new BarView),
-      gallery_(new Gallery(nullptr, chosen_)),
-      panel_(new InfoPanel),
-      sidePanel_(new Panel(Theme::side())),
-      root_(new SplitView),
-      main_(new QWidget),
-      split_(new SplitView),
-      sideHide_(
-          new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt, {})),
+    : view_(new PaneView),
+      root_(new SplitView(view_)),
+      sidePanel_(new Panel(Theme::side(), root_)),
+      side_(new ListScroll(sidePanel_)),
+      sideHide_(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt,
+                               {}, sidePanel_)),
+      main_(new QWidget(root_)),
+      bar_(new BarView(main_)),
+      split_(new SplitView(main_)),
+      gallery_(new Gallery(split_, chosen_)),
+      panel_(new InfoPanel(split_)),
+      files_(new ListScroll),  // the folder column places it
       loader_(std::make_unique<Loader>(std::move(services.lister))),
       place_(Place::folder(QUrl::fromLocalFile(QDir::homePath()))) {
   started.start();
   // The root view, 1720 by 1080 until the window group places it.
-  view_ = new PaneView;
   view_->setAttribute(Qt::WA_DeleteOnClose, false);
   view_->resize(1720, 1080);
   QPointer<Browser> self(this);
@@ -85,20 +85,15 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   view_->installEventFilter(this);
 
   // The outer split fills the pane: sidebar panel, main area.
-  root_->setParent(view_);
   view_->fill = root_;
   root_->setGeometry(view_->rect());
   sidePanel_->movesWindow = true;
   sidePanel_->lineRight = false;
-  side_->setParent(sidePanel_);
-  sideHide_->setParent(sidePanel_);
   root_->setArranged({sidePanel_, main_});
 
   // The inner split: folder column, gallery, info panel; the main area holds it under the bar.
   makeColumn();
   split_->setArranged({column_->view(), gallery_, panel_});
-  bar_->setParent(main_);
-  split_->setParent(main_);
 
   // Only the main area and the gallery give way when the pane changes width.
   root_->adjusts = [self](QWidget* area) { return self && area == self->main_; };
@@ -168,10 +163,10 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   };
   gallery_->tools->sort->press = [self] {
     if (!self) return;
-    QMenu* menu = self->sortMenu();
+    std::unique_ptr<QMenu> menu = self->sortMenu();
     IconButton* button = self->gallery_->tools->sort;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
+    menu.release()->popup(button->mapToGlobal(QPoint(0, button->height() + 4)));
   };
   connect(gallery_->tools->slider, &QSlider::valueChanged, this, [self] {
     if (self) self->slid();
@@ -370,8 +365,8 @@ void Browser::wireGallery() {
   p.open = [self](const std::vector<Item>& items) {
     if (self) self->open(items);
   };
-  p.tileMenu = [self](MoreButton* button) -> QMenu* { return self ? self->tileMenu(button) : nullptr; };
-  p.contextMenu = [self]() -> QMenu* { return self ? self->contextMenu() : nullptr; };
+  p.tileMenu = [self](MoreButton* button) -> std::unique_ptr<QMenu> { return self ? self->tileMenu(button) : nullptr; };
+  p.contextMenu = [self]() -> std::unique_ptr<QMenu> { return self ? self->contextMenu() : nullptr; };
   p.renameSelection = [self] {
     if (self) self->renameSelection();
   };
@@ -393,7 +388,7 @@ void Browser::wirePanel() {
   panel_->open = [self](std::vector<Item> items) {
     if (self) self->open(items);
   };
-  panel_->openWithMenu = [self](std::vector<Item> items) -> QMenu* {
+  panel_->openWithMenu = [self](std::vector<Item> items) -> std::unique_ptr<QMenu> {
     return self ? self->openWithMenu(items) : nullptr;
   };
   panel_->command = [self](QString id) {
@@ -403,7 +398,7 @@ void Browser::wirePanel() {
   panel_->groundOf = [self](Item item) -> std::optional<Draw::Ground> {
     return self ? self->groundOf(item) : std::nullopt;
   };
-  panel_->tagMenu = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
+  panel_->tagMenu = [self]() -> std::unique_ptr<QMenu> { return self ? self->tagMenu() : nullptr; };
   panel_->setTag = [self](QString name, bool on, std::vector<Item> items) {
     if (!self) return;
     if (items.empty())

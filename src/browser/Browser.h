@@ -70,19 +70,25 @@ class Preview;
 
 class Browser : public QObject {
   Q_OBJECT
+public:
+  class PaneView;
+
+private:
   // The pane's one selection; made before the gallery, which shows it.
   std::shared_ptr<Selection> chosen_ = std::make_shared<Selection>();
-  // The pane's widgets, made in this order before anything that wires them.
-  ListScroll* side_;   // sidebar list
-  ListScroll* files_;  // the other files, shown under the folder column's folders
+  // The pane's widgets, each made with its parent, in this order before anything that wires
+  // them.
+  QPointer<PaneView> view_;  // deleted by the pane unless the window took it first
+  SplitView* root_;          // outer split: sidebar panel, main area
+  Panel* sidePanel_;         // ground of the sidebar; holds side and sideHide
+  ListScroll* side_;         // sidebar list
+  IconButton* sideHide_;
+  QWidget* main_;  // main area: bar and split
   BarView* bar_;
+  SplitView* split_;  // inner split: folder column, gallery, info panel
   Gallery* gallery_;
   InfoPanel* panel_;
-  Panel* sidePanel_;  // ground of the sidebar; holds side and sideHide
-  SplitView* root_;   // outer split: sidebar panel, main area
-  QWidget* main_;     // main area: bar and split
-  SplitView* split_;  // inner split: folder column, gallery, info panel
-  IconButton* sideHide_;
+  ListScroll* files_;  // the other files, shown under the folder column's folders
 
 public:
   // The pane's root view: after every resize it lays its subviews out and then calls laidOut.
@@ -195,7 +201,7 @@ public:
   void changed(const QStringList& paths);
 
   // ---- gallery contents (BrowserDraw.cpp) ----
-  QMenu* sortMenu();
+  std::unique_ptr<QMenu> sortMenu();
 
   // ---- pane layout (BrowserLayout.cpp) ----
   void showSide(bool show, bool save);
@@ -231,7 +237,7 @@ public:
   FolderColumn& column() const { return *column_; }
 
   // ---- sidebar (BrowserSide.cpp, lists) ----
-  QMenu* sideMenu(const std::optional<ListRow>& row);
+  std::unique_ptr<QMenu> sideMenu(const std::optional<ListRow>& row);
 
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
   void drawFiles();
@@ -285,16 +291,16 @@ public:
 
   // ---- tags, folder colours and tint (BrowserTags.cpp, commands) ----
   void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);
-  QMenu* tagMenu();
+  std::unique_ptr<QMenu> tagMenu();
   QAction* colourMenu(const QUrl& folder);
   void setColour(std::optional<int> colour, const QUrl& folder);
   void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
-  QMenu* contextMenu();
-  QMenu* folderMenu(const Item& item, bool fixed);
-  QMenu* tileMenu(QWidget* anchor);
-  QMenu* openWithMenu(const std::vector<Item>& items);
+  std::unique_ptr<QMenu> contextMenu();
+  std::unique_ptr<QMenu> folderMenu(const Item& item, bool fixed);
+  std::unique_ptr<QMenu> tileMenu(QWidget* anchor);
+  std::unique_ptr<QMenu> openWithMenu(const std::vector<Item>& items);
 
   // ---- Quick Look (Preview) ----
   void toggleQuickLook(QObject* sender = nullptr);
@@ -385,7 +391,6 @@ private:
   // is idle, after the event at hand is done.
   void ended();
 
-  QPointer<PaneView> view_;
   std::unique_ptr<FolderColumn> column_;
   std::unique_ptr<Preview> preview_;
   Navigation::History<Place> visits_;

@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <memory>
+
 #include "browser/Browser.h"
 #include "browser/Contents.h"
 #include "browser/Preview.h"
@@ -77,8 +79,9 @@ void Browser::setFilter(int f, std::optional<QString> type) {
   drawFiles();
 }
 
-QMenu* Browser::sortMenu() {
-  auto* menu = new QMenu;
+std::unique_ptr<QMenu> Browser::sortMenu() {
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
   const SortBy stored = Contents::saved(storedSort());
   QPointer<Browser> self(this);
   for (SortBy::Case c : SortBy::allCases) {
@@ -92,7 +95,7 @@ QMenu* Browser::sortMenu() {
         },
         menu));
   }
-  return menu;
+  return owned;
 }
 
 void Browser::showChoice() {

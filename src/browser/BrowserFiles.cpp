@@ -25,7 +25,7 @@ void Browser::wireFiles() {
     self->fileClick(row, std::nullopt);  // choose only this row
     self->open(self->selection());
   };
-  l->menuFor = [self](std::optional<ListRow> row) -> QMenu* {
+  l->menuFor = [self](std::optional<ListRow> row) -> std::unique_ptr<QMenu> {
     if (!self || !row) return nullptr;
     if (!self->chosen_->rows().contains(row->id) || self->chosen_->inGallery()) self->fileClick(*row, std::nullopt);
     return self->contextMenu();

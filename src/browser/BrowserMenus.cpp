@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QPointer>
 
+#include <memory>
+
 #include "actions/FileActions.h"
 #include "actions/Step.h"
 #include "browser/Browser.h"
@@ -174,11 +176,11 @@ void fill(QMenu* menu, const std::vector<Row>& rows, const Hooks& hooks) {
         const auto& make = row.type == Row::Type::openWith ? hooks.openWith
                            : row.type == Row::Type::tags   ? hooks.tags
                                                            : hooks.sort;
-        QMenu* sub = make ? make() : nullptr;
-        if (!sub) sub = new QMenu;
-        sub->setParent(menu, sub->windowFlags());
+        std::unique_ptr<QMenu> sub = make ? make() : nullptr;
+        if (!sub) sub = std::make_unique<QMenu>();
+        sub->setParent(menu, sub->windowFlags());  // the menu owns it from here
         sub->setTitle(row.title);
-        item = menu->addMenu(sub);
+        item = menu->addMenu(sub.release());
         break;
       }
       case Row::Type::submenu: {
@@ -204,9 +206,9 @@ void fill(QMenu* menu, const std::vector<Row>& rows, const Hooks& hooks) {
 
 }  // namespace
 
-QMenu* build(const std::vector<Row>& rows, const Hooks& hooks) {
-  auto* menu = new QMenu;
-  fill(menu, rows, hooks);
+std::unique_ptr<QMenu> build(const std::vector<Row>& rows, const Hooks& hooks) {
+  auto menu = std::make_unique<QMenu>();
+  fill(menu.get(), rows, hooks);
   return menu;
 }
 
@@ -245,9 +247,9 @@ BrowserMenus::Hooks hooksOf(Browser* pane, const std::vector<Item>& chosen) {
     if (self) send(*self, selector, item);
   };
   hooks.validate = [self](QAction* item) { return self && self->validateMenuItem(item); };
-  hooks.openWith = [self, chosen]() -> QMenu* { return self ? self->openWithMenu(chosen) : nullptr; };
-  hooks.tags = [self]() -> QMenu* { return self ? self->tagMenu() : nullptr; };
-  hooks.sort = [self]() -> QMenu* { return self ? self->sortMenu() : nullptr; };
+  hooks.openWith = [self, chosen]() -> std::unique_ptr<QMenu> { return self ? self->openWithMenu(chosen) : nullptr; };
+  hooks.tags = [self]() -> std::unique_ptr<QMenu> { return self ? self->tagMenu() : nullptr; };
+  hooks.sort = [self]() -> std::unique_ptr<QMenu> { return self ? self->sortMenu() : nullptr; };
   return hooks;
 }
 
@@ -255,19 +257,19 @@ QString pathOf(const QUrl& url) { return url.toLocalFile(); }
 
 }  // namespace
 
-QMenu* Browser::contextMenu() {
+std::unique_ptr<QMenu> Browser::contextMenu() {
   const std::vector<Item> chosen = selection();
   return BrowserMenus::build(BrowserMenus::selection(factsOf(*this, chosen)), hooksOf(this, chosen));
 }
 
-QMenu* Browser::tileMenu(QWidget*) {
+std::unique_ptr<QMenu> Browser::tileMenu(QWidget*) {
   const std::vector<Item> chosen = selection();
   return BrowserMenus::build(BrowserMenus::tile(factsOf(*this, chosen)), hooksOf(this, chosen));
 }
 
-QMenu* Browser::openWithMenu(const std::vector<Item>& items) { return OpenWith::menu(items); }
+std::unique_ptr<QMenu> Browser::openWithMenu(const std::vector<Item>& items) { return OpenWith::menu(items); }
 
-QMenu* Browser::folderMenu(const Item& item, bool fixed) {
+std::unique_ptr<QMenu> Browser::folderMenu(const Item& item, bool fixed) {
   const QString target = item.targetPath();
   const bool favourite = Prefs::favourites().contains(target);
   QPointer<Browser> self(this);

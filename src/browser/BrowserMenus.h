@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -49,16 +50,16 @@ std::vector<Row> folder(bool fixed, bool favourite, bool alias, bool inBin = fal
 struct Hooks {
   std::function<void(const QString& selector, QAction* item)> send;  // a command item chosen
   std::function<bool(QAction* item)> validate;                       // enables, retitles, ticks
-  std::function<QMenu*()> openWith;
-  std::function<QMenu*()> tags;
-  std::function<QMenu*()> sort;
+  std::function<std::unique_ptr<QMenu>()> openWith;
+  std::function<std::unique_ptr<QMenu>()> tags;
+  std::function<std::unique_ptr<QMenu>()> sort;
   std::function<QAction*(QMenu* into)> colour;  // the folder colour item, added to the menu
   std::function<void(const QString& id)> pick;  // a pick row chosen
 };
 
-// The menu of the rows; the caller owns it. Command items carry their selector as object
+// The menu of the rows. Command items carry their selector as object
 // name and are validated each time the menu is about to show.
-QMenu* build(const std::vector<Row>& rows, const Hooks& hooks);
+std::unique_ptr<QMenu> build(const std::vector<Row>& rows, const Hooks& hooks);
 
 // Titles of rows, "—" for separators (for tests and the self-check).
 QStringList titles(const std::vector<Row>& rows);

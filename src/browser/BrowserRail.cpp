@@ -19,7 +19,7 @@ void Browser::makeColumn() {
     if (!self || self->split_->arranged().size() < 2) return std::nullopt;
     return double(self->split_->width());
   };
-  p.folderMenu = [self](const Item& item, bool head) -> QMenu* {
+  p.folderMenu = [self](const Item& item, bool head) -> std::unique_ptr<QMenu> {
     return self ? self->folderMenu(item, head) : nullptr;
   };
   p.take = [self](const DragInfo& info, const QUrl& folder) { return self && self->take(info, folder); };

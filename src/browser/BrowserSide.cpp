@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QMenu>
 
+#include <memory>
+
 #include "browser/Browser.h"
 #include "browser/SideRows.h"
 #include "files/Disk.h"
@@ -62,7 +64,9 @@ void Browser::wireSide() {
   l->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers>) {
     if (self) self->sideClick(row);
   };
-  l->menuFor = [self](std::optional<ListRow> row) -> QMenu* { return self ? self->sideMenu(row) : nullptr; };
+  l->menuFor = [self](std::optional<ListRow> row) -> std::unique_ptr<QMenu> {
+    return self ? self->sideMenu(row) : nullptr;
+  };
   l->dragURLs = [](ListRow row) -> QList<QUrl> {
     if (row.id.startsWith(QLatin1String("fav:")) && row.url) return {*row.url};
     return {};
@@ -137,14 +141,15 @@ void Browser::sideClick(const ListRow& row) {
   go(Place::folder(*row.url), true, {});
 }
 
-QMenu* Browser::sideMenu(const std::optional<ListRow>& row) {
+std::unique_ptr<QMenu> Browser::sideMenu(const std::optional<ListRow>& row) {
   if (!row || !row->url) return nullptr;
   const QUrl url = *row->url;
   const QString path = url.toLocalFile();
   const QString id = row->id;
   const QString title = row->title;
   QPointer<Browser> self(this);
-  auto* menu = new QMenu;
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
   auto add = [menu](const QString& text, std::function<void()> run) {
     menu->addAction(new Pick(text, QString(), false, true, std::move(run), menu));
   };
@@ -180,7 +185,7 @@ QMenu* Browser::sideMenu(const std::optional<ListRow>& row) {
       });
     });
   }
-  return menu;
+  return owned;
 }
 
 bool Browser::sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 #include "actions/FileActions.h"
 #include "browser/ColourPick.h"
@@ -72,8 +73,9 @@ void Browser::setTag(const QString& tag, bool on, const std::optional<std::vecto
   load(true);
 }
 
-QMenu* Browser::tagMenu() {
-  auto* menu = new QMenu;
+std::unique_ptr<QMenu> Browser::tagMenu() {
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
   const std::vector<Item> items = subject();
   QPointer<Browser> self(this);
   for (const QString& tag : Tags::favourites()) {
@@ -122,7 +124,7 @@ QMenu* Browser::tagMenu() {
         field->setFocus();
       },
       menu));
-  return menu;
+  return owned;
 }
 
 QAction* Browser::colourMenu(const QUrl& folder) {

@@ -75,7 +75,9 @@ void FolderColumn::wire(ListView* l) {
       self->load();
     }
   };
-  l->menuFor = [self](std::optional<ListRow> row) -> QMenu* { return self ? self->menu(row) : nullptr; };
+  l->menuFor = [self](std::optional<ListRow> row) -> std::unique_ptr<QMenu> {
+    return self ? self->menu(row) : nullptr;
+  };
   l->dragURLs = [](ListRow row) -> QList<QUrl> {
     if (isHead(row)) return row.url ? QList<QUrl>{*row.url} : QList<QUrl>{};
     // The item's own path: a link is dragged as the link, not as where it leads.
@@ -370,13 +372,14 @@ bool FolderColumn::key(QKeyEvent* event) {
   }
 }
 
-QMenu* FolderColumn::menu(const std::optional<ListRow>& row) {
+std::unique_ptr<QMenu> FolderColumn::menu(const std::optional<ListRow>& row) {
   if (row && row->url) {
     const bool up = isHead(*row);
     const QUrl f = up ? *row->url : QUrl::fromLocalFile(row->id);
     if (const auto item = Item::init(f)) return pane_.folderMenu(*item, up);
   }
-  auto* menu = new QMenu;
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
   QPointer<FolderColumn> self(this);
   menu->addAction(new Pick(
       QStringLiteral("New folder"), QString(), false, true,
@@ -384,5 +387,5 @@ QMenu* FolderColumn::menu(const std::optional<ListRow>& row) {
         if (self) emit self->newFolderAsked();
       },
       menu));
-  return menu;
+  return owned;
 }

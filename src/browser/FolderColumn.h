@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,9 +57,8 @@ public:
     std::function<std::optional<std::vector<Item>>()> listed;
     // The width of the split the column sits in; none while it is not arranged yet.
     std::function<std::optional<double>()> room = [] { return std::optional<double>(); };
-    std::function<QMenu*(const Item& folder, bool head)> folderMenu = [](const Item&, bool) -> QMenu* {
-      return nullptr;
-    };
+    std::function<std::unique_ptr<QMenu>(const Item& folder, bool head)> folderMenu =
+        [](const Item&, bool) -> std::unique_ptr<QMenu> { return nullptr; };
     // Takes a drop into the folder; true when it was taken.
     std::function<bool(const DragInfo&, const QUrl& folder)> take = [](const DragInfo&, const QUrl&) { return false; };
     // The keys the column leaves to the gallery (typing selects there); true when handled.
@@ -124,7 +124,7 @@ protected:
 
 private:
   static QEvent::Type finishType();
-  QMenu* menu(const std::optional<ListRow>& row);
+  std::unique_ptr<QMenu> menu(const std::optional<ListRow>& row);
   void count(const QStringList& paths);
   void finish(int turn);
   void wire(ListView* list);

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 #include "browser/OpenWithOther.h"
 #include "kit/Pick.h"
@@ -35,11 +36,12 @@ OpenWith::Entries OpenWith::entries(const std::optional<Apps::App>& usual, std::
   return out;
 }
 
-QMenu* OpenWith::menu(const std::vector<Item>& items) { return menu(items, Source()); }
+std::unique_ptr<QMenu> OpenWith::menu(const std::vector<Item>& items) { return menu(items, Source()); }
 
-QMenu* OpenWith::menu(const std::vector<Item>& items, const Source& source) {
-  auto* menu = new QMenu;
-  if (items.empty()) return menu;
+std::unique_ptr<QMenu> OpenWith::menu(const std::vector<Item>& items, const Source& source) {
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
+  if (items.empty()) return owned;
   QStringList paths;
   for (const Item& item : items) paths << item.path();
   const QString first = paths.front();
@@ -72,5 +74,5 @@ QMenu* OpenWith::menu(const std::vector<Item>& items, const Source& source) {
         });
       },
       menu));
-  return menu;
+  return owned;
 }

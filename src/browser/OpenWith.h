@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,7 +43,7 @@ public:
   // The shown name of an application: its name with every ".app" taken out.
   static QString nameOf(const Apps::App& app);
 
-  // The menu for the items (empty for no items); the caller owns it.
-  static QMenu* menu(const std::vector<Item>& items);
-  static QMenu* menu(const std::vector<Item>& items, const Source& source);
+  // The menu for the items (empty for no items).
+  static std::unique_ptr<QMenu> menu(const std::vector<Item>& items);
+  static std::unique_ptr<QMenu> menu(const std::vector<Item>& items, const Source& source);
 };

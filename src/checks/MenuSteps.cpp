@@ -97,19 +97,18 @@ void doStep(Run& run, const QString& name) {
 void railpop(Run& run, const QString& title) {
   ListView* list = folderList(run);
   const auto row = rowTitled(list, title);
-  QMenu* menu = row ? list->menuFor(*row) : nullptr;
+  std::unique_ptr<QMenu> menu = row ? list->menuFor(*row) : nullptr;
   const auto index = row ? indexOf(list, *row) : std::nullopt;
   if (!row || !menu || !index) {
-    delete menu;
     Report::line({QStringLiteral("NO ROW"), title});
     return;
   }
-  Checks::defang(menu);
-  Checks::openMenu() = menu;
+  Checks::defang(menu.get());
+  Checks::openMenu() = menu.get();
   bringForward(run.window());
   const QPoint at(120, int(list->rect(*index).center().y()));
   QPointer<ListView> where(list);
-  QPointer<QMenu> popped(menu);
+  QPointer<QMenu> popped(menu.release());  // the delayed pop-up deletes it
   Checks::later(0.3, [where, popped, at] {
     if (!where || !popped) return;
     Report::line({QStringLiteral("POPPING")});
@@ -136,13 +135,13 @@ void tilepop(Run& run, const QString& argument) {
   TileView* tile = chosenTile(run, argument);
   if (!tile) return;
   tile->more()->show();
-  QMenu* menu = run.pane->tileMenu(tile->more());
+  std::unique_ptr<QMenu> menu = run.pane->tileMenu(tile->more());
   if (!menu) return;
-  Checks::defang(menu);
-  Checks::openMenu() = menu;
+  Checks::defang(menu.get());
+  Checks::openMenu() = menu.get();
   bringForward(run.window());
   QPointer<MoreButton> button(tile->more());
-  QPointer<QMenu> popped(menu);
+  QPointer<QMenu> popped(menu.release());  // the delayed pop-up deletes it
   Checks::later(0.3, [button, popped] {
     if (!popped) return;
     if (!button) {

@@ -84,8 +84,9 @@ void addPanes(Table& table) {
     Group* g = run.group();
     const auto id = Script::integer(argument);
     if (!g || !id) return;
-    const auto it = g->browsers().find(*id);
-    if (it == g->browsers().end()) return;
+    const auto panes = g->browsers();
+    const auto it = panes.find(*id);
+    if (it == panes.end()) return;
     run.pane = it->second;
     g->activate(it->second);
   });

@@ -36,7 +36,7 @@ void SwapHandle::mouseReleaseEvent(QMouseEvent* e) {
 
 // --- BarView ---
 
-BarView::BarView() : Panel(Theme::rail()) {
+BarView::BarView(QWidget* parent) : Panel(Theme::rail(), parent) {
   back = new IconButton(
       QStringLiteral("chevron.left"), QStringLiteral("Back"), std::nullopt, [] {}, this);
   forward = new IconButton(

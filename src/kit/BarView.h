@@ -38,7 +38,7 @@ private:
 class BarView : public Panel {
   Q_OBJECT
 public:
-  BarView();
+  explicit BarView(QWidget* parent = nullptr);
   ~BarView() override;
 
   IconButton* back;

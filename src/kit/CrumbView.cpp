@@ -14,6 +14,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include <memory>
+
 namespace {
 
 // The path bar reads as static text, the two counted strips as radio groups, each labelled
@@ -117,13 +119,14 @@ void CrumbView::click(const QPointF& point) {
     }
     return;
   }
-  QMenu* menu = foldedMenu();
+  std::unique_ptr<QMenu> menu = foldedMenu();
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(mapToGlobal(QPoint(int(crumb.rect.x()), height() - 10)));
+  menu.release()->popup(mapToGlobal(QPoint(int(crumb.rect.x()), height() - 10)));
 }
 
-QMenu* CrumbView::foldedMenu() {
-  auto* menu = new QMenu(this);
+std::unique_ptr<QMenu> CrumbView::foldedMenu() {
+  auto owned = std::make_unique<QMenu>(this);
+  QMenu* menu = owned.get();
   QPointer<CrumbView> self(this);
   for (int i = layout_.lo; i < layout_.hi; ++i) {
     if (i >= int(parts_.size())) break;
@@ -136,7 +139,7 @@ QMenu* CrumbView::foldedMenu() {
     item->setParent(menu);
     menu->addAction(item);
   }
-  return menu;
+  return owned;
 }
 
 void CrumbView::paintEvent(QPaintEvent*) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,8 +35,9 @@ public:
   std::optional<int> hit(const QPointF& point) const;
   // A click at a point: what a mouse press does.
   void click(const QPointF& point);
-  // The menu of the folded parts (for the "…" crumb); the caller owns it.
-  class QMenu* foldedMenu();
+  // The menu of the folded parts (for the "…" crumb); a child of the view, so the caller lets
+  // go of it before the view goes.
+  std::unique_ptr<class QMenu> foldedMenu();
 
   // Measures crumbs with this instead of the theme's fonts (tests).
   void setMeasure(BarLayout::Measure m);

@@ -4,7 +4,7 @@
 
 #include <QEvent>
 
-ToolsView::ToolsView() : Panel(Theme::bg()) {
+ToolsView::ToolsView(QWidget* parent) : Panel(Theme::bg(), parent) {
   seg = new SegView(this);
   types = new TypeTabs(this);
   sort = new IconButton(

@@ -14,7 +14,7 @@
 
 class ToolsView : public Panel {
 public:
-  ToolsView();
+  explicit ToolsView(QWidget* parent = nullptr);
 
   SegView* seg;
   TypeTabs* types;

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <memory>
+
 #include "kit/Pick.h"
 #include "kit/Theme.h"
 
@@ -57,15 +59,16 @@ void TypeTabs::click(const QPointF& point) {
       const QString title = layout_.shown[k].title;
       return pick(title);
     }
-    QMenu* menu = moreMenu();
+    std::unique_ptr<QMenu> menu = moreMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(mapToGlobal(QPoint(int(layout_.xs[k].x()), height() + 4)));
+    menu.release()->popup(mapToGlobal(QPoint(int(layout_.xs[k].x()), height() + 4)));
     return;
   }
 }
 
-QMenu* TypeTabs::moreMenu() {
-  auto* menu = new QMenu(this);
+std::unique_ptr<QMenu> TypeTabs::moreMenu() {
+  auto owned = std::make_unique<QMenu>(this);
+  QMenu* menu = owned.get();
   QPointer<TypeTabs> self(this);
   for (const auto& tab : layout_.rest) {
     const QString title = tab.title;
@@ -76,7 +79,7 @@ QMenu* TypeTabs::moreMenu() {
     item->setParent(menu);
     menu->addAction(item);
   }
-  return menu;
+  return owned;
 }
 
 void TypeTabs::paintEvent(QPaintEvent*) {

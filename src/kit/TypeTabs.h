@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
   // What a press at a point does.
   void click(const QPointF& point);
   // The More menu (one item per tab in rest); the caller owns it.
-  QMenu* moreMenu();
+  std::unique_ptr<QMenu> moreMenu();
   void setMeasure(BarLayout::Measure m);
 
 protected:

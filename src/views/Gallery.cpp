@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -127,8 +128,7 @@ Gallery::Gallery(QWidget* parent, Services services, std::shared_ptr<Selection> 
   view->gallery = this;
   view->setAccessibleName(QStringLiteral("Pictures and videos"));
   scroll = view;
-  tools = new ToolsView();
-  tools->setParent(this);
+  tools = new ToolsView(this);
   empty = new QLabel(this);
   empty->setAlignment(Qt::AlignCenter);
   empty->setWordWrap(true);
@@ -601,10 +601,10 @@ void Gallery::more(int i, MoreButton* button) {
   view->setFocus(Qt::MouseFocusReason);
   if (!view->isSelected(i)) select({i}, false);
   if (!pane.tileMenu) return;
-  QMenu* menu = pane.tileMenu(button);
+  std::unique_ptr<QMenu> menu = pane.tileMenu(button);
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(button->mapToGlobal(QPoint(button->width() - 4, button->height() + 4)));
+  menu.release()->popup(button->mapToGlobal(QPoint(button->width() - 4, button->height() + 4)));
 }
 
 // --- keys ---

@@ -59,8 +59,8 @@ public:
     std::function<void()> choosing;          // a key or a press: the user chooses here
     std::function<void(const std::vector<Item>&)> open;
     // The menus: new menus that the gallery pops up and deletes once they close.
-    std::function<QMenu*(MoreButton* button)> tileMenu;
-    std::function<QMenu*()> contextMenu;  // for the selection, or the empty area
+    std::function<std::unique_ptr<QMenu>(MoreButton* button)> tileMenu;
+    std::function<std::unique_ptr<QMenu>()> contextMenu;  // for the selection, or the empty area
     std::function<void()> renameSelection;
     std::function<void()> focusRail;
     std::function<void()> toggleQuickLook;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "kit/Panel.h"
 #include "kit/Theme.h"
@@ -473,7 +474,7 @@ void GalleryCollection::mouseDoubleClickEvent(QMouseEvent* event) {
   mousePressEvent(event);
 }
 
-QMenu* GalleryCollection::menuFor(const QPoint& p) {
+std::unique_ptr<QMenu> GalleryCollection::menuFor(const QPoint& p) {
   setFocus(Qt::MouseFocusReason);
   if (!gallery) return nullptr;
   if (auto i = itemAt(p)) {
@@ -486,10 +487,10 @@ QMenu* GalleryCollection::menuFor(const QPoint& p) {
 }
 
 void GalleryCollection::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = menuFor(event->pos());
+  std::unique_ptr<QMenu> menu = menuFor(event->pos());
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  menu.release()->popup(event->globalPos());
 }
 
 // --- dragging out ---

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -73,7 +74,7 @@ public:
   // side 120, or a grey square, with a count badge when more than one is dragged.
   QPixmap dragImage(const std::vector<int>& indexes) const;
   // The context menu for a point of the viewport, after adjusting the selection.
-  QMenu* menuFor(const QPoint& viewportPoint);
+  std::unique_ptr<QMenu> menuFor(const QPoint& viewportPoint);
 
 protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "actions/Convert.h"
 #include "files/Disk.h"
@@ -104,7 +105,7 @@ void InfoPanel::make() {
   actions_->click = [self](ListRow row, std::optional<Qt::KeyboardModifiers>) {
     if (self) self->clicked(row.id);
   };
-  tags_->tagMenu = [self]() -> QMenu* { return self && self->tagMenu ? self->tagMenu() : nullptr; };
+  tags_->tagMenu = [self]() -> std::unique_ptr<QMenu> { return self && self->tagMenu ? self->tagMenu() : nullptr; };
   tags_->setTag = [self](QString name, bool on, std::vector<Item> items) {
     if (self && self->setTag) self->setTag(std::move(name), on, std::move(items));
   };
@@ -268,8 +269,9 @@ void InfoPanel::clicked(const QString& id) {
   if (id == QLatin1String("with")) {
     if (!openWithMenu) return;
     build();
-    QMenu* menu = openWithMenu(items_);
-    if (!menu) return;
+    std::unique_ptr<QMenu> owned = openWithMenu(items_);
+    if (!owned) return;
+    QMenu* menu = owned.release();  // deletes itself once it closes
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const QRectF r = actions_->rect(id).value_or(QRectF());
     menu->popup(actions_->mapToGlobal(QPoint(int(r.left() + 8), int(r.bottom()))));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,14 +56,14 @@ public:
 
   // What the panel asks of its pane.
   std::function<void(std::vector<Item>)> open;
-  // The open-with menu of the items (the panel takes it and deletes it once it closes).
-  std::function<QMenu*(std::vector<Item>)> openWithMenu;
+  // The open-with menu of the items (the panel deletes it once it closes).
+  std::function<std::unique_ptr<QMenu>(std::vector<Item>)> openWithMenu;
   // Runs the pane's command of a quick action ("zip") on the pane's selection.
   std::function<void(QString id)> command;
   // The backdrop the pane's thumbnail of the item has, if any.
   std::function<std::optional<Draw::Ground>(Item)> groundOf;
-  // The pane's tag menu (the panel takes it).
-  std::function<QMenu*()> tagMenu;
+  // The pane's tag menu.
+  std::function<std::unique_ptr<QMenu>()> tagMenu;
   // Sets or clears a tag; no items means the pane's selection.
   std::function<void(QString name, bool on, std::vector<Item> items)> setTag;
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "files/Disk.h"
 #include "files/Names.h"
@@ -384,10 +385,10 @@ void ListView::contextMenuEvent(QContextMenuEvent* event) {
   const auto i = index(event->pos());
   std::optional<ListRow> row;
   if (i && rows_[size_t(*i)].clickable()) row = rows_[size_t(*i)];
-  QMenu* menu = menuFor(row);
+  std::unique_ptr<QMenu> menu = menuFor(row);
   if (!menu) return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
+  menu.release()->popup(event->globalPos());
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {

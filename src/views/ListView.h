@@ -55,7 +55,8 @@ public:
   std::function<void(ListRow)> toggle = [](ListRow) {};
   // The context menu of a clickable row, or of the empty area (none); the list shows it and
   // deletes it once it closes.
-  std::function<QMenu*(std::optional<ListRow>)> menuFor = [](std::optional<ListRow>) -> QMenu* { return nullptr; };
+  std::function<std::unique_ptr<QMenu>(std::optional<ListRow>)> menuFor =
+      [](std::optional<ListRow>) -> std::unique_ptr<QMenu> { return nullptr; };
   // The rows stand for shortcuts: drags into other programs only copy or link.
   bool shortcutsOnly = false;
   // What a drag out of the row carries; the row's url by default.

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QSet>
 
+#include <memory>
+
 #include "files/Tags.h"
 #include "kit/Pick.h"
 #include "kit/Theme.h"
@@ -59,22 +61,24 @@ int TagsView::chipAt(const QPointF& point) const {
   return -1;
 }
 
-QMenu* TagsView::menuFor(int chip) {
+std::unique_ptr<QMenu> TagsView::menuFor(int chip) {
   if (chip < 0 || chip >= int(rects_.size())) return nullptr;
   if (chip == int(names_.size())) return tagMenu ? tagMenu() : nullptr;
   if (!setTag) return nullptr;
-  auto* menu = new QMenu;
+  auto owned = std::make_unique<QMenu>();
+  QMenu* menu = owned.get();
   const QString name = names_[chip];
   auto set = setTag;  // a copy: the menu may outlive this view
   menu->addAction(new Pick(
       QStringLiteral("Remove tag ") + name, QString(), false, true, [set, name] { set(name, false, {}); }, menu));
-  return menu;
+  return owned;
 }
 
 void TagsView::mousePressEvent(QMouseEvent* event) {
   const int chip = chipAt(event->position());
-  QMenu* menu = menuFor(chip);
-  if (!menu) return;
+  std::unique_ptr<QMenu> owned = menuFor(chip);
+  if (!owned) return;
+  QMenu* menu = owned.release();  // deletes itself once it closes
   QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
   const QRectF r = rects_[chip];
   menu->popup(mapToGlobal(QPoint(int(r.left()), int(r.bottom() + 4))));

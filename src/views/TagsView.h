@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "files/Item.h"
@@ -18,8 +19,8 @@ class TagsView : public QWidget {
 public:
   explicit TagsView(QWidget* parent = nullptr);
 
-  // The pane's tag menu (the view takes it and deletes it once it closes).
-  std::function<QMenu*()> tagMenu;
+  // The pane's tag menu (the view deletes it once it closes).
+  std::function<std::unique_ptr<QMenu>()> tagMenu;
   // Sets or clears a tag; no items means the pane's selection.
   std::function<void(QString name, bool on, std::vector<Item> items)> setTag;
 
@@ -38,9 +39,8 @@ public:
   static std::vector<QRectF> chips(const QStringList& names, double width, const QFont& font, double* height = nullptr);
   static QString addTitle() { return QStringLiteral("Add tag…"); }
 
-  // The menu a click on chip i opens (the caller owns it), none for no chip; what a mouse-down
-  // pops up.
-  QMenu* menuFor(int chip);
+  // The menu a click on chip i opens, none for no chip; what a mouse-down pops up.
+  std::unique_ptr<QMenu> menuFor(int chip);
   // The chip under a point, -1 when none.
   int chipAt(const QPointF& point) const;
 

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QMenu>
 
+#include <memory>
+
 #include "app/Chrome.h"
 #include "fixture.h"
 
@@ -43,11 +45,11 @@ const QStringList tail{"Add New to Right",       "Add New Below",      "-",
 TEST_F(WindowTest, PlusMenuOfATagOrRecentsPane) {
   Group* g = Group::open(Place::recents(), false);
   settle();
-  EXPECT_EQ(g->menu(9, true), nullptr);
+  EXPECT_FALSE(g->menu(9, true));
   std::unique_ptr<QMenu> m(g->menu(1, true));
   EXPECT_EQ(entries(m.get()), QStringList({"Open >", "  Here"}) + tail);
   g->add(Place::tag("Red"), 1, false);
-  m.reset(g->menu(2, true));
+  m = g->menu(2, true);
   EXPECT_EQ(entries(m.get()), QStringList({"Open >", "  Here"}) + tail + QStringList({"-", "Close this pane"}));
   // "Here" adds the same place in the button's direction.
   find(m.get(), "Here")->trigger();
@@ -74,7 +76,7 @@ TEST_F(WindowTest, PlusMenuOfAFolderListsInsideAndBeside) {
 
   // A folder with no subfolders has no Inside section; the current folder is never beside
   // itself.
-  m.reset(g->menu(2, true));
+  m = g->menu(2, true);
   EXPECT_EQ(entries(m.get()).mid(0, 6),
             QStringList({"Open >", "  [Here]", "  Desktop", "  -", "  [Beside Desktop]", "  Downloads"}));
 }
@@ -127,7 +129,7 @@ TEST_F(WindowTest, PlusMenuOutlivingItsPaneOrWindowDoesNothing) {
   EXPECT_EQ(g->browsers().size(), 1u);
 
   // Its window is gone too.
-  m.reset(g->menu(1, true));
+  m = g->menu(1, true);
   g->window()->close();
   settle();
   ASSERT_TRUE(Group::opened().empty());

@@ -2,6 +2,8 @@
 // one selection, and opening.
 #include <QKeyEvent>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "rail_pane.h"
@@ -64,11 +66,11 @@ TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
   auto row = [&](const char* n) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/") + n)))]; };
   list->click(row("a.txt"), Qt::NoModifier);
   list->click(row("b.txt"), Qt::ControlModifier);
-  delete list->menuFor(row("b.txt"));
+  list->menuFor(row("b.txt"));
   EXPECT_EQ(chosen(*b), (QStringList{"a.txt", "b.txt"}));
-  delete list->menuFor(row("c.txt"));
+  list->menuFor(row("c.txt"));
   EXPECT_EQ(chosen(*b), QStringList{"c.txt"});
-  EXPECT_EQ(list->menuFor(std::nullopt), nullptr);
+  EXPECT_FALSE(list->menuFor(std::nullopt));
 }
 
 TEST(Files, OpeningOneFolderGoesThere) {

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QMenu>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using BrowserMenus::Facts;
@@ -140,13 +142,13 @@ TEST(MenusBuild, CommandsSendAndAreValidated) {
   hooks.validate = [](QAction* a) { return a->objectName() != "binSelection:"; };
   hooks.openWith = [&] {
     ++openWiths;
-    auto* m = new QMenu;
+    auto m = std::make_unique<QMenu>();
     m->addAction("Viewer (usual)");
     return m;
   };
   hooks.tags = [&] {
     ++tagMenus;
-    return new QMenu;
+    return std::make_unique<QMenu>();
   };
   std::unique_ptr<QMenu> menu(BrowserMenus::build(BrowserMenus::selection(f), hooks));
   QStringList titles;

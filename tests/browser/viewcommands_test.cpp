@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <memory>
+
 #include "PaneFixture.h"
 #include "kit/ToolsView.h"
 #include "platform/Pace.h"
@@ -149,7 +151,7 @@ TEST_F(PaneTest, TheSortMenuTicksTheSavedOrderAndChoosingRedraws) {
   b->go(Place::recents());
   arrive(b);
   EXPECT_EQ(b->gallery()->tools->sort->text(), "Newest first");
-  menu.reset(b->sortMenu());
+  menu = b->sortMenu();
   EXPECT_TRUE(menu->actions().at(1)->isChecked());
 }
 

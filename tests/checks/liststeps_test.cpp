@@ -49,9 +49,9 @@ struct ListSteps : ::testing::Test {
                       ListRow{.id = "f2", .title = "keep", .url = at("keep")}});
     side->setRows({ListRow{.id = "fav:work", .title = "Work", .url = at("work")},
                    ListRow{.id = "dl", .title = "Downloads", .url = at("keep")}, ListRow{.id = "bin", .title = "Bin"}});
-    folders->menuFor = [this](std::optional<ListRow> row) -> QMenu* {
+    folders->menuFor = [this](std::optional<ListRow> row) -> std::unique_ptr<QMenu> {
       if (!row) return nullptr;
-      auto* m = new QMenu;
+      auto m = std::make_unique<QMenu>();
       m->addAction("Open");
       m->addSeparator();
       m->addAction("Move to Bin", [this] { ++binned; });

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <memory>
+
 #include "gallery_fixture.h"
 #include "kit/Theme.h"
 #include "views/Gallery.h"
@@ -39,7 +41,7 @@ struct Shown {
     g.pane.open = [this](const std::vector<Item>& items) { opened.push_back(items[0].name); };
     g.pane.contextMenu = [this] {
       ++menus;
-      return new QMenu;
+      return std::make_unique<QMenu>();
     };
     g.resize(1040, 800);
     g.show();
@@ -112,8 +114,7 @@ TEST(GalleryCollection, TheContextMenuActsOnTheRightSelection) {
   s.g.select({0, 1, 2}, false);
   auto menuAt = [&](int item) {
     const QPoint at = item >= 0 ? s.g.grid.attr(item)->center() : QPoint(30, 250);
-    QMenu* m = s.g.view->menuFor(at);
-    delete m;
+    s.g.view->menuFor(at);
   };
   menuAt(1);
   EXPECT_EQ(s.g.selected(), (std::vector<int>{0, 1, 2})) << "one of the selection keeps it";
@@ -123,7 +124,7 @@ TEST(GalleryCollection, TheContextMenuActsOnTheRightSelection) {
   EXPECT_TRUE(s.g.selected().empty()) << "empty space clears it";
   EXPECT_EQ(s.menus, 3);
   s.g.browser = nullptr;
-  EXPECT_EQ(s.g.view->menuFor(QPoint(30, 250)), nullptr);
+  EXPECT_FALSE(s.g.view->menuFor(QPoint(30, 250)));
 }
 
 TEST(GalleryCollection, TheMoreButtonSelectsItsTileFirst) {
@@ -131,7 +132,7 @@ TEST(GalleryCollection, TheMoreButtonSelectsItsTileFirst) {
   std::vector<MoreButton*> asked;
   s.g.pane.tileMenu = [&](MoreButton* b) {
     asked.push_back(b);
-    return new QMenu;
+    return std::make_unique<QMenu>();
   };
   s.g.select({0, 1}, false);
   s.g.more(1, s.g.tile(1)->more());
@@ -249,7 +250,7 @@ struct Hovered : Shown {
             return image;
           });
         }) {
-    g.pane.tileMenu = [this](MoreButton*) -> QMenu* {
+    g.pane.tileMenu = [this](MoreButton*) -> std::unique_ptr<QMenu> {
       ++tileMenus;
       return nullptr;
     };
@@ -328,7 +329,7 @@ TEST(GalleryCollection, OnlyTheActiveWindowTracksThePointer) {
 
 TEST(GalleryCollection, TilesAndTheirMoreButtonsAreAccessible) {
   Shown s;
-  s.g.pane.tileMenu = [&](MoreButton*) -> QMenu* {
+  s.g.pane.tileMenu = [&](MoreButton*) -> std::unique_ptr<QMenu> {
     ++s.menus;
     return nullptr;
   };

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "kit/Say.h"
 #include "kit/Theme.h"
@@ -251,7 +252,7 @@ TEST(InfoTags, ChipMenus) {
   view.setTag = [&](QString name, bool on, std::vector<Item> items) { calls.emplace_back(name, on, items.size()); };
   view.tagMenu = [&] {
     ++tagMenus;
-    return new QMenu;
+    return std::make_unique<QMenu>();
   };
   view.show({fake("a", Kind::picture, 1, {"Red"})});
   view.lay(300);
@@ -265,7 +266,7 @@ TEST(InfoTags, ChipMenus) {
   std::unique_ptr<QMenu> add(view.menuFor(1));
   EXPECT_TRUE(add);
   EXPECT_EQ(tagMenus, 1);
-  EXPECT_EQ(view.menuFor(2), nullptr);
+  EXPECT_FALSE(view.menuFor(2));
   EXPECT_EQ(view.chipAt(view.rects()[1].center()), 1);
   EXPECT_EQ(view.chipAt(QPointF(299, 99)), -1);
 }
@@ -351,7 +352,7 @@ TEST(InfoPanel, QuickActionsRunThePaneCommandsAndNothingWithoutThem) {
   panel.openWithMenu = [&](std::vector<Item> items) {
     ++withMenus;
     EXPECT_EQ(items.size(), 1u);
-    return new QMenu;
+    return std::make_unique<QMenu>();
   };
   QApplication::processEvents();
   EXPECT_TRUE(ran.isEmpty());

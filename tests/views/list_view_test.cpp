@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -38,7 +40,7 @@ struct Recorder : ListView {
     };
     doubleClick = [this](ListRow r) { said << "double " + r.id; };
     toggle = [this](ListRow r) { said << "toggle " + r.id; };
-    menuFor = [this](std::optional<ListRow> r) -> QMenu* {
+    menuFor = [this](std::optional<ListRow> r) -> std::unique_ptr<QMenu> {
       said << "menu " + (r ? r->id : QString("none"));
       return nullptr;
     };
