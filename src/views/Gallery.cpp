@@ -14,6 +14,7 @@
 #include <cmath>
 #include <mutex>
 #include <span>
+#include <utility>
 
 #include "kit/Panel.h"
 #include "kit/Theme.h"
@@ -381,7 +382,10 @@ void Gallery::compute() {
     }
     ratios.push_back(ratio);
   }
-  grid.rows = RowLayout::make(ratios, lastWidth - 40, target_, 14, grid.caption, 20, headline->isHidden() ? 8 : 36);
+  // The old rows go first: for a large folder they are as large as the new ones.
+  grid.rows = RowLayout();
+  grid.rows =
+      RowLayout::make(std::move(ratios), lastWidth - 40, target_, 14, grid.caption, 20, headline->isHidden() ? 8 : 36);
 }
 
 void Gallery::relayoutKeeping() {
