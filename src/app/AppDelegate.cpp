@@ -222,6 +222,7 @@ void AppDelegate::start() {
   const QString folder = firstFolder(value(QStringLiteral("--open")), last, Disk::dropbox(), home);
   const Place place = Place::folder(QUrl::fromLocalFile(folder));
   Group* group = nullptr;
+  ready();
   if (value(QStringLiteral("--open"))) {
     group = Group::open(place, true);
   } else {
@@ -232,8 +233,13 @@ void AppDelegate::start() {
     checks_(group->active(), *script);
 }
 
+void AppDelegate::ready() {
+  if (ready_) std::exchange(ready_, {})();
+}
+
 void AppDelegate::open(const QList<QUrl>& urls) {
   opened_ = true;
+  ready();
   Group* last = nullptr;
   for (const QUrl& url : urls) {
     if (!url.isLocalFile()) continue;

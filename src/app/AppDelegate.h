@@ -50,6 +50,11 @@ public:
   static QString firstFolder(const std::optional<QString>& open, const std::optional<QString>& last,
                              const std::optional<QString>& dropbox, const QString& home);
 
+  // What the first window waits for: threads started beside the launch that read what it
+  // needs. It runs once, right before a window is first built, so the launch's own work
+  // before that overlaps them.
+  void waitBeforeWindows(std::function<void()> ready) { ready_ = std::move(ready); }
+
   // The launch sequence; runs once, from the event loop's first turn.
   void applicationDidFinishLaunching();
   // Files and folders handed to the application: one window each, none keeping its layout.
@@ -98,6 +103,7 @@ public slots:
 
 private:
   void start();
+  void ready();
   // Builds the menus and their router, once.
   void menus();
   void activate(Group* group);
@@ -111,6 +117,7 @@ private:
   QStringList arguments_;
   Checks checks_;
   Updater::Services updates_;
+  std::function<void()> ready_;
   bool opened_ = false;
   bool launched_ = false;
   MainMenu* menu_ = nullptr;

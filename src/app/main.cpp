@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
   };
   updates.socketOf = [](const QStringList& args) { return Handover::name(QStringList{QString()} + args); };
   AppDelegate delegate(arguments, &Checks::run, updates);
+  delegate.waitBeforeWindows([&fonts, &icons] {
+    fonts.join();
+    icons.join();
+  });
   handover.received = [&delegate](const QStringList& handed) {
     if (handed.isEmpty()) {
       delegate.reopen();
@@ -94,9 +98,7 @@ int main(int argc, char** argv) {
   };
   handover.listen(name);
 
-  QTimer::singleShot(0, &delegate, [&delegate, &fonts, &icons, paths] {
-    fonts.join();
-    icons.join();
+  QTimer::singleShot(0, &delegate, [&delegate, paths] {
     // Files named at launch arrive before launching has finished, so they replace the first
     // window.
     if (!paths.isEmpty()) {

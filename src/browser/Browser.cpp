@@ -20,6 +20,7 @@
 #include "kit/CrumbView.h"
 #include "kit/Theme.h"
 #include "kit/ToolsView.h"
+#include "views/ConvertDesk.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
 #include "views/MoreButton.h"
@@ -186,6 +187,9 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
   looked.chosenInGallery = [self] { return self && self->chosen_->inGallery(); };
   looked.fileKey = [self](QKeyEvent* event) { return self && self->fileKey(event); };
   looked.window = [self]() -> QWidget* { return self ? self->window() : nullptr; };
+  looked.ended = [self] {
+    if (self) self->ended();
+  };
   preview_ = std::make_unique<Preview>(*gallery_, std::move(looked));
 
   live().push_back(this);
@@ -279,7 +283,16 @@ Browser::State Browser::state() const {
   return s;
 }
 
-bool Browser::idle() const { return loader_->listed() && column_->idle() && busy_ == 0; }
+QStringList Browser::awaited() const {
+  QStringList out;
+  if (!loader_->listed()) out << QStringLiteral("the listing");
+  if (!column_->idle()) out << QStringLiteral("the folder column");
+  if (busy_ > 0) out << QStringLiteral("file actions");
+  if (!gallery_->idle()) out << QStringLiteral("the gallery's facts and pictures");
+  if (!preview_->idle()) out << QStringLiteral("the preview window");
+  if (desk_ && desk_->estimating()) out << QStringLiteral("the conversion sheet's estimate");
+  return out;
+}
 
 void Browser::ended() {
   if (endedQueued_) return;
@@ -370,6 +383,9 @@ void Browser::wireGallery() {
   };
   p.folder = [self]() -> std::optional<QUrl> { return self ? self->folder() : std::nullopt; };
   p.take = [self](const DragInfo& info, const QUrl& folder) { return self && self->take(info, folder); };
+  p.ended = [self] {
+    if (self) self->ended();
+  };
 }
 
 void Browser::wirePanel() {

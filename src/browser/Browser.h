@@ -65,6 +65,7 @@ class QEvent;
 class QKeyEvent;
 class QMenu;
 class QMouseEvent;
+class ConvertDesk;
 class Preview;
 
 class Browser : public QObject {
@@ -166,8 +167,12 @@ public:
   State state() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
-  // counts are in, and no file action of the pane runs.
-  bool idle() const;
+  // counts are in, no file action of the pane runs, the gallery has the facts of what it shows
+  // and the pictures and frames of the tiles on screen, a preview window the pane fills has
+  // loaded, and an open conversion sheet shows its estimate.
+  bool idle() const { return awaited().isEmpty(); }
+  // What the pane still waits for, in words; empty when idle.
+  QStringList awaited() const;
   // The listing of the current turn has arrived (benchmarks time their loads by it).
   bool arrived() const { return loader_->arrived(); }
 
@@ -395,7 +400,8 @@ private:
   QElapsedTimer started;          // since the last navigation or search began
   std::optional<QString> status;  // the text the status toast shows now
   int busy_ = 0;
-  QPointer<Host> group_;  // the window holding the pane; set when it is attached
+  QPointer<Host> group_;        // the window holding the pane; set when it is attached
+  QPointer<ConvertDesk> desk_;  // the open conversion sheet's controls
   int arrivals_ = 0;
   // A timed text to show once the next listing has settled (settling clears the toast).
   std::optional<std::pair<QString, double>> sayAfterSettle_;

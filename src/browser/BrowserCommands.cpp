@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 
@@ -154,7 +155,7 @@ void Browser::convertSelection(QObject*) {
   QWidget* w = window();
   if (items.empty() || !w) return;
   QPointer<Browser> self(this);
-  ConvertDesk::sheet(w, items, [self, items](ConvertDesk& desk, bool go) {
+  QDialog* sheet = ConvertDesk::sheet(w, items, [self, items](ConvertDesk& desk, bool go) {
     if (!go || !self) return;
     const auto format = desk.format();
     if (!format) return;
@@ -162,6 +163,12 @@ void Browser::convertSelection(QObject*) {
     Prefs::store().setValue(QStringLiteral("quality"), double(desk.quality()));
     self->convert(items, *format, desk.quality(), desk.maxW(), desk.maxH());
   });
+  // The pane is not idle while the sheet works out its estimate.
+  desk_ = sheet->findChild<ConvertDesk*>();
+  if (desk_) {
+    connect(desk_, &ConvertDesk::estimated, this, &Browser::ended);
+    connect(desk_, &QObject::destroyed, this, &Browser::ended);
+  }
 }
 
 void Browser::convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,

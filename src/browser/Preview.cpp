@@ -29,6 +29,11 @@ void Preview::selectionChanged() {
   if (look && look->isVisible() && look->controller() == this) look->reloadData();
 }
 
+bool Preview::idle() const {
+  const QuickLook* look = QuickLook::existing();
+  return !look || look->controller() != this || !look->loading();
+}
+
 bool Preview::acceptsPreviewPanelControl(QObject*) const { return true; }
 
 void Preview::beginPreviewPanelControl(QObject* panel) {
@@ -48,6 +53,9 @@ void Preview::beginPreviewPanelControl(QObject* panel) {
   c.transitionImage = [self, window](const QuickLook::Look&) -> std::optional<QImage> {
     if (!self || !window) return std::nullopt;
     return self->transitionImage(window->currentIndex());
+  };
+  c.loaded = [self] {
+    if (self && self->pane_.ended) self->pane_.ended();
   };
   look->setControl(std::move(c));
 }

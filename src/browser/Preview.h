@@ -27,6 +27,7 @@ public:
     std::function<bool()> chosenInGallery;    // the selection lives in the gallery, else in the file list
     std::function<bool(QKeyEvent*)> fileKey;  // the file list's keys; true when handled
     std::function<QWidget*()> window;         // none while the pane is in no window
+    std::function<void()> ended;              // the window has loaded what idle() waited for
   };
 
   Preview(Gallery& gallery, Pane pane, QObject* parent = nullptr);
@@ -35,6 +36,8 @@ public:
   void toggleQuickLook();
   // The pane's selection has changed: a window shown with this pane as its source asks again.
   void selectionChanged();
+  // No window shown with this pane as its source is still loading.
+  bool idle() const;
 
   // The window's data source and delegate.
   bool acceptsPreviewPanelControl(QObject* panel) const;

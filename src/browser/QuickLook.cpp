@@ -122,17 +122,26 @@ void QuickLook::makeKeyAndOrderFront() {
 
 void QuickLook::orderOut() {
   ++turn_;
+  rendering_ = false;
   hide();
 }
 
 void QuickLook::closeEvent(QCloseEvent* event) {
   ++turn_;
+  rendering_ = false;
   QWidget::closeEvent(event);
 }
 
 void QuickLook::hideEvent(QHideEvent* event) {
   stopPlaying();  // no sound from a window that is gone
   QWidget::hideEvent(event);
+  loaded();
+}
+
+bool QuickLook::loading() const { return isVisible() && (rendering_ || zoom_); }
+
+void QuickLook::loaded() {
+  if (control_.owner && control_.loaded) control_.loaded();
 }
 
 // Below the title; a document keeps a line at the bottom for its page number.
@@ -163,6 +172,11 @@ void QuickLook::place(const QRect& from) {
   zoom->setDuration(160);
   zoom->setStartValue(from);
   zoom->setEndValue(to);
+  zoom_ = zoom;
+  connect(zoom, &QAbstractAnimation::finished, this, [this, zoom] {
+    if (zoom_ == zoom) zoom_ = nullptr;
+    loaded();
+  });
   zoom->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
@@ -185,6 +199,7 @@ void QuickLook::showLook(std::optional<Look> look) {
     return;
   }
   ++turn_;
+  rendering_ = false;
   stopPlaying();
   picture_ = QImage();
   text_.reset();
@@ -218,6 +233,7 @@ void QuickLook::showLook(std::optional<Look> look) {
 void QuickLook::renderShown() {
   if (!look_ || !look_->previewItemURL) return;
   const std::uint64_t turn = ++turn_;
+  rendering_ = true;
   const QString path = *look_->previewItemURL;
   const int longest = screenLongest(), page = page_;
   QPointer<QuickLook> self(this);
@@ -247,7 +263,9 @@ void QuickLook::renderShown() {
       } else {
         self->picture_ = QImage();
       }
+      self->rendering_ = false;
       self->update();
+      self->loaded();
     });
   });
 }

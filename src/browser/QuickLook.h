@@ -24,6 +24,7 @@ class QKeyEvent;
 class QLabel;
 class Player;
 class QPlainTextEdit;
+class QPropertyAnimation;
 class Thumbs;
 
 class QuickLook : public QWidget {
@@ -57,6 +58,7 @@ public:
     std::function<bool(QKeyEvent*)> handle;                 // true when the pane used the key
     std::function<QRect(const Look&)> sourceFrameOnScreen;  // empty: no zoom
     std::function<std::optional<QImage>(const Look&)> transitionImage;
+    std::function<void()> loaded;  // what loading() counted has ended
   };
 
   // The shared window, made on first use.
@@ -84,6 +86,8 @@ public:
   int shownPages() const { return pages_; }
   // A video is playing in place of its still.
   bool playing() const;
+  // Shown, and still zooming in or making the preview of what it shows.
+  bool loading() const;
   // Runs whenever a rendered picture (not a stand-in) has been painted.
   std::function<void()> painted;
 
@@ -115,6 +119,8 @@ private:
   QRect content() const;
   void layOut();
   void place(const QRect& from);
+  // What loading() counts has ended: the controller hears of it.
+  void loaded();
 
   Control control_;
   int index_ = 0;
@@ -125,6 +131,8 @@ private:
   std::optional<QString> text_;
   QPlainTextEdit* textView_;
   std::uint64_t turn_ = 0;
+  bool rendering_ = false;  // the preview of this turn is being made
+  QPointer<QPropertyAnimation> zoom_;
   int page_ = 0, pages_ = 0;
   int wheel_ = 0;                   // wheel turns not yet a whole page
   std::unique_ptr<Player> player_;  // made when a video is first shown

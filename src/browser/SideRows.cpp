@@ -41,7 +41,7 @@ Facts now() {
   f.favourites = Prefs::favourites();
   f.home = Disk::home();
   f.demo = Session::has(QStringLiteral("--demo"));
-  f.volumes = Volumes::mounted();
+  f.volumes = Volumes::known();
   f.tags = Tags::favourites();
   f.bin = binPath();
   return f;

@@ -24,7 +24,7 @@ struct Facts {
   QStringList tags;  // the favourite tags
   QString bin;       // the Bin folder
 };
-// The facts as they are now (settings, home folder, mounted volumes, tags).
+// The facts as they are now (settings, home folder, tags) and the volumes as last read.
 Facts now();
 
 // The Bin folder: the home Trash's files.

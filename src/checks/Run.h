@@ -1,11 +1,14 @@
 #pragma once
 // One run of a script: the steps not yet run and the pane they act on. Each scheduled step
 // holds the run, so it lives exactly as long as steps remain.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class Browser;
 class Group;
@@ -17,8 +20,11 @@ public:
 
   // Takes the next step out of the queue, runs it, flushes standard output and schedules the
   // following one; does nothing when no step is left. A step that acts on the panes waits
-  // first until none has work on its way (Browser::idle).
+  // first until none has work on its way (Browser::idle). When a pane has not settled after
+  // `settleMs`, the step fails instead: it is not run, standard error names the pane and what
+  // it still waits for, and the run goes on without waiting for that pane again.
   void next();
+  static constexpr int settleMs = 30000;
   // Runs next() after the delay.
   void schedule(double seconds);
 
@@ -34,8 +40,14 @@ public:
   bool resumes = false;
 
 private:
-  // Runs next() again once a pane that is busy now settles or goes.
+  // Runs next() again once a pane that is busy now settles or goes, or fails the step.
   void afterSettling();
+  bool settled() const;
+  bool givenUp(const Browser* pane) const;
+  // Fails the step at the front for the panes that have not settled, and goes on.
+  void failUnsettled();
 
   std::deque<QString> queue_;
+  std::vector<QPointer<Browser>> unsettled_;  // panes given up on
+  std::optional<QElapsedTimer> bound_;        // since the step at the front first waited
 };

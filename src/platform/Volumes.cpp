@@ -8,14 +8,36 @@
 
 #include "platform/Fs.h"
 #include "platform/Hub.h"
+#include "platform/Queues.h"
 
 namespace Volumes {
 
 namespace {
 
+// Set and read on the main thread; a read takes a copy to its worker.
 std::function<std::vector<Volume>()>& source() {
   static std::function<std::vector<Volume>()> s;
   return s;
+}
+
+struct Known {
+  std::vector<Volume> volumes;
+  quint64 asked = 0;  // the turn of the latest read
+};
+
+Known& state() {
+  static Known k;
+  return k;
+}
+
+std::vector<Volume> read(const std::function<std::vector<Volume>()>& from);
+
+// The one way back from a read.
+void arrived(quint64 turn, std::vector<Volume> volumes) {
+  Known& k = state();
+  if (turn != k.asked || volumes == k.volumes) return;
+  k.volumes = std::move(volumes);
+  Hub::post(QString::fromLatin1(Hub::volumes));
 }
 
 QString user() {
@@ -47,8 +69,12 @@ std::optional<QString> volumeOf(const QString& path) {
 
 bool isVolume(const QString& path) { return volumeOf(path).has_value(); }
 
-std::vector<Volume> mounted() {
-  if (source()) return source()();
+std::vector<Volume> mounted() { return read(source()); }
+
+namespace {
+
+std::vector<Volume> read(const std::function<std::vector<Volume>()>& from) {
+  if (from) return from();
   std::vector<Volume> out;
   for (const QStorageInfo& info : QStorageInfo::mountedVolumes()) {
     if (!info.isValid()) continue;
@@ -65,15 +91,28 @@ std::vector<Volume> mounted() {
   return out;
 }
 
+}  // namespace
+
+const std::vector<Volume>& known() { return state().volumes; }
+
+void refresh() {
+  const quint64 turn = ++state().asked;
+  Queues::async(Queues::utility(), [turn, from = source()] {
+    std::vector<Volume> volumes = read(from);
+    Queues::onMain(nullptr, [turn, volumes = std::move(volumes)]() mutable { arrived(turn, std::move(volumes)); });
+  });
+}
+
 void watch() {
   static GVolumeMonitor* monitor = [] {
     GVolumeMonitor* m = g_volume_monitor_get();
-    auto changed = +[](GVolumeMonitor*, GMount*, gpointer) { Hub::post(QString::fromLatin1(Hub::volumes)); };
+    // The monitor calls back on the thread that made it, this one.
+    auto changed = +[](GVolumeMonitor*, GMount*, gpointer) { refresh(); };
     g_signal_connect(m, "mount-added", G_CALLBACK(changed), nullptr);
     g_signal_connect(m, "mount-removed", G_CALLBACK(changed), nullptr);
     g_signal_connect(m, "mount-changed", G_CALLBACK(changed), nullptr);
     // What came or went before the watch began is news too.
-    Hub::post(QString::fromLatin1(Hub::volumes));
+    refresh();
     return m;
   }();
   (void)monitor;

@@ -113,6 +113,7 @@ void Scrubber::next(std::function<void(const QImage&)> done) {
         if (done) done(*image);
       }
       self->next(done);
+      if (self->answered) self->answered();
     });
   });
 }

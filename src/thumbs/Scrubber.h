@@ -43,6 +43,8 @@ public:
   // When idle and a step is wanted: takes the wanted step and asks for its frame; the answer
   // is kept, handed to `done` on the main thread, and then the next wanted step is asked for.
   void next(std::function<void(const QImage&)> done);
+  // Runs on the main thread after each answer has been handled, whether a frame came or not.
+  std::function<void()> answered;
 
 private:
   struct Gen;

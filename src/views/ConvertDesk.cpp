@@ -189,6 +189,7 @@ void ConvertDesk::changed() {
   amount_->setEnabled(slider_->isEnabled());
   amount_->setText(QString::number(qRound(quality() * 100)) + QLatin1Char('%'));
   const int t = state_->turn.fetch_add(1) + 1;
+  wanted_ = t;
   const double q = quality();
   const auto w = maxW();
   const auto h = maxH();
@@ -259,6 +260,8 @@ void ConvertDesk::show(int t, const QString& text) {
   if (state_->turn.load() != t) return;
   sizeText_ = text;
   static_cast<Shortened*>(size_)->setFull(text);
+  wanted_.reset();
+  emit estimated();
 }
 
 QDialog* ConvertDesk::sheet(QWidget* window, std::vector<Item> items,

@@ -59,6 +59,8 @@ public:
   int turn() const { return state_->turn.load(); }
   // How many estimates this desk has queued.
   int asked() const { return asked_; }
+  // The estimate for the settings shown is still to come (estimated() follows it).
+  bool estimating() const { return wanted_ && *wanted_ == state_->turn.load(); }
 
   std::optional<Convert::Format> format() const;
   double quality() const;
@@ -94,6 +96,10 @@ public:
   static QDialog* sheet(QWidget* window, std::vector<Item> items,
                         std::function<void(ConvertDesk& desk, bool convert)> done);
 
+signals:
+  // The estimate line shows the estimate for the settings shown.
+  void estimated();
+
 private:
   struct State {
     std::atomic<int> turn{0};
@@ -114,4 +120,5 @@ private:
   QLabel* size_;
   QString sizeText_;
   int asked_ = 0;
+  std::optional<int> wanted_;  // the turn whose estimate is to be shown
 };

@@ -110,6 +110,7 @@ struct Gallery::Fill {
   int arrived = 0;
   bool reshaped = false;  // some of them have a shape
   bool handing = false;   // a merge is on its way to the main thread
+  bool done = false;      // the probe has read everything it will
   bool own = false;       // facts read by a replaced probe: the gallery keeps them
 };
 
@@ -240,7 +241,8 @@ void Gallery::fill(ItemList newItems, std::optional<QString> title, bool newLabe
     auto hand = [&] {
       {
         std::lock_guard guard(f->lock);
-        if (f->handing || !f->arrived) return;
+        // The last hand-over goes even with nothing new: it tells the gallery the probe is done.
+        if (f->handing || (!f->arrived && !f->done)) return;
         f->handing = true;
       }
       Queues::onMain(nullptr, [self, f] {
@@ -271,6 +273,10 @@ void Gallery::fill(ItemList newItems, std::optional<QString> title, bool newLabe
     };
     pass(std::span<const std::uint32_t>(todo).first(firsts));
     pass(std::span<const std::uint32_t>(todo).subspan(firsts));
+    {
+      std::lock_guard guard(f->lock);
+      f->done = true;
+    }
     hand();
   });
 }
@@ -287,19 +293,40 @@ void Gallery::collect(const std::shared_ptr<Fill>& f) {
 void Gallery::merge(const std::shared_ptr<Fill>& f) {
   QHash<QString, MediaInfo> batch;
   bool reshaped = false;
+  bool arrived = false;
+  bool last = false;
   {
     std::lock_guard guard(f->lock);
     batch.swap(f->found);
     reshaped = f->reshaped;
+    arrived = f->arrived > 0;
     f->arrived = 0;
     f->reshaped = false;
     f->handing = false;
+    last = f->done;
   }
   // Facts are keyed by content, so an overtaken fill's are as good as any.
   for (auto it = batch.cbegin(); it != batch.cend(); ++it) infos.insert(it.key(), it.value());
   if (generation != f->generation) return;
-  if (reshaped) relayoutKeeping();
-  view->redress();
+  if (arrived) {
+    if (reshaped) relayoutKeeping();
+    view->redress();
+  }
+  if (last && probing_ == f) {
+    probing_.reset();
+    ended();
+  }
+}
+
+bool Gallery::idle() const {
+  if (probing_ || relayoutSoon) return false;
+  for (const auto& [index, tile] : view->visible())
+    if (tile->busy()) return false;
+  return true;
+}
+
+void Gallery::ended() const {
+  if (pane.ended) pane.ended();
 }
 
 void Gallery::publish(ItemList newItems, std::optional<QString> title, bool newLabelled,
@@ -495,6 +522,7 @@ void Gallery::dress(TileView* tile, int i) {
     QTimer::singleShot(reshapeAfterMs, self, [self] {
       self->relayoutSoon = false;
       self->relayoutKeeping();
+      self->ended();
     });
   };
   tile->drawn = [self] {
@@ -505,6 +533,9 @@ void Gallery::dress(TileView* tile, int i) {
       ++n;
     }
     if (n > 0) self->timing(QStringLiteral("every visible picture drawn (%1 on screen)").arg(n));
+  };
+  tile->ended = [self] {
+    if (self) self->ended();
   };
   tile->more()->press = [self, i](MoreButton* button) {
     if (self) self->more(i, button);

@@ -66,6 +66,7 @@ public:
     std::function<void()> toggleQuickLook;
     std::function<std::optional<QUrl>()> folder;                         // the shown folder; none for searches
     std::function<bool(const DragInfo& info, const QUrl& folder)> take;  // lands a drop
+    std::function<void()> ended;                                         // a piece of the work idle() counts has ended
   } pane;
 
   // The tiles; it is also the scroll area (`scroll` is the same object).
@@ -113,6 +114,9 @@ public:
   void say(const QString& text, const std::optional<QString>& button = std::nullopt, std::function<void()> action = {});
   // The probed facts of an item, none when not probed.
   std::optional<MediaInfo> info(const Item& item) const;
+  // Nothing the gallery shows is still on its way: the facts of the last fill are in and its
+  // rows reshaped, and every tile on screen has its picture (or its type icon) or frame.
+  bool idle() const;
 
   // Wanted row height; setting another value lays out again keeping the scroll anchor.
   double target() const { return target_; }
@@ -180,5 +184,8 @@ private:
   QWidget* border_;
   // The generation probes compare with, so an overtaken probe stops early.
   std::shared_ptr<std::atomic<int>> live_;
-  std::shared_ptr<Fill> probing_;  // the last fill that started a probe
+  // A piece of the work idle() counts has ended: the pane hears of it.
+  void ended() const;
+
+  std::shared_ptr<Fill> probing_;  // the last fill's probe, until its last facts are merged
 };

@@ -601,11 +601,15 @@ void TileView::request() {
   QPointer<TileView> self(this);
   finishing_ = services_.thumbs().finish([source] { return std::optional<Thumb>(source); }, f,
                                          [self, key](QImage picture) {
-                                           if (!self || self->wantedKey_ != key) return;
+                                           if (!self) return;
+                                           // Only the last request is delivered: the others were cancelled.
                                            self->finishing_.reset();
-                                           self->picture_ = picture;
-                                           self->pictureKey_ = key;
-                                           self->update();
+                                           if (self->wantedKey_ == key) {
+                                             self->picture_ = picture;
+                                             self->pictureKey_ = key;
+                                             self->update();
+                                           }
+                                           self->ended();
                                          });
 }
 
@@ -641,7 +645,13 @@ void TileView::fetch() {
       self->showTypeIcon();
     }
     self->drawn();
+    self->ended();
   });
+}
+
+bool TileView::busy() const {
+  return job_ || icon_ || (!wantedKey_.isEmpty() && wantedKey_ != pictureKey_) ||
+         (scrub_ && (scrub_->busy() || scrub_->wanted()));
 }
 
 void TileView::put(const Thumb& thumb) {
@@ -664,11 +674,14 @@ void TileView::showTypeIcon() {
       },
       f,
       [self](QImage) {
-        if (!self || !self->failed_ || !self->item_) return;
+        if (!self) return;
         self->icon_.reset();
-        // Read from memory now; the finished picture follows in place().
-        self->setContents(TypeIcon::image(self->item_->ext()));
-        self->place();
+        if (self->failed_ && self->item_) {
+          // Read from memory now; the finished picture follows in place().
+          self->setContents(TypeIcon::image(self->item_->ext()));
+          self->place();
+        }
+        self->ended();
       });
 }
 
@@ -815,6 +828,9 @@ void TileView::scrub(double fraction) {
     const double longest = std::min(2 * std::max<double>(frame_.width(), frame_.height()), 1200.0);
     scrub_ = services_.scrubbers(*item_, length, longest);
     if (!scrub_) return;
+    scrub_->answered = [self = QPointer<TileView>(this)] {
+      if (self) self->ended();
+    };
   }
   // A fraction that is not a number counts as the start.
   if (!std::isfinite(fraction)) fraction = std::isnan(fraction) ? 0 : (fraction > 0 ? 1 : 0);

@@ -149,6 +149,8 @@ public:
   std::function<void(const Item&, double ratio)> gotShape = [](const Item&, double) {};
   // Called when the picture request has ended.
   std::function<void()> drawn = [] {};
+  // Called when a piece of the work busy() counts has ended, whatever it gave.
+  std::function<void()> ended = [] {};
   // What an assistive technology's press does (the gallery selects the tile).
   std::function<void()> press = [] {};
   // Asks for a part of the host to be painted again (the host's update unless set; the
@@ -163,6 +165,9 @@ public:
   bool finished() const { return !wantedKey_.isEmpty() && wantedKey_ == pictureKey_; }
   int step() const { return step_; }
   bool loading() const { return bool(job_); }
+  // Work for what the tile shows is on its way: the thumbnail, the type icon in its place,
+  // the finished picture of the box, or a scrubbed frame.
+  bool busy() const;
   bool scrubbing() const { return bool(scrub_); }
   Scrubber* scrubber() const { return scrub_.get(); }
   const ScrubBar* bar() const { return &bar_; }

@@ -1,4 +1,5 @@
 // Loading by turn, "Looking…", newest-media mode, reloads in place and the folder watcher.
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
@@ -9,7 +10,10 @@
 
 #include "PaneFixture.h"
 #include "browser/Loader.h"
+#include "browser/QuickLook.h"
+#include "views/ConvertDesk.h"
 #include "views/InfoPanel.h"
+#include "views/TileView.h"
 #include "platform/Pace.h"
 #include "platform/Queues.h"
 
@@ -48,6 +52,56 @@ struct Hold {
 };
 
 }  // namespace
+
+// Pictures that cannot be read do not keep the pane busy: it settles with each tile on screen
+// showing its type icon.
+TEST_F(PaneTest, APaneWhosePicturesCannotBeReadStillSettles) {
+  pictures(path("unreadable"), 3);
+  Browser* b = pane(folder("unreadable"));
+  ASSERT_TRUE(b->idle());
+  const auto& shown = b->gallery()->view->visible();
+  ASSERT_EQ(shown.size(), 3u);
+  for (const auto& [i, t] : shown) {
+    EXPECT_TRUE(t->failed()) << i;
+    EXPECT_TRUE(t->finished()) << i;
+  }
+}
+
+// What the pane opens counts too: it settles once its preview window shows the picture and
+// its conversion sheet shows the estimate.
+TEST_F(PaneTest, APaneSettlesOnceItsPreviewAndItsSheetHaveLoaded) {
+  dirs({"shown"});
+  QImage picture(300, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(path("shown/a.png")));
+  Browser* b = pane(folder("shown"));
+  // The sheet opens on the pane's window.
+  QWidget window;
+  window.resize(1000, 700);
+  b->view()->setParent(&window);
+  b->view()->resize(window.size());
+  window.show();
+  b->gallery()->select(std::vector<int>{0}, false);
+  ASSERT_EQ(b->selection().size(), 1u);
+
+  b->toggleQuickLook();
+  QuickLook* look = QuickLook::existing();
+  ASSERT_TRUE(look && look->isVisible());
+  EXPECT_FALSE(b->idle());
+  arrive(b);
+  EXPECT_EQ(look->shownPicture().size(), QSize(300, 200));
+  b->toggleQuickLook();
+  ASSERT_FALSE(look->isVisible());
+
+  b->convertSelection();
+  auto* desk = window.findChild<ConvertDesk*>();
+  ASSERT_TRUE(desk);
+  EXPECT_FALSE(b->idle());
+  arrive(b);
+  EXPECT_TRUE(desk->sizeText().startsWith(QStringLiteral("300 × 200 px, about "))) << desk->sizeText().toStdString();
+  qobject_cast<QDialog*>(desk->parent())->reject();
+  b->view()->setParent(nullptr);
+}
 
 TEST_F(PaneTest, AnOvertakenListingIsDroppedAndOnlyTheLastIsShown) {
   dirs({"slow", "fast"});

@@ -197,9 +197,11 @@ struct Pane : QObject {
   std::vector<Item> items;
   bool takesKeys = false;
   int keys = 0;
+  bool loaded = false;  // the window told it had loaded, and was no longer loading then
   QuickLook::Control control() {
     QuickLook::Control c;
     c.owner = this;
+    c.loaded = [this] { loaded = !QuickLook::shared()->loading(); };
     c.numberOfPreviewItems = [this] { return int(items.size()); };
     c.previewItemAt = [this](int i) -> std::optional<QuickLook::Look> {
       if (i < 0 || i >= int(items.size())) return std::nullopt;
@@ -232,8 +234,11 @@ TEST(QuickLookWindow, FollowsItsPane) {
   look->makeKeyAndOrderFront();
   EXPECT_TRUE(look->isVisible());
   EXPECT_EQ(look->shownTitle(), "a.jpg");
-  ASSERT_TRUE(waitFor([&] { return paints > 0; }));
+  // Loading until the picture is in, and it says when it is.
+  EXPECT_TRUE(look->loading());
+  ASSERT_TRUE(waitFor([&] { return pane.loaded; }));
   EXPECT_EQ(look->shownPicture().size(), QSize(600, 400));
+  ASSERT_TRUE(waitFor([&] { return paints > 0; }));
 
   // The pane takes the arrows first; what it leaves moves through the items.
   pane.takesKeys = true;
@@ -243,7 +248,10 @@ TEST(QuickLookWindow, FollowsItsPane) {
   key(look, Qt::Key_Right);
   EXPECT_EQ(look->currentIndex(), 1);
   EXPECT_EQ(look->shownTitle(), "b.txt");
-  ASSERT_TRUE(waitFor([&] { return look->shownText().has_value(); }));
+  pane.loaded = false;
+  EXPECT_TRUE(look->loading());
+  ASSERT_TRUE(waitFor([&] { return pane.loaded; }));
+  ASSERT_TRUE(look->shownText().has_value());
   EXPECT_EQ(*look->shownText(), "hello");
   key(look, Qt::Key_Right);
   EXPECT_EQ(look->currentIndex(), 1);

@@ -4,15 +4,45 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+
 #include "files/Disk.h"
 #include "files/Prefs.h"
 #include "platform/Hub.h"
+#include "platform/Queues.h"
 #include "platform/Volumes.h"
 #include "rail_pane.h"
 
 using namespace PaneFixture;
 
 namespace {
+
+// What the tests mount. Volume reads take it on a worker, so it is guarded and outlives the
+// test when a read is still on its way.
+class Mounts {
+public:
+  Mounts() {
+    Volumes::setSourceForTests([list = list_] {
+      const std::lock_guard lock(list->mutex);
+      return list->volumes;
+    });
+  }
+  ~Mounts() { Volumes::setSourceForTests({}); }
+  void set(std::vector<Volumes::Volume> volumes) {
+    const std::lock_guard lock(list_->mutex);
+    list_->volumes = std::move(volumes);
+  }
+
+private:
+  struct List {
+    std::mutex mutex;
+    std::vector<Volumes::Volume> volumes;
+  };
+  std::shared_ptr<List> list_ = std::make_shared<List>();
+};
 
 DragInfo dragAt(ListView* list, const QString& id, double fraction, const QList<QUrl>& urls, QObject* source) {
   const QRectF r = *list->rect(id);
@@ -25,36 +55,64 @@ DragInfo dragAt(ListView* list, const QString& id, double fraction, const QList<
 
 }  // namespace
 
+// The monitor's news has the volumes read again; the sidebar follows when the read is back.
 TEST(Side, AVolumeAppearsAndGoes) {
   Tree t({"home/", "CARD/"});
-  std::vector<Volumes::Volume> mounted;
-  Volumes::setSourceForTests([&] { return mounted; });
+  Mounts mounts;
   auto b = pane(t.at("home"));
   const QString id = "loc:" + t.at("CARD");
   EXPECT_FALSE(b->side()->list()->indexOf(id));
-  mounted = {{t.at("CARD"), "CARD"}};
-  Hub::post(QString::fromLatin1(Hub::volumes));
+  mounts.set({{t.at("CARD"), "CARD"}});
+  Volumes::refresh();
   EXPECT_TRUE(waitFor([&] { return b->side()->list()->indexOf(id).has_value(); }));
   EXPECT_EQ(b->side()->list()->rows()[size_t(*b->side()->list()->indexOf(id))].title, "CARD");
-  mounted.clear();
-  Hub::post(QString::fromLatin1(Hub::volumes));
+  mounts.set({});
+  Volumes::refresh();
   EXPECT_TRUE(waitFor([&] { return !b->side()->list()->indexOf(id).has_value(); }));
-  Volumes::setSourceForTests({});
 }
 
 // The volume monitor starts once a sidebar is on screen, not while the window is built: what
 // was mounted in between still shows.
 TEST(Side, AVolumeMountedBeforeTheSidebarFirstShowsIsThereOnceItPaints) {
   Tree t({"home/", "CARD/"});
-  std::vector<Volumes::Volume> mounted;
-  Volumes::setSourceForTests([&] { return mounted; });
+  Mounts mounts;
   auto b = pane(t.at("home"));
   const QString id = "loc:" + t.at("CARD");
-  mounted = {{t.at("CARD"), "CARD"}};
+  mounts.set({{t.at("CARD"), "CARD"}});
   EXPECT_FALSE(b->side()->list()->indexOf(id));
   b->view()->resize(1200, 800);
   b->view()->show();
   EXPECT_TRUE(waitFor([&] { return b->side()->list()->indexOf(id).has_value(); }));
+}
+
+// Reads run side by side: one that was overtaken by a later read does not put back the
+// volumes it saw.
+TEST(Side, AnOvertakenVolumeReadIsDropped) {
+  Tree t({"home/", "CARD/"});
+  auto b = pane(t.at("home"));
+  const QString id = "loc:" + t.at("CARD");
+  std::promise<void> release;
+  std::shared_future<void> held = release.get_future().share();
+  std::atomic<bool> entered = false;
+  std::atomic<int> reads = 0;
+  const Volumes::Volume card{t.at("CARD"), "CARD"};
+  Volumes::setSourceForTests([&, held]() -> std::vector<Volumes::Volume> {
+    if (reads++ > 0) return {card};
+    entered = true;
+    held.wait();
+    return {};
+  });
+  Volumes::refresh();
+  ASSERT_TRUE(waitFor([&] { return entered.load(); }));
+  Volumes::refresh();
+  ASSERT_TRUE(waitFor([&] { return b->side()->list()->indexOf(id).has_value(); }));
+  release.set_value();
+  // The first read ends and its answer is delivered.
+  Queues::utility()->waitForDone();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(Volumes::known(), std::vector<Volumes::Volume>{card});
+  EXPECT_TRUE(b->side()->list()->indexOf(id).has_value());
   Volumes::setSourceForTests({});
 }
 
@@ -111,8 +169,7 @@ TEST(Side, HighlightFollowsThePlace) {
 TEST(Side, RowMenusOfferWhatTheRowStandsFor) {
   Tree t({"A/", "CARD/"});
   Prefs::setFavourites({t.at("A")});
-  std::vector<Volumes::Volume> mounted;
-  Volumes::setSourceForTests([&] { return mounted; });
+  Mounts mounts;
   auto b = pane(t.at("A"));
   auto titles = [&](const std::optional<ListRow>& row) {
     QStringList out;
@@ -144,7 +201,6 @@ TEST(Side, RowMenusOfferWhatTheRowStandsFor) {
   menu->actions().last()->trigger();
   EXPECT_TRUE(Prefs::favourites().isEmpty());
   EXPECT_TRUE(waitFor([&] { return !list->indexOf("fav:" + t.at("A")).has_value(); }));
-  Volumes::setSourceForTests({});
 }
 
 TEST(Side, AGoneFavouriteIsNotVisited) {

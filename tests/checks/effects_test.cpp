@@ -111,28 +111,26 @@ TEST(StepEffects, EachStepChangesWhatItDrives) {
   const auto quickLook = [](const Seen& s) { return windows(s.run.lines, "layer \\d+ "); };
   const auto menus = [](const Seen& s) { return windows(s.run.lines, "layer 101 "); };
   const std::vector<Case> cases = {
-      {"scrub", [](Home& h) { redThenBlue(h.fx + "/clip.mp4"); }, "frame 900x700; wait 2.5", "wait 2; shot %1",
-       "scrub 0.9", [&](const Seen& s) { return blue(s) > 2000 ? 1 : 0; }, 0, 1},
-      {"showmore", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "frame 900x700; wait 2",
-       "wait 0.3; shot %1", "showmore 0", [&](const Seen& s) { return moreButton(s) > 100 ? 1 : 0; }, 0, 1},
+      {"scrub", [](Home& h) { redThenBlue(h.fx + "/clip.mp4"); }, "frame 900x700", "shot %1", "scrub 0.9",
+       [&](const Seen& s) { return blue(s) > 2000 ? 1 : 0; }, 0, 1},
+      {"showmore", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "frame 900x700",
+       "shot %1", "showmore 0", [&](const Seen& s) { return moreButton(s) > 100 ? 1 : 0; }, 0, 1},
       {"scroll",
        [](Home& h) {
          for (int i = 0; i < 40; ++i)
            picture(h.fx + QString("/p%1.png").arg(i, 2, 10, QChar('0')), 300, 200, QColor(0, 160, 0));
          picture(h.fx + "/p99.png", 300, 200, QColor(255, 0, 255));
        },
-       "frame 900x700; wait 2", "wait 2; shot %1", "scroll 40",
-       [&](const Seen& s) { return magenta(s) > 2000 ? 1 : 0; }, 0, 1},
+       "frame 900x700", "shot %1", "scroll 40", [&](const Seen& s) { return magenta(s) > 2000 ? 1 : 0; }, 0, 1},
       {"look", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "pick 0",
-       "wait 1; screen %1; shot %1", "look", quickLook, 1, 2},
-      {"tint", [](Home& h) { picture(h.fx + "/leaf.png", 300, 200, QColor(0, 160, 0)); },
-       "colour FF0000 %2; tint off; wait 1.5", "wait 1.5; shot %1", "tint on",
-       [&](const Seen& s) { return reddish(s) > 5000 ? 1 : 0; }, 0, 1},
+       "screen %1; shot %1", "look", quickLook, 1, 2},
+      {"tint", [](Home& h) { picture(h.fx + "/leaf.png", 300, 200, QColor(0, 160, 0)); }, "colour FF0000 %2; tint off",
+       "shot %1", "tint on", [&](const Seen& s) { return reddish(s) > 5000 ? 1 : 0; }, 0, 1},
       // Down reaches the tile menu's first item, Open, and Right opens its submenu.
       {"menukeys", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "tilepop 0; wait 0.6",
        "wait 0.5; screen %1; shot %1; closemenu", "menukeys down right", menus, 1, 2},
-      {"sheettype", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); },
-       "pick 0; convertwindow; wait 1.5", "wait 1.5; screen %1; closesheet", "sheettype 0 20", nullptr, 0, 2, true},
+      {"sheettype", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "pick 0; convertwindow",
+       "screen %1; closesheet", "sheettype 0 20", nullptr, 0, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.step);

@@ -20,6 +20,7 @@
 #include "checks/Checks.h"
 #include "checks/Run.h"
 #include "common/Wait.h"
+#include "platform/Pace.h"
 
 namespace {
 
@@ -145,4 +146,32 @@ TEST(Runner, AStepStartsOnceThePanesHaveSettledButAWaitCountsFromWhenItIsReached
   gate.release();
   ASSERT_TRUE(Wait::until([&] { return pane->selection().size() == 1; }));
   EXPECT_TRUE(pane->selection().front().path().startsWith(next + '/'));
+}
+
+// A pane that never settles fails the step that waits for it once the bound is over: standard
+// error names the pane and what it still waits for, the step is not run, and the run goes on
+// without waiting for that pane again.
+TEST(Runner, AStepWaitingOnAPaneThatNeverSettlesFailsAndTheRunGoesOn) {
+  QTemporaryDir dir;
+  for (const char* name : {"one.png", "two.png"})
+    ASSERT_TRUE(QImage(8, 8, QImage::Format_RGB32).save(dir.path() + '/' + name));
+  std::unique_ptr<Browser> pane;
+  Gate gate;
+  pane = std::make_unique<Browser>(Place::folder(QUrl::fromLocalFile(dir.path())), false, gate.services());
+  ASSERT_TRUE(Wait::until([&] { return pane->idle(); }));
+  // A reload held for as long as the test runs: the pictures stay shown, the pane busy.
+  *gate.held = true;
+  pane->load(true);
+  ASSERT_FALSE(pane->idle());
+
+  const Pace::Scaled quick(0.001);
+  testing::internal::CaptureStderr();
+  auto run = std::make_shared<::Run>(pane.get(), QStringList{"pick 1", "pick 0"});
+  run->next();
+  ASSERT_TRUE(Wait::until([&] { return pane->selection().size() == 1; }));
+  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pane->selection().front().name, "one.png") << "the failed step did not run";
+  EXPECT_EQ(errors, "self-check: the step \"pick 1\" failed: a pane (" + dir.path().toStdString() +
+                        ") did not settle within 0.03 s, still waiting for the listing\n");
+  EXPECT_FALSE(pane->idle());
 }

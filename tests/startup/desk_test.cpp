@@ -200,13 +200,19 @@ TEST_F(DeskTest, ABurstOfChangesAsksOnceForTheLastSettings) {
   EXPECT_EQ(desk.asked(), 1);
   const QString before = desk.sizeText();
 
+  int estimated = 0;
+  QObject::connect(&desk, &ConvertDesk::estimated, [&] { ++estimated; });
+  EXPECT_FALSE(desk.estimating());
   desk.pop()->setCurrentText("PNG");
   desk.pop()->setCurrentText("TIFF");
   // The earlier estimate stays until the new one arrives.
   EXPECT_EQ(desk.sizeText(), before);
+  EXPECT_TRUE(desk.estimating());
   ASSERT_TRUE(Wait::until([&] { return desk.asked() == 2; }));
   answered();
   EXPECT_EQ(desk.asked(), 2);
+  EXPECT_FALSE(desk.estimating());
+  EXPECT_EQ(estimated, 1);
   const Convert::Picture full = Convert::full(item);
   const QString tiff =
       ConvertDesk::line(Convert::estimate(full, Convert::Format::tiff, desk.quality(), {}, {}), {item});
@@ -215,7 +221,9 @@ TEST_F(DeskTest, ABurstOfChangesAsksOnceForTheLastSettings) {
 
 TEST_F(DeskTest, AStoppedDeskShowsNoMoreAnswers) {
   ConvertDesk waiting({picture("a.png")});
+  EXPECT_TRUE(waiting.estimating());
   waiting.stop();  // before the quarter second is over
+  EXPECT_FALSE(waiting.estimating());
   // The queue is held busy, so the second desk's estimate is queued when it is stopped.
   QSemaphore gate;
   ConvertDesk::queue().async([&gate] { gate.acquire(); });
@@ -243,6 +251,7 @@ TEST_F(DeskTest, AnUnreadablePictureSaysSoAndStaysUsable) {
   broken.close();
   ConvertDesk desk({*Item::init(dir.filePath("broken.jpg"))});
   EXPECT_EQ(settled(desk), "The size cannot be worked out for this picture.");
+  EXPECT_FALSE(desk.estimating());
   EXPECT_EQ(desk.format(), Convert::Format::jpeg);
   EXPECT_TRUE(desk.pop()->isEnabled());
 }

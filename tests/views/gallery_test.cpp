@@ -467,6 +467,38 @@ TEST(Gallery, TheScreensScrolledToHaveTheirPicturesMadeBeforeTheyShow) {
   }
 }
 
+// The gallery is idle only once the facts of its fill are in and every tile on screen has its
+// picture, also when a thumbnail fails, and the end of the last piece of work is told.
+TEST(Gallery, IsIdleOnceItsFactsAndTheTilesOnScreenHaveTheirPictures) {
+  Shown s;
+  bool endedIdle = false;
+  s.g.pane.ended = [&] { endedIdle = s.g.idle(); };
+  {
+    std::lock_guard g(s.engine.mutex);
+    s.engine.failing.insert(QStringLiteral("broken.jpg"));
+  }
+  s.facts.set(QStringLiteral("a.jpg"), 600, 300);
+  s.facts.hold = true;
+  s.engine.hold = true;
+  s.g.fill(s.folder.items({"a.jpg", "broken.jpg"}), std::nullopt, false, nullptr, false);
+  EXPECT_FALSE(s.g.idle());
+  s.facts.release();
+  ASSERT_TRUE(waitFor([&] { return s.g.info(s.g.items()[0]).has_value(); }));
+  // The facts reshaped the rows; the pictures are still held.
+  ASSERT_TRUE(Queues::userInitiated()->waitForDone(30000));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(s.g.idle());
+  EXPECT_FALSE(endedIdle);
+  s.engine.hold = false;
+  s.engine.go.release(100);
+  ASSERT_TRUE(waitFor([&] { return endedIdle; }));
+  ASSERT_EQ(s.g.view->visible().size(), 2u);
+  for (const auto& [i, t] : s.g.view->visible()) {
+    EXPECT_TRUE(t->finished()) << i;
+    EXPECT_EQ(t->failed(), i == 1) << i;
+  }
+}
+
 TEST(Gallery, OnlyVisibleTilesHaveWidgetsAndTheyAreReused) {
   Shown s;
   s.g.fill(s.known(s.names(3000)), std::nullopt, false, nullptr, false);

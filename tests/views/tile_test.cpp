@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <semaphore>
 
 #include "gallery_fixture.h"
 #include "kit/NameField.h"
@@ -279,6 +281,62 @@ TEST(Tile, AFailedPictureShowsTheTypeIconUntilAThumbnailComes) {
   t->setFrame(QRect(20, 20, 700, 524));  // a larger bucket asks again
   ASSERT_TRUE(waitFor([&] { return t->image().has_value(); }));
   EXPECT_FALSE(t->failed());
+}
+
+// A tile is busy while its picture or a scrubbed frame is on its way, and ends each piece of
+// that work by saying so, whatever it gave: a failed thumbnail ends in the type icon, a
+// frame that cannot be made in the thumbnail still shown.
+TEST(Tile, IsBusyUntilItsPictureOrFrameIsInAndSaysWhenWorkEnds) {
+  Tiles s;
+  // Frames wait for the test; a frame past the middle cannot be made.
+  auto go = std::make_shared<std::counting_semaphore<100>>(0);
+  s.scrubbers = [go](const Item&, double length, double) {
+    return std::make_unique<Scrubber>(length, [go](double seconds) -> std::optional<QImage> {
+      go->acquire();
+      if (seconds > 40) return std::nullopt;
+      QImage image(64, 36, QImage::Format_RGB32);
+      image.fill(Qt::gray);
+      return image;
+    });
+  };
+  {
+    std::lock_guard g(s.engine.mutex);
+    s.engine.failing.insert(QStringLiteral("broken.jpg"));
+  }
+  s.engine.hold = true;
+  struct Case {
+    const char* name;
+    double scrubTo;  // < 0: no scrubbing
+    bool framed;     // a scrubbed frame shows afterwards
+  } cases[] = {{"broken.jpg", -1, false}, {"clip.mp4", 0.25, true}, {"late.mp4", 0.75, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TileView* t = s.tile();
+    int ended = 0;
+    bool endedIdle = false;  // the last end left the tile idle
+    t->ended = [&] {
+      ++ended;
+      endedIdle = !t->busy();
+    };
+    t->show(s.folder.item(c.name), s.facts(1920, 1080, 80.0), std::nullopt);
+    EXPECT_TRUE(t->busy());
+    s.engine.go.release();
+    ASSERT_TRUE(waitFor([&] { return endedIdle; }));
+    EXPECT_FALSE(t->busy());
+    EXPECT_EQ(t->failed(), c.scrubTo < 0);
+    EXPECT_TRUE(t->finished()) << "the box shows its finished picture, a type icon's too";
+    if (c.scrubTo >= 0) {
+      const QImage thumb = t->contents();
+      endedIdle = false;
+      t->scrub(c.scrubTo);
+      EXPECT_TRUE(t->busy());
+      go->release();
+      ASSERT_TRUE(waitFor([&] { return endedIdle; }));
+      EXPECT_EQ(t->contents() != thumb, c.framed);
+    }
+    EXPECT_GT(ended, 0);
+    delete t;
+  }
 }
 
 TEST(Tile, ScrubbingShowsFramesAndLeavingRestoresTheThumbnail) {
