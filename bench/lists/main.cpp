@@ -1,12 +1,13 @@
 // The lists' speed goals: a folder column of 5,000 subfolders until every count is shown,
 // beside find(1) walking the same two levels; and a click in a list of 5,000 rows until it
 // has painted again, beside the same list with 50 rows (the cost must not grow with rows off
-// screen): the repaint of the list alone, and a click in the pane's own file list.
+// screen): the list alone, clicked at its end, and a click in the pane's own file list.
 #include <QApplication>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,26 +50,35 @@ std::vector<ListRow> fileRows(int n, int chosen) {
   return rows;
 }
 
-// The median time of a click on a visible row until the list has painted again: the owner
-// gives the clicked row the accent style and assigns all rows anew.
+// The median time of a click on a visible row until the list has painted again. The list is
+// scrolled to its end, so the rows off screen lie above the clicked ones; the owner answers as
+// the pane's file list does, restyling the row it chose before and the clicked one; the whole
+// visible area is painted again, the scroller over it included.
 double repaintAfterClick(int n) {
   ListScroll scroll;
   scroll.resize(260, 800);
-  scroll.list()->setRows(fileRows(n, -1));
-  scroll.list()->click = [&](ListRow row, std::optional<Qt::KeyboardModifiers>) {
-    const int i = row.id.section(' ', -1).section('.', 0, 0).toInt();
-    scroll.list()->setRows(fileRows(n, i));
+  ListView* list = scroll.list();
+  list->setRows(fileRows(n, -1));
+  QString chosen;
+  list->click = [&](ListRow row, std::optional<Qt::KeyboardModifiers>) {
+    std::vector<std::pair<QString, ListRow::Style>> styles;
+    if (!chosen.isEmpty()) styles.emplace_back(chosen, ListRow::Style::plain);
+    styles.emplace_back(row.id, ListRow::Style::accent);
+    chosen = row.id;
+    if (!list->restyle(styles)) std::fprintf(stderr, "a clicked row was not found again\n");
   };
   scroll.show();
   QApplication::processEvents();
+  scroll.verticalScrollBar()->setValue(scroll.verticalScrollBar()->maximum());
+  QApplication::processEvents();
   std::vector<double> paints;
   for (int k = 0; k < 50; ++k) {
-    const QPointF at(100, 13.5 + 27 * (k % 20));
-    click(scroll.list(), at);
-    QElapsedTimer paint;
-    paint.start();
+    const QPointF at = list->rect(n - 1 - k % 20).center();
+    QElapsedTimer t;
+    t.start();
+    click(list, at);
     scroll.viewport()->repaint();
-    paints.push_back(double(paint.nsecsElapsed()) / 1e6);
+    paints.push_back(double(t.nsecsElapsed()) / 1e6);
   }
   return median(paints);
 }
@@ -188,7 +198,8 @@ int main(int argc, char** argv) {
   repaintAfterClick(50);
   const double big = repaintAfterClick(5000);
   const double small = repaintAfterClick(50);
-  std::printf("repaint after a click (median of 50): 5000 rows %.3f ms, 50 rows %.3f ms, ratio %.2f (goal <= 1.2)\n",
+  std::printf("click to repainted at the end of a list (median of 50): 5000 rows %.3f ms, 50 rows %.3f ms, ratio %.2f "
+              "(goal <= 1.2)\n",
               big, small, big / small);
 
   // Folders of 5,000 and 50 text files.

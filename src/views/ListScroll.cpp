@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "kit/Theme.h"
+#include "views/OverlayBar.h"
 
 ListScroll::ListScroll(QWidget* parent) : QScrollArea(parent), list_(new ListView) {
   setFrameShape(QFrame::NoFrame);
@@ -42,13 +43,8 @@ QScrollBar* ListScroll::overlay() {
   if (overlay_) return overlay_;
   // Made when it first shows: its style sheet takes a while to read, and no first frame
   // shows it.
-  overlay_ = new QScrollBar(Qt::Vertical, this);
+  overlay_ = new OverlayBar(this);
   overlay_->hide();
-  overlay_->setStyleSheet(QStringLiteral(
-      "QScrollBar:vertical { background: transparent; width: 7px; margin: 2px 1px 2px 0; }"
-      "QScrollBar::handle:vertical { background: rgba(128,128,128,150); border-radius: 3px; min-height: 24px; }"
-      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
   QScrollBar* own = verticalScrollBar();
   overlay_->setRange(own->minimum(), own->maximum());
   overlay_->setPageStep(own->pageStep());

@@ -64,21 +64,10 @@ void ListView::setRows(std::vector<ListRow> rows) {
 bool ListView::restyle(const std::vector<std::pair<QString, ListRow::Style>>& styles) {
   std::vector<int> at;
   at.reserve(styles.size());
-  if (styles.size() <= 4) {
-    for (const auto& [id, style] : styles) {
-      const auto i = indexOf(id);
-      if (!i) return false;
-      at.push_back(*i);
-    }
-  } else {
-    // Many at once (a Shift-click over a long list): one pass over the rows.
-    QHash<QString, int> wanted;
-    for (int k = 0; k < int(styles.size()); ++k) wanted.insert(styles[size_t(k)].first, k);
-    at.assign(styles.size(), -1);
-    for (int i = 0; i < int(rows_.size()); ++i)
-      if (auto it = wanted.constFind(rows_[size_t(i)].id); it != wanted.constEnd() && at[size_t(*it)] < 0)
-        at[size_t(*it)] = i;
-    if (std::find(at.begin(), at.end(), -1) != at.end()) return false;
+  for (const auto& [id, style] : styles) {
+    const auto i = indexOf(id);
+    if (!i) return false;
+    at.push_back(*i);
   }
   for (size_t k = 0; k < at.size(); ++k) {
     const int i = at[k];
@@ -104,6 +93,7 @@ void ListView::registerTypes(const QStringList& types) {
 }
 
 void ListView::place() {
+  indexed_ = false;
   ys_.clear();
   ys_.reserve(rows_.size());
   double y = top;
@@ -129,9 +119,17 @@ QRectF ListView::rect(int i) const {
 }
 
 std::optional<int> ListView::indexOf(const QString& id) const {
-  for (size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i].id == id) return int(i);
-  return std::nullopt;
+  // Made on the first lookup after the rows change, so a click far down a long list finds its
+  // row without walking the rows above it.
+  if (!indexed_) {
+    at_.clear();
+    at_.reserve(qsizetype(rows_.size()));
+    for (int i = int(rows_.size()) - 1; i >= 0; --i) at_.insert(rows_[size_t(i)].id, i);  // the first match wins
+    indexed_ = true;
+  }
+  const auto it = at_.constFind(id);
+  if (it == at_.constEnd()) return std::nullopt;
+  return *it;
 }
 
 std::optional<QRectF> ListView::rect(const QString& id) const {

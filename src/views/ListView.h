@@ -3,6 +3,7 @@
 // actions). It stacks the owner's rows, draws them, and reports every user action through
 // closures the owner sets; it keeps no selection of its own. Rows are handed to closures as
 // copies. Main thread only.
+#include <QHash>
 #include <QList>
 #include <QMenu>
 #include <QPointF>
@@ -154,6 +155,8 @@ private:
   double bottomRoom_ = 0;
   QStringList types_;
   std::vector<double> ys_;
+  mutable QHash<QString, int> at_;  // the first row of each id, made when first looked up
+  mutable bool indexed_ = false;
   double contentHeight_ = 0;
   std::optional<int> dropRow_;
   std::optional<int> dropGap_;

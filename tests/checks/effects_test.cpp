@@ -127,8 +127,8 @@ TEST(StepEffects, EachStepChangesWhatItDrives) {
       {"tint", [](Home& h) { picture(h.fx + "/leaf.png", 300, 200, QColor(0, 160, 0)); }, "colour FF0000 %2; tint off",
        "shot %1", "tint on", [&](const Seen& s) { return reddish(s) > 5000 ? 1 : 0; }, 0, 1},
       // Down reaches the tile menu's first item, Open, and Right opens its submenu.
-      {"menukeys", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "tilepop 0; wait 0.6",
-       "wait 0.5; screen %1; shot %1; closemenu", "menukeys down right", menus, 1, 2},
+      {"menukeys", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "tilepop 0",
+       "screen %1; shot %1; closemenu", "menukeys down right", menus, 1, 2},
       {"sheettype", [](Home& h) { picture(h.fx + "/sun.png", 400, 300, QColor(255, 255, 0)); }, "pick 0; convertwindow",
        "screen %1; closesheet", "sheettype 0 20", nullptr, 0, 2, true},
   };

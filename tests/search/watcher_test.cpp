@@ -82,7 +82,8 @@ TEST(FolderWatcher, FileThreeLevelsDownIsOneGatheredCallNamingItsFolder) {
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
   ASSERT_TRUE(w.watching());
-  EXPECT_EQ(w.folders(), 4);
+  // The folders below the root are watched on the watcher's thread.
+  ASSERT_TRUE(spinUntil([&] { return w.folders() == 4; }));
   touch(deep + "/one.jpg");
   touch(deep + "/two.jpg");
   touch(dir.path() + "/a/top.jpg");
@@ -156,7 +157,7 @@ TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
   folder(dir.path(), "work");
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
-  EXPECT_EQ(w.folders(), 3);  // root, work and node_modules itself
+  ASSERT_TRUE(spinUntil([&] { return w.folders() == 3; }));  // root, work and node_modules itself
   touch(dir.path() + "/node_modules/pkg/x.js");
   touch(dir.path() + "/.git/objects/y");
   // A change in a watched folder comes after them: only it is delivered.
@@ -169,12 +170,11 @@ TEST(FolderWatcher, NoiseFoldersAreNotWatchedInside) {
   EXPECT_EQ(w.folders(), 3);
 }
 
-TEST(FolderWatcher, LargeTreesAreWatchedInSlicesWithoutLosingAny) {
+TEST(FolderWatcher, LargeTreesAreWatchedWithoutLosingAny) {
   QTemporaryDir dir;
   for (int i = 0; i < 1500; ++i) QDir().mkpath(dir.path() + QStringLiteral("/f%1/g").arg(i));
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
-  EXPECT_LT(w.folders(), 3001);
   ASSERT_TRUE(spinUntil([&] { return w.folders() == 3001; }));
   touch(dir.path() + "/f1499/g/x.jpg");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path() + "/f1499/g"); }));
@@ -215,16 +215,18 @@ TEST(FolderWatcher, SurvivesQueueOverflow) {
   const QString marks = folder(dir.path(), "marks");
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
-  // More events than the kernel queues while the event loop is not reading (each new file
-  // gives at least two).
+  // More events than the kernel queues when its reader falls behind (each new file gives at
+  // least two).
   QFile limit("/proc/sys/fs/inotify/max_queued_events");
   ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
   const int queued = limit.readAll().trimmed().toInt();
   if (queued <= 0 || queued > 200000) GTEST_SKIP() << "the kernel queues " << queued << " events";
   for (int i = 0; i < queued / 2 + 2000; ++i) touch(sub + QStringLiteral("/f%1").arg(i));
-  // Made after the queue filled: its creation is lost, and only a fresh look finds it.
+  // Made after the queue filled: its creation is lost, and only a fresh look finds it. The
+  // watcher's thread reads while the files are made, so the queue may not fill: then the
+  // folder's creation is read and reported.
   const QString late = folder(sub, "late");
-  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()); }));
+  ASSERT_TRUE(spinUntil([&] { return calls.saw(dir.path()) || calls.saw(late); }));
   drain(calls, marks);
   touch(late + "/after");
   ASSERT_TRUE(spinUntil([&] { return calls.saw(late); }));
@@ -258,6 +260,7 @@ TEST(FolderWatcher, AReportedChangeDropsTheKeptScans) {
   Calls calls;
   FolderWatcher w({dir.path()}, calls.call());
   ASSERT_TRUE(w.watching());
+  ASSERT_TRUE(spinUntil([&] { return w.folders() == 3; }));
   auto names = [&] {
     QStringList out;
     for (const Item& i : Spotlight::named("summer", dir.path())) out << i.name;

@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "views/ListAccess.h"
 #include "views/ListScroll.h"
 #include "views/ListView.h"
+#include "views/OverlayBar.h"
 
 using Style = ListRow::Style;
 using Mark = ListRow::Mark;
@@ -126,6 +129,30 @@ TEST(ListView, LooksUpRowsByPointAndId) {
   ASSERT_TRUE(list.rect(QString("/p/a")));
   EXPECT_EQ(*list.rect(QString("/p/a")), QRectF(10, 66, 180, 27));  // the upper of the two
   EXPECT_FALSE(list.rect(QString("nothing")));
+  // New rows are looked up anew: moved, gone and new ids.
+  list.setRows({ListRow{.id = "/p/b", .height = 27}, ListRow{.id = "/p/a", .height = 27}});
+  EXPECT_EQ(list.indexOf("/p/a"), 1);
+  EXPECT_EQ(list.indexOf("/p/b"), 0);
+  EXPECT_EQ(list.indexOf("up"), std::nullopt);
+}
+
+TEST(ListView, RestylesKnownRowsOnlyAndNothingWhenAnIdIsMissing) {
+  ListView list;
+  list.resize(200, 10);
+  list.setRows(sample());
+  const std::vector<double> ys = list.ys();
+  auto styles = [&] {
+    std::vector<Style> out;
+    for (const ListRow& r : list.rows()) out.push_back(r.style);
+    return out;
+  };
+  const std::vector<Style> before = styles();
+  EXPECT_FALSE(list.restyle({{"/p/a", Style::accent}, {"nothing", Style::accent}}));
+  EXPECT_EQ(styles(), before);
+  ASSERT_TRUE(list.restyle({{"/p/a", Style::accent}, {"/p/b", Style::grey}}));
+  EXPECT_EQ(list.rows()[2].style, Style::accent);
+  EXPECT_EQ(list.rows()[3].style, Style::grey);
+  EXPECT_EQ(list.ys(), ys);
 }
 
 TEST(ListView, PressesBecomeClicksTogglesAndDoubleClicks) {
@@ -460,4 +487,37 @@ TEST(ListScroll, TheOverlayComesWithTheFirstScrollAndFollowsItBothWays) {
   EXPECT_EQ(overlay->value(), 40);
   overlay->setValue(10);
   EXPECT_EQ(own->value(), 10);
+}
+
+// The handle is drawn once per length and copied after that: a new range or page must move and
+// resize what is painted.
+TEST(ListScroll, TheOverlayPaintsItsHandleWhereItsSliderIs) {
+  OverlayBar bar;
+  bar.resize(8, 300);
+  auto painted = [&bar] {
+    QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qAlpha(image.pixel(x, y)) > 100) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return std::pair{top, bottom};
+  };
+  // (maximum, page, value) and the handle's lines: 2 points in from each end, as long as the
+  // page's share of the 296 between, at least 24.
+  const std::vector<std::tuple<int, int, int, int, int>> cases{
+      {100, 100, 0, 2, 149}, {1000, 100, 1000, 271, 297}, {100, 100, 50, 76, 223}};
+  for (const auto& [maximum, page, value, wantTop, wantBottom] : cases) {
+    bar.setRange(0, maximum);
+    bar.setPageStep(page);
+    bar.setValue(value);
+    const auto [top, bottom] = painted();
+    // The rounded ends are faint in their outermost line.
+    EXPECT_NEAR(top, wantTop, 1) << maximum << " " << value;
+    EXPECT_NEAR(bottom, wantBottom, 1) << maximum << " " << value;
+  }
 }
