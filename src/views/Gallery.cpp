@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 
 #include "kit/Panel.h"
 #include "kit/Theme.h"
@@ -356,7 +357,7 @@ void Gallery::publish(ItemList newItems, std::vector<double> ratios, std::option
   labelled = newLabelled;
   folderOf = std::move(folder);
   grid.caption = labelled ? TileView::captionWithFolder : TileView::caption;
-  layOut(ratios);
+  layOut(std::move(ratios));
 
   if (same) {
     view->invalidateLayout();
@@ -405,12 +406,15 @@ void Gallery::compute() {
   std::vector<double> ratios;
   ratios.reserve(items().size());
   for (const Item& item : items()) ratios.push_back(ratioOf(item, info(item)));
-  layOut(ratios);
+  layOut(std::move(ratios));
 }
 
-void Gallery::layOut(const std::vector<double>& ratios) {
+void Gallery::layOut(std::vector<double> ratios) {
   lastWidth = view->width() - 2 * view->frameWidth();
-  grid.rows = RowLayout::make(ratios, lastWidth - 40, target_, 14, grid.caption, 20, headline->isHidden() ? 8 : 36);
+  // The old rows go first: for a large folder they are as large as the new ones.
+  grid.rows = RowLayout();
+  grid.rows =
+      RowLayout::make(std::move(ratios), lastWidth - 40, target_, 14, grid.caption, 20, headline->isHidden() ? 8 : 36);
 }
 
 void Gallery::relayoutKeeping() {

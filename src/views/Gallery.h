@@ -173,7 +173,7 @@ private:
   // one estimated from its kind.
   double ratioOf(const Item& item, const std::optional<MediaInfo>& facts) const;
   void compute();
-  void layOut(const std::vector<double>& ratios);
+  void layOut(std::vector<double> ratios);
   void place();
   void relayoutKeeping();
   void scrollTo(double y);

@@ -8,16 +8,15 @@ double RowLayout::clampRatio(double ratio) {
   return std::clamp(ratio, minRatio, maxRatio);
 }
 
-RowLayout RowLayout::make(const std::vector<double>& ratios, double width, double target, double gap, double caption,
-                          double rowGap, double top) {
+RowLayout RowLayout::make(std::vector<double> r, double width, double target, double gap, double caption, double rowGap,
+                          double top) {
   RowLayout out;
   out.height = top;
   // `!(x > 0)` also refuses a target that is not a number.
-  if (!(width > 0) || !(target > 0) || ratios.empty()) return out;
+  if (!(width > 0) || !(target > 0) || r.empty()) return out;
 
-  const int n = int(ratios.size());
-  std::vector<double> r(n);
-  for (int i = 0; i < n; ++i) r[i] = clampRatio(ratios[i]);
+  const int n = int(r.size());
+  for (double& ratio : r) ratio = clampRatio(ratio);
   out.frames.resize(n);
   out.rows.reserve(n / 3 + 1);
 

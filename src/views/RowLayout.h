@@ -32,8 +32,9 @@ struct RowLayout {
   static constexpr double maxRatio = 8;
   static double clampRatio(double ratio);
 
-  static RowLayout make(const std::vector<double>& ratios, double width, double target, double gap = 14,
-                        double caption = 24, double rowGap = 20, double top = 8);
+  // ratios: taken, since a list as long as a folder of 200,000 pictures is not worth a copy.
+  static RowLayout make(std::vector<double> ratios, double width, double target, double gap = 14, double caption = 24,
+                        double rowGap = 20, double top = 8);
 
   // The row holding item i.
   std::optional<int> row(int i) const;

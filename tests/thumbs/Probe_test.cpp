@@ -206,6 +206,24 @@ TEST(Probe, FactsAreCachedByKey) {
   EXPECT_EQ(Probe::info(other).duration, 2.5);
 }
 
+TEST(Probe, TheCacheGivesBackEveryFactAsItWasKept) {
+  const Item base = item(fixtures::jpeg("kept-facts.jpg", 40, 30, 1));
+  const std::vector<MediaInfo> cases = {
+      MediaInfo(),
+      MediaInfo(4000.5, 3000.25, std::nullopt, QStringLiteral("RGB"), false, false, std::nullopt),
+      MediaInfo(1920, 1080, 0.0, std::nullopt, std::nullopt, false, std::nullopt),
+      MediaInfo(595.28, 841.89, std::nullopt, QStringLiteral("CMYK"), true, true, 0),
+      MediaInfo(10, 20, 12.75, QStringLiteral("a colour model nobody uses"), std::nullopt, true, 312),
+  };
+  for (std::size_t k = 0; k < cases.size(); ++k) {
+    Item each = base;
+    each.size += qint64(k) + 100;  // a key of its own
+    Probe::remember(each, cases[k]);
+    ASSERT_TRUE(Probe::cached(each)) << k;
+    EXPECT_EQ(*Probe::cached(each), cases[k]) << k;
+  }
+}
+
 TEST(Probe, RatioNeedsBothSides) {
   EXPECT_EQ(MediaInfo(40, 20, {}, {}, {}, false, {}).ratio(), 2.0);
   EXPECT_FALSE(MediaInfo(40, 0, {}, {}, {}, false, {}).ratio());
