@@ -165,11 +165,10 @@ public:
   // The window now holding the pane, or none.
   Host* host() const { return group_.data(); }
   void attach(Host* group) { group_ = group; }
-  int busy() const { return busy_; }                 // file actions running
-  int arrivals() const { return arrivals_; }         // listings applied so far
-  bool showsNewestInside() const { return inside; }  // the media are the newest found below
-  std::optional<QUrl> folder() const;                // none for a tag, Recents or while searching
-  QWidget* window() const;                           // none while the view is in no window
+  int busy() const { return busy_; }          // file actions running
+  int arrivals() const { return arrivals_; }  // listings applied so far
+  std::optional<QUrl> folder() const;         // none for a tag, Recents or while searching
+  QWidget* window() const;                    // none while the view is in no window
   PaneView* view() const { return view_.data(); }
   bool infoShown() const;
   State state() const;
@@ -243,7 +242,6 @@ public:
   void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
                std::optional<int> maxH);
   void makeFolder(const QUrl& in);
-  bool canGroup() const;
 
   // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
   std::vector<QUrl> pasteURLs() const;
@@ -300,6 +298,8 @@ private:
   void pdfSelection(QObject* sender = nullptr);
   void convertSelection(QObject* sender = nullptr);
   void groupSelection(QObject* sender = nullptr);
+  // Two or more items chosen, all in one folder outside the Bin: what groupSelection needs.
+  bool canGroup() const;
   void downloadSelection(QObject* sender = nullptr);
   void openSelection(QObject* sender = nullptr);
   void showInFinder(QObject* sender = nullptr);

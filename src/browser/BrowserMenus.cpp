@@ -223,12 +223,13 @@ void send(Browser& pane, const QString& selector, QAction* item) {
   if (const auto id = Commands::find(selector)) Commands::run(pane, *id, item);
 }
 
-BrowserMenus::Facts factsOf(const Browser& pane, const std::vector<Item>& chosen) {
+// newestInside: the media shown are the newest found below the folder.
+BrowserMenus::Facts factsOf(const std::vector<Item>& chosen, bool canGroup, bool hasFolder, bool newestInside) {
   BrowserMenus::Facts f;
   f.count = int(chosen.size());
-  f.canGroup = pane.canGroup();
-  f.hasFolder = pane.folder().has_value();
-  f.showsFolderOf = !f.hasFolder || pane.showsNewestInside();
+  f.canGroup = canGroup;
+  f.hasFolder = hasFolder;
+  f.showsFolderOf = !f.hasFolder || newestInside;
   f.showHidden = Listing::showHidden.load();
   f.allConvert = f.allPDF = !chosen.empty();
   for (const Item& item : chosen) {
@@ -259,12 +260,14 @@ QString pathOf(const QUrl& url) { return url.toLocalFile(); }
 
 std::unique_ptr<QMenu> Browser::contextMenu() {
   const std::vector<Item> chosen = selection();
-  return BrowserMenus::build(BrowserMenus::selection(factsOf(*this, chosen)), hooksOf(this, chosen));
+  return BrowserMenus::build(BrowserMenus::selection(factsOf(chosen, canGroup(), folder().has_value(), inside)),
+                             hooksOf(this, chosen));
 }
 
 std::unique_ptr<QMenu> Browser::tileMenu(QWidget*) {
   const std::vector<Item> chosen = selection();
-  return BrowserMenus::build(BrowserMenus::tile(factsOf(*this, chosen)), hooksOf(this, chosen));
+  return BrowserMenus::build(BrowserMenus::tile(factsOf(chosen, canGroup(), folder().has_value(), inside)),
+                             hooksOf(this, chosen));
 }
 
 std::unique_ptr<QMenu> Browser::openWithMenu(const std::vector<Item>& items) { return OpenWith::menu(items); }
