@@ -21,6 +21,7 @@
 #include "../common/Stalls.h"
 #include "../common/Timing.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
 #include "views/ListScroll.h"
@@ -97,7 +98,7 @@ double clickInFileList(int n, const QString& dir) {
     while (!pane.idle() && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 2);
   };
   waitIdle();
-  pane.showPictures();
+  Commands::run(pane, Commands::Id::showPictures);
   waitIdle();
   QApplication::processEvents();
   ListView* list = pane.files()->list();
