@@ -87,9 +87,9 @@ std::optional<Trash> trashFor(const QString& item, dev_t dev) {
     const QString files = of(homeBin());
     return Trash{parent(files), {}};
   }
-  char buffer[PATH_MAX];
-  if (!::realpath(raw(parent(item)).constData(), buffer)) return std::nullopt;
-  QString top = Fs::decodeName(QByteArray(buffer));
+  const std::optional<QString> real = Fs::resolved(parent(item));
+  if (!real) return std::nullopt;
+  QString top = *real;
   while (top != QLatin1String("/") && ::stat(raw(parent(top)).constData(), &st) == 0 && st.st_dev == dev)
     top = parent(top);
   const QString uid = QString::number(::getuid());

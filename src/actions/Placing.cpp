@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -107,11 +106,7 @@ const char* noFreeName = "No free name could be found.";
 // errno of an exclusive rename: 0, EEXIST, EXDEV or another code.
 int exclusive(const QString& from, const QString& to) { return Copy::exclusiveRename(raw(from), raw(to)); }
 
-QString resolved(const QString& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(raw(path).constData(), buffer)) return Fs::decodeName(QByteArray(buffer));
-  return path;
-}
+QString resolved(const QString& path) { return Fs::resolved(path).value_or(path); }
 
 void checkNotInside(const QString& item, const QString& folder) {
   if (!Disk::isFolder(item)) return;

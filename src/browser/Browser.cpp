@@ -10,9 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 
 #include "browser/Commands.h"
 #include "browser/Preview.h"
@@ -233,14 +231,7 @@ History& Browser::history() {
   return shared;
 }
 
-QString Browser::real(const QString& path) {
-  const QByteArray raw = Fs::encodeName(path);
-  char* resolved = ::realpath(raw.constData(), nullptr);
-  if (!resolved) return path;
-  const QString out = Fs::decodeName(QByteArray(resolved));
-  std::free(resolved);
-  return out;
-}
+QString Browser::real(const QString& path) { return Fs::resolved(path).value_or(path); }
 
 std::optional<QUrl> Browser::folder() const {
   if (!place_.isFolder() || !search.isEmpty()) return std::nullopt;

@@ -10,7 +10,6 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -38,11 +37,7 @@ bool existsFollowing(const QString& path) {
   return ::stat(Fs::encodeName(path).constData(), &st) == 0;
 }
 
-QString real(const QString& path) {
-  char buf[PATH_MAX];
-  if (::realpath(Fs::encodeName(path).constData(), buf)) return Fs::decodeName(QByteArray(buf));
-  return path;
-}
+QString real(const QString& path) { return Fs::resolved(path).value_or(path); }
 
 std::optional<QString> dropboxFrom(const QString& home) {
   QStringList candidates;

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -221,12 +220,12 @@ std::optional<Item> ItemMaker::make(const QString& path, const QByteArray& bytes
   }
   item.kind = Item::kindOf(lower);
   if (st->isLink()) {
-    char buf[PATH_MAX];
-    if (!::realpath(bytes.constData(), buf)) return sealed();
+    const std::optional<QString> real = Fs::resolved(path);
+    if (!real) return sealed();
     struct stat target {};
-    if (::stat(buf, &target) != 0 || !S_ISDIR(target.st_mode)) return sealed();
+    if (::stat(Fs::encodeName(*real).constData(), &target) != 0 || !S_ISDIR(target.st_mode)) return sealed();
     item.alias = true;
-    const QString resolved = Fs::decodeName(QByteArray(buf));
+    const QString& resolved = *real;
     if (isPackage(resolved)) {
       item.kind = Kind::other;
       item.size = 0;

@@ -136,6 +136,12 @@ QString workingFolder() {
   return ::getcwd(buf, sizeof buf) ? decodeName(QByteArray(buf)) : QString();
 }
 
+std::optional<QString> resolved(const QString& path) {
+  char buf[PATH_MAX];
+  if (!::realpath(encodeName(path).constData(), buf)) return std::nullopt;
+  return decodeName(QByteArray(buf));
+}
+
 bool hasRawBytes(const QString& name) {
   for (qsizetype i = 0; i < name.size(); ++i) {
     const char16_t c = name.at(i).unicode();

@@ -19,6 +19,9 @@ QString decodeName(const QByteArray& bytes);
 QByteArray encodeName(const QString& name);
 // The process's working folder, decoded the same way; empty when it cannot be read.
 QString workingFolder();
+// The absolute path with every link, "." and ".." resolved; none when a part of it is missing
+// or cannot be searched.
+std::optional<QString> resolved(const QString& path);
 // True when the text holds a byte that is not UTF-8 (an escaped one).
 bool hasRawBytes(const QString& name);
 // The file URI of an absolute path, encoded: a byte that is not UTF-8 is written as itself,

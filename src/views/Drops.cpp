@@ -4,7 +4,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -53,11 +52,7 @@ namespace {
 QString standard(const QString& path) { return QDir::cleanPath(path); }
 
 // The path with every link resolved; the standard path when it cannot be resolved.
-QString real(const QString& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(Fs::encodeName(path).constData(), buffer)) return Fs::decodeName(QByteArray(buffer));
-  return standard(path);
-}
+QString real(const QString& path) { return Fs::resolved(path).value_or(standard(path)); }
 
 bool within(const QString& folder, const QString& path) {
   if (path == folder) return true;
