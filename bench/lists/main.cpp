@@ -20,6 +20,7 @@
 
 #include "../common/Timing.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "kit/Theme.h"
 #include "platform/Fs.h"
 #include "views/ListScroll.h"
@@ -96,7 +97,7 @@ double clickInFileList(int n, const QString& dir) {
     while (!pane.idle() && t.elapsed() < 120000) QApplication::processEvents(QEventLoop::AllEvents, 2);
   };
   waitIdle();
-  pane.showPictures();
+  Commands::run(pane, Commands::Id::showPictures);
   waitIdle();
   QApplication::processEvents();
   ListView* list = pane.files()->list();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "files/Item.h"
 #include "files/Place.h"
 
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     Stalls stalls;
     stalls.start();
     bestBin = std::min(bestBin, until([&] { pane.bin(items); }, [&] { return pane.busy() == 0; }));
-    bestUndo = std::min(bestUndo, until([&] { pane.undoStep(); }, [&] { return pane.busy() == 0; }));
+    bestUndo = std::min(bestUndo,
+                        until([&] { Commands::run(pane, Commands::Id::undoStep); }, [&] { return pane.busy() == 0; }));
     // The reload that follows belongs to the pane's work too.
     until([] {}, [&] { return pane.arrived(); });
     QCoreApplication::processEvents();

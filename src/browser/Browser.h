@@ -27,11 +27,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "actions/Convert.h"
 #include "actions/History.h"
 #include "actions/Outcome.h"
+#include "browser/Commands.h"
 #include "browser/Host.h"
 #include "browser/Loader.h"
 #include "browser/Navigation.h"
@@ -191,10 +193,6 @@ public:
   // ---- navigation (BrowserGo.cpp) ----
   // chooseAfter: the paths the new place's first listing chooses.
   void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
-  void goBack(QObject* sender = nullptr);
-  void goForward(QObject* sender = nullptr);
-  void goUp(QObject* sender = nullptr);
-  void newFolder(QObject* sender = nullptr);
 
   // ---- loading and watching (BrowserLoad.cpp) ----
   void load(bool keep);
@@ -207,8 +205,6 @@ public:
   void showSide(bool show, bool save);
   void showRail(bool show, bool save);
   void showInfo(bool show, bool save);
-  void toggleSide(QObject* sender = nullptr);
-  void toggleRail(QObject* sender = nullptr);
   void hideInfo();
   QSizeF least() const;
   bool sideHidden() const;
@@ -218,14 +214,6 @@ public:
   void drawBar();
 
   // ---- view commands and search (BrowserView.cpp) ----
-  void toggleInfo(QObject* sender = nullptr);
-  void toggleHidden(QObject* sender = nullptr);
-  void showAll(QObject* sender = nullptr);
-  void showPictures(QObject* sender = nullptr);
-  void showVideos(QObject* sender = nullptr);
-  void larger(QObject* sender = nullptr);
-  void smaller(QObject* sender = nullptr);
-  void find(QObject* sender = nullptr);
   void slid();
   void textChanged(const QString& text);  // the search field's text changed
   void look(const QString& text);
@@ -252,38 +240,17 @@ public:
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
-  void binSelection(QObject* sender = nullptr);
-  void duplicateSelection(QObject* sender = nullptr);
-  void moveSelection(QObject* sender = nullptr);
-  void compressSelection(QObject* sender = nullptr);
-  void pdfSelection(QObject* sender = nullptr);
-  void convertSelection(QObject* sender = nullptr);
   void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
                std::optional<int> maxH);
   void makeFolder(const QUrl& in);
   bool canGroup() const;
-  void groupSelection(QObject* sender = nullptr);
-  void downloadSelection(QObject* sender = nullptr);
-  void openSelection(QObject* sender = nullptr);
-  void showInFinder(QObject* sender = nullptr);
-  void showFolderOf(QObject* sender = nullptr);
-  void showInNewPane(QObject* sender = nullptr);
-
-  // ---- undo and redo (BrowserUndo.cpp, commands) ----
-  void undoStep(QObject* sender = nullptr);
-  void redoStep(QObject* sender = nullptr);
 
   // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
-  void copy(QObject* sender = nullptr);
-  void copyPath(QObject* sender = nullptr);
-  void paste(QObject* sender = nullptr);
-  void pasteMove(QObject* sender = nullptr);
   std::vector<QUrl> pasteURLs() const;
   void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
   bool take(const DragInfo& info, const QUrl& folder);
 
   // ---- renaming (BrowserRename.cpp, commands) ----
-  void renameSelection(QObject* sender = nullptr);
   void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
@@ -294,7 +261,6 @@ public:
   std::unique_ptr<QMenu> tagMenu();
   QAction* colourMenu(const QUrl& folder);
   void setColour(std::optional<int> colour, const QUrl& folder);
-  void toggleTint(QObject* sender = nullptr);
 
   // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
   std::unique_ptr<QMenu> contextMenu();
@@ -303,8 +269,56 @@ public:
   std::unique_ptr<QMenu> openWithMenu(const std::vector<Item>& items);
 
   // ---- Quick Look (Preview) ----
-  void toggleQuickLook(QObject* sender = nullptr);
   Preview& preview() const { return *preview_; }
+
+private:
+  // ---- commands: run through the command table (Commands::run), so a menu item, a key, a
+  // quick action and the self-check harness all reach one the same way ----
+  friend std::span<const Commands::Command> Commands::table();
+  // navigation (BrowserGo.cpp)
+  void goBack(QObject* sender = nullptr);
+  void goForward(QObject* sender = nullptr);
+  void goUp(QObject* sender = nullptr);
+  void newFolder(QObject* sender = nullptr);
+  // pane layout (BrowserLayout.cpp)
+  void toggleSide(QObject* sender = nullptr);
+  void toggleRail(QObject* sender = nullptr);
+  // view commands and search (BrowserView.cpp)
+  void toggleInfo(QObject* sender = nullptr);
+  void toggleHidden(QObject* sender = nullptr);
+  void showAll(QObject* sender = nullptr);
+  void showPictures(QObject* sender = nullptr);
+  void showVideos(QObject* sender = nullptr);
+  void larger(QObject* sender = nullptr);
+  void smaller(QObject* sender = nullptr);
+  void find(QObject* sender = nullptr);
+  // on the selection (BrowserCommands.cpp)
+  void binSelection(QObject* sender = nullptr);
+  void duplicateSelection(QObject* sender = nullptr);
+  void moveSelection(QObject* sender = nullptr);
+  void compressSelection(QObject* sender = nullptr);
+  void pdfSelection(QObject* sender = nullptr);
+  void convertSelection(QObject* sender = nullptr);
+  void groupSelection(QObject* sender = nullptr);
+  void downloadSelection(QObject* sender = nullptr);
+  void openSelection(QObject* sender = nullptr);
+  void showInFinder(QObject* sender = nullptr);
+  void showFolderOf(QObject* sender = nullptr);
+  void showInNewPane(QObject* sender = nullptr);
+  // undo and redo (BrowserUndo.cpp)
+  void undoStep(QObject* sender = nullptr);
+  void redoStep(QObject* sender = nullptr);
+  // copy and paste (BrowserPaste.cpp)
+  void copy(QObject* sender = nullptr);
+  void copyPath(QObject* sender = nullptr);
+  void paste(QObject* sender = nullptr);
+  void pasteMove(QObject* sender = nullptr);
+  // renaming (BrowserRename.cpp)
+  void renameSelection(QObject* sender = nullptr);
+  // tint (BrowserTags.cpp)
+  void toggleTint(QObject* sender = nullptr);
+  // Quick Look (Preview)
+  void toggleQuickLook(QObject* sender = nullptr);
 
 signals:
   // The pane has become idle (see idle()); sent once the work that ended has been applied.

@@ -11,6 +11,7 @@
 
 #include "actions/Convert.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "checks/Report.h"
 #include "checks/Run.h"
 #include "checks/Script.h"
@@ -28,9 +29,9 @@ bool scratch(const std::vector<Item>& items) {
   return std::all_of(items.begin(), items.end(), [](const Item& i) { return i.name.startsWith(QLatin1String("vq-")); });
 }
 
-void addCommand(Table& table, const QString& keyword, double delay, void (Browser::*command)(QObject*)) {
+void addCommand(Table& table, const QString& keyword, double delay, Commands::Id command) {
   add(table, keyword, delay, [command](Run& run, const QString&) {
-    if (run.pane) (run.pane.data()->*command)(nullptr);
+    if (run.pane) Commands::run(*run.pane, command);
   });
 }
 
@@ -77,16 +78,16 @@ void addActions(Table& table) {
   add(table, QStringLiteral("group"), 1.5, [](Run& run, const QString&) {
     if (!run.pane) return;
     if (scratch(run.pane->selection()))
-      run.pane->groupSelection(nullptr);
+      Commands::run(*run.pane, Commands::Id::groupSelection);
     else
       Report::line({QStringLiteral("GROUP NOT DONE")});
   });
 
-  addCommand(table, QStringLiteral("undo"), 1.5, &Browser::undoStep);
-  addCommand(table, QStringLiteral("rename"), 0.4, &Browser::renameSelection);
-  addCommand(table, QStringLiteral("zip"), 4.0, &Browser::compressSelection);
-  addCommand(table, QStringLiteral("pdf"), 2.0, &Browser::pdfSelection);
-  addCommand(table, QStringLiteral("convertwindow"), 1.5, &Browser::convertSelection);
+  addCommand(table, QStringLiteral("undo"), 1.5, Commands::Id::undoStep);
+  addCommand(table, QStringLiteral("rename"), 0.4, Commands::Id::renameSelection);
+  addCommand(table, QStringLiteral("zip"), 4.0, Commands::Id::compressSelection);
+  addCommand(table, QStringLiteral("pdf"), 2.0, Commands::Id::pdfSelection);
+  addCommand(table, QStringLiteral("convertwindow"), 1.5, Commands::Id::convertSelection);
 
   add(table, QStringLiteral("settag"), 0.8, [](Run& run, const QString& tag) {
     if (run.pane) run.pane->setTag(tag, true, std::nullopt);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "checks/Report.h"
 #include "checks/Run.h"
 #include "checks/Script.h"
@@ -39,8 +40,9 @@ void addNavigation(Table& table) {
   addNav(table, QStringLiteral("recents"), 0.15, [](Browser* p, const QString&) { p->go(Place::recents(), true, {}); });
   addNav(table, QStringLiteral("tag"), 0.15,
          [](Browser* p, const QString& name) { p->go(Place::tag(name), true, {}); });
-  addNav(table, QStringLiteral("up"), 0.15, [](Browser* p, const QString&) { p->goUp(nullptr); });
-  addNav(table, QStringLiteral("back"), 0.15, [](Browser* p, const QString&) { p->goBack(nullptr); });
+  addNav(table, QStringLiteral("up"), 0.15, [](Browser* p, const QString&) { Commands::run(*p, Commands::Id::goUp); });
+  addNav(table, QStringLiteral("back"), 0.15,
+         [](Browser* p, const QString&) { Commands::run(*p, Commands::Id::goBack); });
   addNav(table, QStringLiteral("find"), 0.15, [](Browser* p, const QString& text) { p->look(text); });
   addNav(table, QStringLiteral("only"), 0.15, [](Browser* p, const QString& title) {
     // As a click on that tab: the pane decides what the choice means.
@@ -49,13 +51,13 @@ void addNavigation(Table& table) {
   addNav(table, QStringLiteral("filter"), 0.15, [](Browser* p, const QString& argument) {
     switch (Script::integer(argument).value_or(0)) {
       case 0:
-        p->showAll(nullptr);
+        Commands::run(*p, Commands::Id::showAll);
         break;
       case 1:
-        p->showPictures(nullptr);
+        Commands::run(*p, Commands::Id::showPictures);
         break;
       case 2:
-        p->showVideos(nullptr);
+        Commands::run(*p, Commands::Id::showVideos);
         break;
       default:
         break;
@@ -72,13 +74,14 @@ void addNavigation(Table& table) {
   addNav(table, QStringLiteral("info"), 0.15, [](Browser* p, const QString& argument) {
     const bool shown = p->infoShown();
     if ((argument == QLatin1String("on") && shown) || (argument == QLatin1String("off") && !shown)) return;
-    p->toggleInfo(nullptr);
+    Commands::run(*p, Commands::Id::toggleInfo);
   });
   addNav(table, QStringLiteral("side"), 0.6,
          [](Browser* p, const QString& argument) { p->showSide(argument != QLatin1String("off"), true); });
   addNav(table, QStringLiteral("rail"), 0.6,
          [](Browser* p, const QString& argument) { p->showRail(argument != QLatin1String("off"), true); });
-  addNav(table, QStringLiteral("look"), 0.15, [](Browser* p, const QString&) { p->toggleQuickLook(nullptr); });
+  addNav(table, QStringLiteral("look"), 0.15,
+         [](Browser* p, const QString&) { Commands::run(*p, Commands::Id::toggleQuickLook); });
   add(table, QStringLiteral("tint"), 0.15,
       [](Run&, const QString& argument) { Theme::setTints(argument != QLatin1String("off")); });
   add(table, QStringLiteral("appearance"), 1.0, [](Run& run, const QString& argument) {

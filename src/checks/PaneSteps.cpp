@@ -12,6 +12,7 @@
 #include "app/Group.h"
 #include "app/Panes.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "checks/Checks.h"
 #include "checks/Probes.h"
 #include "checks/Report.h"
@@ -75,7 +76,7 @@ void pluspop(Run& run, const QString& argument) {
 
 void addPanes(Table& table) {
   add(table, QStringLiteral("newpane"), 1.5, [](Run& run, const QString&) {
-    if (run.pane) run.pane->showInNewPane(nullptr);
+    if (run.pane) Commands::run(*run.pane, Commands::Id::showInNewPane);
   });
   add(table, QStringLiteral("addright"), 1.5, [](Run& run, const QString& path) { addPane(run, path, true); });
   add(table, QStringLiteral("addbelow"), 1.5, [](Run& run, const QString& path) { addPane(run, path, false); });

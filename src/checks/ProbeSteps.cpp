@@ -26,6 +26,7 @@
 
 #include "actions/FileActions.h"
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "checks/Report.h"
 #include "checks/Run.h"
 #include "checks/Steps.h"
@@ -150,7 +151,7 @@ void maywhat(const QString& folder) {
 void addProbes(Table& table) {
   add(table, QStringLiteral("path"), 0.15, [](Run& run, const QString&) {
     if (!run.pane) return;
-    run.pane->copyPath(nullptr);
+    Commands::run(*run.pane, Commands::Id::copyPath);
     const QClipboard* clipboard = QGuiApplication::clipboard();
     Report::line({QStringLiteral("CLIPBOARD"), clipboard ? clipboard->text() : QString()});
   });

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "checks/Report.h"
 #include "checks/Run.h"
 #include "checks/Steps.h"
@@ -45,18 +46,18 @@ void move(Browser* pane, const QStringList& folders, int r) {
     case 4:
       switch (between(0, 2)) {
         case 0:
-          pane->showAll(nullptr);
+          Commands::run(*pane, Commands::Id::showAll);
           break;
         case 1:
-          pane->showPictures(nullptr);
+          Commands::run(*pane, Commands::Id::showPictures);
           break;
         default:
-          pane->showVideos(nullptr);
+          Commands::run(*pane, Commands::Id::showVideos);
           break;
       }
       break;
     case 5:
-      pane->goBack(nullptr);
+      Commands::run(*pane, Commands::Id::goBack);
       break;
     default:
       if (!pane->gallery()->items().empty())

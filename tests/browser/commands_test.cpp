@@ -3,6 +3,7 @@
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Commands.h"
 #include "browser/Host.h"
 #include "common/ScopedEnv.h"
 #include "files/Prefs.h"
@@ -67,22 +68,28 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
   const std::vector<Case> cases = {
       {"duplicate",
        {"a.txt"},
-       [](Rig& r) { r.pane().duplicateSelection(); },
+       [](Rig& r) { Commands::run(r.pane(), Commands::Id::duplicateSelection); },
        {"a copy.txt"},
        {},
        "Duplicate",
        {"a copy.txt"}},
       {"bin",
        {"a.txt", "b.txt"},
-       [](Rig& r) { r.pane().binSelection(); },
+       [](Rig& r) { Commands::run(r.pane(), Commands::Id::binSelection); },
        {},
        {"a.txt", "b.txt"},
        "Move of 2 items to the Bin",
        {}},
-      {"compress", {"a.txt"}, [](Rig& r) { r.pane().compressSelection(); }, {"a.zip"}, {}, "Compress", {"a.zip"}},
+      {"compress",
+       {"a.txt"},
+       [](Rig& r) { Commands::run(r.pane(), Commands::Id::compressSelection); },
+       {"a.zip"},
+       {},
+       "Compress",
+       {"a.zip"}},
       {"group",
        {"a.txt", "b.txt"},
-       [](Rig& r) { r.pane().groupSelection(); },
+       [](Rig& r) { Commands::run(r.pane(), Commands::Id::groupSelection); },
        {"New folder with items/", "New folder with items/a.txt", "New folder with items/b.txt"},
        {"a.txt", "b.txt"},
        "New folder with 2 items",
@@ -124,12 +131,12 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
     EXPECT_TRUE(rig.alerts().isEmpty());
 
-    pane.undoStep();
+    Commands::run(pane, Commands::Id::undoStep);
     rig.settle();
     EXPECT_EQ(rig.tree(), before);
     EXPECT_EQ(Browser::history().redoTitle(), c.title);
 
-    pane.redoStep();
+    Commands::run(pane, Commands::Id::redoStep);
     rig.settle();
     EXPECT_EQ(rig.tree(), expected);
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
@@ -141,7 +148,7 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
   fill(rig);
   Browser& pane = rig.open();
   rig.chooseFiles({"a.txt"});
-  pane.duplicateSelection();
+  Commands::run(pane, Commands::Id::duplicateSelection);
   rig.settle();
   EXPECT_EQ(names(pane.selection()), QStringList{"a copy.txt"});
 
@@ -160,13 +167,13 @@ TEST(CommandsOnSelection, NothingToActOnQueuesNothing) {
   Browser& pane = rig.open();
   rig.chooseFiles({});
   pane.bin({});
-  pane.pdfSelection();  // no picture chosen
-  pane.convertSelection();
-  pane.groupSelection();     // fewer than two
-  pane.downloadSelection();  // nothing online-only
+  Commands::run(pane, Commands::Id::pdfSelection);  // no picture chosen
+  Commands::run(pane, Commands::Id::convertSelection);
+  Commands::run(pane, Commands::Id::groupSelection);     // fewer than two
+  Commands::run(pane, Commands::Id::downloadSelection);  // nothing online-only
   EXPECT_EQ(pane.state().busy, 0);
   rig.chooseFiles({"a.txt", "b.txt"});
-  pane.renameSelection();  // two items: nothing
+  Commands::run(pane, Commands::Id::renameSelection);  // two items: nothing
   EXPECT_EQ(pane.state().busy, 0);
 }
 
@@ -227,21 +234,21 @@ TEST(CommandsRoad, AClosedPaneStillRecordsAndReportsMoves) {
 TEST(CommandsRoad, WhatAClosedPaneMadeIsRecordedAndUndoneFromAnotherPane) {
   struct Case {
     const char* title;
-    void (Browser::*command)(QObject*);
-  } cases[] = {{"Compress", &Browser::compressSelection}, {"Create PDF", &Browser::pdfSelection}};
+    Commands::Id command;
+  } cases[] = {{"Compress", Commands::Id::compressSelection}, {"Create PDF", Commands::Id::pdfSelection}};
   for (const Case& c : cases) {
     Rig rig;
     road::picture(rig.at("a.png"));
     Browser& pane = rig.open();
     ASSERT_TRUE(pane.gallery()->select(QSet<QString>{rig.at("a.png")}));
-    (pane.*c.command)(nullptr);
+    Commands::run(pane, c.command);
     rig.close();  // before the work comes back
     Browser::work().drain();
     QCoreApplication::processEvents();  // the follow-up of the closed pane
     EXPECT_EQ(Browser::history().undoTitle(), c.title);
     ASSERT_EQ(rig.tree().size(), 2) << c.title << ": " << rig.tree().join(", ").toStdString();
     Browser& other = rig.open();
-    other.undoStep();
+    Commands::run(other, Commands::Id::undoStep);
     rig.settle();
     EXPECT_EQ(rig.tree(), QStringList{"a.png"}) << c.title;
   }
@@ -252,7 +259,7 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   fill(rig);
   Browser& pane = rig.open();
   rig.chooseFiles({"a.txt"});
-  pane.duplicateSelection();
+  Commands::run(pane, Commands::Id::duplicateSelection);
   rig.settle();
   ASSERT_EQ(Browser::history().undoTitle(), "Duplicate");
 
@@ -262,10 +269,10 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
     while (held->load()) QThread::msleep(5);
   });
   rig.chooseFiles({"b.txt"});
-  pane.duplicateSelection();
+  Commands::run(pane, Commands::Id::duplicateSelection);
   ASSERT_EQ(pane.state().busy, 1);
   Listen listen(pane);
-  pane.undoStep();
+  Commands::run(pane, Commands::Id::undoStep);
   EXPECT_EQ(pane.state().busy, 1);
   EXPECT_TRUE(announcedTexts.isEmpty());
   *held = false;
@@ -279,15 +286,15 @@ TEST(CommandsUndo, RefusedWhileBusyAndTypingComesFirst) {
   field->setFocus();
   field->insert("typed");
   ASSERT_EQ(rig.window()->focusWidget(), field);
-  pane.undoStep();
+  Commands::run(pane, Commands::Id::undoStep);
   EXPECT_EQ(field->text(), "");
   EXPECT_EQ(pane.state().busy, 0);
-  pane.redoStep();
+  Commands::run(pane, Commands::Id::redoStep);
   EXPECT_EQ(field->text(), "typed");
   EXPECT_TRUE(QFile::exists(rig.at("a copy.txt")));
   delete field;
 
-  pane.undoStep();
+  Commands::run(pane, Commands::Id::undoStep);
   rig.settle();
   EXPECT_FALSE(QFile::exists(rig.at("b copy.txt")));
   EXPECT_TRUE(QFile::exists(rig.at("a copy.txt")));
@@ -300,11 +307,11 @@ TEST(CommandsUndo, UndoOfABinSelectsTheRestoredItems) {
   fill(rig);
   Browser& pane = rig.open();
   rig.chooseFiles({"a.txt"});
-  pane.binSelection();
+  Commands::run(pane, Commands::Id::binSelection);
   rig.settle();
   EXPECT_FALSE(QFile::exists(rig.at("a.txt")));
   EXPECT_TRUE(pane.selection().empty());
-  pane.undoStep();
+  Commands::run(pane, Commands::Id::undoStep);
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
   EXPECT_EQ(names(pane.selection()), QStringList{"a.txt"});
@@ -329,7 +336,7 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
   const QStringList order = shown();
   pane.gallery()->select(std::vector<int>{1, 3}, false);
   ASSERT_TRUE(pane.state().selection.inGallery());
-  pane.binSelection();
+  Commands::run(pane, Commands::Id::binSelection);
   rig.settle();
   EXPECT_EQ(shown().size(), 4);
   EXPECT_EQ(names(pane.selection()), QStringList{order[4]});
@@ -350,7 +357,7 @@ TEST(CommandsBin, TheTileAfterTheLastBinnedOneIsSelected) {
 
   // The last tile: nothing follows, nothing is chosen for it.
   pane.gallery()->select(std::vector<int>{int(now.size()) - 1}, false);
-  pane.binSelection();
+  Commands::run(pane, Commands::Id::binSelection);
   rig.settle();
   EXPECT_TRUE(pane.selection().empty());
 }
@@ -369,7 +376,7 @@ TEST(CommandsValidate, ThePaneTitlesAndEnablesItsItems) {
   all.setObjectName("showAll:");
 
   rig.chooseFiles({"a.txt"});
-  pane.duplicateSelection();
+  Commands::run(pane, Commands::Id::duplicateSelection);
   // While the action runs the item keeps the title of what Undo would undo, and is grey.
   EXPECT_FALSE(pane.validateMenuItem(&undo));
   rig.settle();
@@ -437,12 +444,12 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
     if (!a->isSeparator() && !a->isEnabled()) off << a->text();
   EXPECT_EQ(off, QStringList({"New folder inside", "Duplicate", "Move to Bin"}));
   // Reached another way (a quick action, a drop on the Bin row), the commands do nothing too.
-  pane.binSelection();
-  pane.duplicateSelection();
-  pane.groupSelection();
-  pane.newFolder();
+  Commands::run(pane, Commands::Id::binSelection);
+  Commands::run(pane, Commands::Id::duplicateSelection);
+  Commands::run(pane, Commands::Id::groupSelection);
+  Commands::run(pane, Commands::Id::newFolder);
   pane.bin({*Item::init(rig.bin() + "/old")});
-  pane.goUp();
+  Commands::run(pane, Commands::Id::goUp);
   rig.settle();
   EXPECT_EQ(Rig::treeOf(rig.bin()), before);
   EXPECT_EQ(pane.state().place, Place::folder(QUrl::fromLocalFile(rig.bin())));
@@ -482,7 +489,7 @@ TEST(CommandsPictures, ConvertAndPdfTakeOnlyPicturesAndNameWhatFailed) {
   ASSERT_TRUE(pane.state().selection.inGallery());
   const auto pictures = pane.selection();
   ASSERT_EQ(pictures.size(), 2u);
-  pane.pdfSelection();
+  Commands::run(pane, Commands::Id::pdfSelection);
   rig.settle();
   EXPECT_EQ(Browser::history().undoTitle(), "Create PDF");
   QStringList pdfs = QDir(rig.work()).entryList({"*.pdf"});
@@ -496,7 +503,7 @@ TEST(CommandsOnSelection, MoveToAsksWhereAndMovesThere) {
   QDir().mkpath(rig.at("dest"));
   Browser& pane = rig.open();
   rig.chooseFiles({"a.txt"});
-  pane.moveSelection();
+  Commands::run(pane, Commands::Id::moveSelection);
   QFileDialog* chooser = rig.window()->findChild<QFileDialog*>("moveTo");
   ASSERT_NE(chooser, nullptr);
   EXPECT_EQ(chooser->windowTitle(), "Where should a.txt go?");
@@ -517,11 +524,11 @@ TEST(CommandsOnSelection, DownloadReadsOnlineOnlyFilesThrough) {
   Browser& pane = rig.open();
   Listen listen(pane);
   rig.chooseFiles({"local.txt"});
-  pane.downloadSelection();  // nothing online-only
+  Commands::run(pane, Commands::Id::downloadSelection);  // nothing online-only
   EXPECT_EQ(pane.state().busy, 0);
   rig.chooseFiles({"cloud.txt", "local.txt"});
   ASSERT_EQ(pane.selection().size(), 2u);
-  pane.downloadSelection();
+  Commands::run(pane, Commands::Id::downloadSelection);
   rig.settle();
   EXPECT_TRUE(announcedTexts.contains("Downloading 1 file…"));
   EXPECT_FALSE(Item::init(rig.at("cloud.txt"))->online);
@@ -563,7 +570,7 @@ TEST(CommandsOnSelection, ShowInNewPaneOpensTheItemsFolderBesideWithThemChosen) 
     pane.attach(&host);
     host.active_ = &pane;
     rig.chooseFiles({"inner/a.txt", "inner/b.txt"});
-    pane.showInNewPane();
+    Commands::run(pane, Commands::Id::showInNewPane);
     if (!room) {
       EXPECT_EQ(host.active(), &pane);
       EXPECT_EQ(pane.state().place.url(), QUrl::fromLocalFile(rig.at("inner")));
@@ -593,7 +600,7 @@ TEST(CommandsOnSelection, BinnedItemsLeaveATagPlace) {
   pane.go(Place::tag("Red"), false);
   ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items().size() == 1; }));
   pane.gallery()->select(std::vector<int>{0}, false);
-  pane.binSelection();
+  Commands::run(pane, Commands::Id::binSelection);
   ASSERT_TRUE(road::waitFor([&] { return pane.state().busy == 0; }));
   EXPECT_FALSE(QFile::exists(fakeHome + "/Pictures/red.png"));
   ASSERT_TRUE(road::waitFor([&] { return pane.state().arrived && pane.gallery()->items().empty(); }));
@@ -607,7 +614,7 @@ TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
   Browser& pane = rig.open();
   Listen listen(pane);
   rig.chooseFiles({"a.txt"});
-  pane.duplicateSelection();
+  Commands::run(pane, Commands::Id::duplicateSelection);
   pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
   EXPECT_EQ(pane.state().busy, 2);
   EXPECT_EQ(pane.gallery()->toast->text(), "Copying many…");

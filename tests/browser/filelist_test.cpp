@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "rail_pane.h"
+#include "browser/Commands.h"
 
 using namespace PaneFixture;
 
@@ -27,7 +28,7 @@ TEST(Files, ChoosingRows) {
   // With every kind shown and no type tab the gallery shows the files: no rows at all.
   b->drawFiles();
   EXPECT_TRUE(b->files()->list()->rows().empty());
-  b->showPictures();
+  Commands::run(*b, Commands::Id::showPictures);
   ListView* list = b->files()->list();
   ASSERT_EQ(list->rows().size(), 2u + 7u);  // rule, header, files
   auto row = [&](int i) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/%1.txt").arg(i))))]; };
@@ -61,7 +62,7 @@ TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
   Tree t({"p/f/a.txt", "p/f/b.txt", "p/f/c.txt"});
   auto b = pane(t.at("p/f"));
   ASSERT_TRUE(waitFor([&] { return b->state().listedFiles == 3; }));
-  b->showPictures();
+  Commands::run(*b, Commands::Id::showPictures);
   ListView* list = b->files()->list();
   auto row = [&](const char* n) { return list->rows()[size_t(*list->indexOf(t.at(QString("p/f/") + n)))]; };
   list->click(row("a.txt"), Qt::NoModifier);

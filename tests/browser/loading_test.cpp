@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PaneFixture.h"
+#include "browser/Commands.h"
 #include "browser/Loader.h"
 #include "browser/QuickLook.h"
 #include "views/ConvertDesk.h"
@@ -86,16 +87,16 @@ TEST_F(PaneTest, APaneSettlesOnceItsPreviewAndItsSheetHaveLoaded) {
   b->gallery()->select(std::vector<int>{0}, false);
   ASSERT_EQ(b->selection().size(), 1u);
 
-  b->toggleQuickLook();
+  Commands::run(*b, Commands::Id::toggleQuickLook);
   QuickLook* look = QuickLook::existing();
   ASSERT_TRUE(look && look->isVisible());
   EXPECT_FALSE(b->idle());
   arrive(b);
   EXPECT_EQ(look->shownPicture().size(), QSize(300, 200));
-  b->toggleQuickLook();
+  Commands::run(*b, Commands::Id::toggleQuickLook);
   ASSERT_FALSE(look->isVisible());
 
-  b->convertSelection();
+  Commands::run(*b, Commands::Id::convertSelection);
   auto* desk = window.findChild<ConvertDesk*>();
   ASSERT_TRUE(desk);
   EXPECT_FALSE(b->idle());

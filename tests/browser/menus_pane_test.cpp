@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/Browser.h"
+#include "browser/Commands.h"
 #include "browser/BrowserMenus.h"
 #include "browser/Preview.h"
 #include "browser/QuickLook.h"
@@ -154,10 +155,10 @@ TEST_F(MenusPane, FolderMenuOpenGoesThere) {
 }
 
 TEST_F(MenusPane, QuickLookFollowsTheSelection) {
-  pane->toggleQuickLook();  // nothing selected: nothing happens
+  Commands::run(*pane, Commands::Id::toggleQuickLook);  // nothing selected: nothing happens
   EXPECT_TRUE(!QuickLook::existing() || !QuickLook::existing()->isVisible());
   choose({"a.jpg"});
-  pane->toggleQuickLook();
+  Commands::run(*pane, Commands::Id::toggleQuickLook);
   QuickLook* look = QuickLook::existing();
   ASSERT_TRUE(look && look->isVisible());
   EXPECT_EQ(look->controller(), &pane->preview());
@@ -170,7 +171,7 @@ TEST_F(MenusPane, QuickLookFollowsTheSelection) {
   EXPECT_EQ(look->shownTitle(), pane->selection().front().name);
   // With the window shown, Quick Look hides it even with nothing selected.
   choose({});
-  pane->toggleQuickLook();
+  Commands::run(*pane, Commands::Id::toggleQuickLook);
   EXPECT_FALSE(look->isVisible());
 }
 

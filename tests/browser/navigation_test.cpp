@@ -2,6 +2,7 @@
 #include <QLabel>
 
 #include "PaneFixture.h"
+#include "browser/Commands.h"
 #include "kit/CrumbView.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST_F(PaneTest, TheBackHistoryKeepsTheLast200Places) {
   // The very first place (the folder) is gone; the oldest left is tag 0.
   EXPECT_EQ(shown(b->state().visits.past().front()), "tag:0");
   EXPECT_EQ(shown(b->state().visits.past().back()), "tag:199");
-  b->goBack();
+  Commands::run(*b, Commands::Id::goBack);
   EXPECT_EQ(shown(b->state().place), "tag:199");
   EXPECT_EQ(shown(b->state().visits.ahead()), QStringList({"tag:200"}));
   // A recorded move empties the forward history.
@@ -88,21 +89,21 @@ TEST_F(PaneTest, BackAndForwardReturnAndBackFirstEndsASearch) {
   b->go(folder("b"));
   arrive(b);
   b->look("pic");
-  b->goBack();  // only the search ends
+  Commands::run(*b, Commands::Id::goBack);  // only the search ends
   EXPECT_TRUE(b->state().search.isEmpty());
   EXPECT_EQ(shown(b->state().place), path("b"));
   arrive(b);
-  b->goBack();
+  Commands::run(*b, Commands::Id::goBack);
   EXPECT_EQ(shown(b->state().place), path("a"));
   EXPECT_TRUE(b->bar()->forward->enabled());
   EXPECT_FALSE(b->bar()->back->enabled());
   arrive(b);
-  b->goForward();
+  Commands::run(*b, Commands::Id::goForward);
   EXPECT_EQ(shown(b->state().place), path("b"));
   EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("a")}));
   EXPECT_TRUE(b->state().visits.ahead().empty());
   arrive(b);
-  b->goForward();  // nothing ahead
+  Commands::run(*b, Commands::Id::goForward);  // nothing ahead
   EXPECT_EQ(shown(b->state().place), path("b"));
 }
 
@@ -119,14 +120,14 @@ TEST_F(PaneTest, BackAndForwardChooseWhatEachFolderHadChosenWhenItWasLeft) {
   b->go(folder("b"));  // recorded
   arrive(b);
   choose("b/4.jpg");
-  b->goBack();  // leaves b without a record of its own
+  Commands::run(*b, Commands::Id::goBack);  // leaves b without a record of its own
   arrive(b);
   EXPECT_EQ(chosen(), path("a/2.jpg"));
   choose("a/1.jpg");
-  b->goForward();  // leaves a without a record of its own
+  Commands::run(*b, Commands::Id::goForward);  // leaves a without a record of its own
   arrive(b);
   EXPECT_EQ(chosen(), path("b/4.jpg"));
-  b->goBack();
+  Commands::run(*b, Commands::Id::goBack);
   arrive(b);
   EXPECT_EQ(chosen(), path("a/1.jpg"));
 }
@@ -134,7 +135,7 @@ TEST_F(PaneTest, BackAndForwardChooseWhatEachFolderHadChosenWhenItWasLeft) {
 TEST_F(PaneTest, UpGoesToTheParentAndChoosesTheFolderLeft) {
   dirs({"a/b"});
   Browser* b = pane(folder("a/b"));
-  b->goUp();
+  Commands::run(*b, Commands::Id::goUp);
   EXPECT_EQ(shown(b->state().place), path("a"));
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a/b")}));
   EXPECT_EQ(shown(b->state().visits.past()), QStringList({path("a/b")}));
@@ -142,7 +143,7 @@ TEST_F(PaneTest, UpGoesToTheParentAndChoosesTheFolderLeft) {
   for (const Place& p : {Place::folder(QUrl::fromLocalFile("/")), Place::recents(), Place::tag("Red")}) {
     b->go(p, false);
     const auto before = b->state().visits.past().size();
-    b->goUp();
+    Commands::run(*b, Commands::Id::goUp);
     EXPECT_EQ(shown(b->state().place), shown(p));
     EXPECT_EQ(b->state().visits.past().size(), before);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "PaneFixture.h"
+#include "browser/Commands.h"
 #include "browser/RailRows.h"
 #include "kit/ToolsView.h"
 
@@ -113,22 +114,22 @@ TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
   EXPECT_EQ(host.places, 1);  // the bars' insets depend on the sidebar
   EXPECT_FALSE(Prefs::store().contains("sideHidden"));
   EXPECT_FALSE(b->gallery()->tools->showSide->isHidden());
-  b->toggleSide();
+  Commands::run(*b, Commands::Id::toggleSide);
   EXPECT_FALSE(b->sideHidden());
   EXPECT_EQ(Prefs::store().value("sideHidden"), QVariant(false));
   EXPECT_TRUE(b->gallery()->tools->showSide->isHidden());
 
-  b->toggleRail();
+  Commands::run(*b, Commands::Id::toggleRail);
   EXPECT_TRUE(b->column().view()->isHidden());
   EXPECT_EQ(Prefs::store().value("railHidden"), QVariant(true));
   EXPECT_EQ(host.places, 2);  // the folder column does not move the panes
-  b->toggleRail();
+  Commands::run(*b, Commands::Id::toggleRail);
   EXPECT_FALSE(b->column().view()->isHidden());
 
-  b->toggleInfo();
+  Commands::run(*b, Commands::Id::toggleInfo);
   EXPECT_TRUE(b->infoShown());
   EXPECT_EQ(Prefs::store().value("info"), QVariant(true));
-  b->toggleInfo();
+  Commands::run(*b, Commands::Id::toggleInfo);
   EXPECT_FALSE(b->infoShown());
   EXPECT_EQ(Prefs::store().value("info"), QVariant(false));
   b->hideInfo();  // already hidden: nothing

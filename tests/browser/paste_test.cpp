@@ -2,6 +2,7 @@
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Commands.h"
 #include "kit/Toast.h"
 #include "platform/Clipboard.h"
 #include "platform/ClipboardWatch.h"
@@ -38,7 +39,7 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
   Browser& from = rig.open(rig.at("from"));
   rig.chooseFiles({"from/a.txt", "from/b.txt"});
   Listen listen(from);
-  from.copy();
+  Commands::run(from, Commands::Id::copy);
   EXPECT_TRUE(said.contains("2 items copied, ready to paste"));
   // Other programs read the files in both formats.
   const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -50,7 +51,7 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
   listen.to(to);
   ASSERT_TRUE(road::waitFor([&] { return to.state().arrived; }));
   EXPECT_EQ(to.pasteURLs(), (std::vector<QUrl>{u(rig.at("from/a.txt")), u(rig.at("from/b.txt"))}));
-  to.paste();
+  Commands::run(to, Commands::Id::paste);
   ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a.txt", "b.txt"}));
   EXPECT_EQ(Rig::treeOf(rig.at("from")), (QStringList{"a.txt", "b.txt"}));
@@ -58,11 +59,11 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
   EXPECT_TRUE(said.contains("Copied 2 items to to"));
 
   // Pasting again where they are makes duplicates beside them; a move-paste moves.
-  to.paste();
+  Commands::run(to, Commands::Id::paste);
   ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a 2.txt", "a.txt", "b 2.txt", "b.txt"}));
   QFile::remove(rig.at("from/b.txt"));  // one of the two has gone meanwhile
-  to.pasteMove();
+  Commands::run(to, Commands::Id::pasteMove);
   ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("from")), QStringList{});
   EXPECT_EQ(Browser::history().undoTitle(), "Move of 2 items");
@@ -80,18 +81,18 @@ TEST(PasteBetweenPanes, CopyPathPutsPlainLines) {
   Browser& pane = rig.open();
   Listen listen(pane);
   rig.chooseFiles({});
-  pane.copyPath();  // nothing chosen: the shown folder
+  Commands::run(pane, Commands::Id::copyPath);  // nothing chosen: the shown folder
   EXPECT_EQ(QApplication::clipboard()->text(), rig.work());
   EXPECT_TRUE(said.contains("Path copied"));
   EXPECT_TRUE(ClipboardWatch::shared().files().isEmpty());
   rig.chooseFiles({"a.txt", "b.txt", "c.txt"});
-  pane.copyPath();
+  Commands::run(pane, Commands::Id::copyPath);
   EXPECT_EQ(QApplication::clipboard()->text().split('\n').size(), 3);
   EXPECT_TRUE(said.contains("3 paths copied"));
 
   // Copy with nothing chosen leaves the clipboard alone.
   rig.chooseFiles({});
-  pane.copy();
+  Commands::run(pane, Commands::Id::copy);
   EXPECT_EQ(QApplication::clipboard()->text().split('\n').size(), 3);
 }
 

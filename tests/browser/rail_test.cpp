@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "browser/Commands.h"
 #include "common/Wait.h"
 #include "rail_pane.h"
 
@@ -98,7 +99,7 @@ TEST(Rail, DrawsTheShownFolderHighlighted) {
   b->view()->resize(1200, 700);
   b->view()->show();
   ASSERT_TRUE(waitFor([&] { return counted(*b, 4); }));
-  b->showPictures();
+  Commands::run(*b, Commands::Id::showPictures);
   QApplication::processEvents();
   const QImage img = b->view()->grab().toImage();
   const QString dir = qEnvironmentVariable("LIST_GRABS");

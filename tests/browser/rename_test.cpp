@@ -48,6 +48,7 @@ TEST(RenameEnding, AsksOnlyWhenTheEndingReallyChanges) {
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Commands.h"
 #include "kit/NameField.h"
 #include "views/Gallery.h"
 #include "views/ListView.h"
@@ -110,7 +111,7 @@ TEST(RenameInPane, TilesAskAboutTheEndingThenRename) {
     Browser& pane = rig.open();
     pick(rig, {c.old});
     const auto before = Browser::history().nextUndo();
-    pane.renameSelection();
+    Commands::run(pane, Commands::Id::renameSelection);
     commit(tileField(pane), c.typed);
     QMessageBox* box = question(rig);
     ASSERT_EQ(box != nullptr, c.button != nullptr);
@@ -125,7 +126,7 @@ TEST(RenameInPane, TilesAskAboutTheEndingThenRename) {
       EXPECT_EQ(after.has_value() ? after->id : 0, before.has_value() ? before->id : 0);  // nothing recorded
     } else {
       EXPECT_EQ(Browser::history().undoTitle(), QStringLiteral("Rename of %1").arg(c.old));
-      pane.undoStep();
+      Commands::run(pane, Commands::Id::undoStep);
       rig.settle();
       EXPECT_EQ(Rig::treeOf(rig.work()), QStringList{c.old});
     }
@@ -138,7 +139,7 @@ TEST(RenameInPane, ATakenNameIsRefusedInTheSheet) {
   road::picture(rig.at("b.png"), 0xff00ff00);
   Browser& pane = rig.open();
   pick(rig, {"a.png"});
-  pane.renameSelection();
+  Commands::run(pane, Commands::Id::renameSelection);
   commit(tileField(pane), "b.png");
   rig.settle();
   EXPECT_EQ(Rig::treeOf(rig.work()), (QStringList{"a.png", "b.png"}));
@@ -160,10 +161,10 @@ TEST(RenameInPane, FileListRowsRenameInPlace) {
   Rig rig;
   road::write(rig.at("notes.txt"));
   Browser& pane = rig.open();
-  pane.showPictures();  // other files move from the gallery to the file list
+  Commands::run(pane, Commands::Id::showPictures);  // other files move from the gallery to the file list
   ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }));
   rig.chooseFiles({"notes.txt"});
-  pane.renameSelection();
+  Commands::run(pane, Commands::Id::renameSelection);
   commitRow(pane.files()->list(), "memo.md");
   QMessageBox* box = question(rig);
   ASSERT_NE(box, nullptr);
@@ -185,7 +186,7 @@ TEST(RenameInPane, RenamingTheShownFolderTakesThePaneAlong) {
   }));
   const size_t back = pane.state().visits.past().size();
   rig.chooseFiles({});
-  pane.renameSelection();  // nothing chosen: the shown folder's row in the folder column
+  Commands::run(pane, Commands::Id::renameSelection);  // nothing chosen: the shown folder's row in the folder column
   commitRow(pane.column().folders()->list(), "renamed");
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("renamed/inside.txt")));
@@ -213,10 +214,10 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(pane.column().folders()->list()->editor(), &escape);
 
-  pane.showPictures();  // the package leaves the gallery for the file list
+  Commands::run(pane, Commands::Id::showPictures);  // the package leaves the gallery for the file list
   ASSERT_TRUE(road::waitFor([&] { return pane.files()->list()->rows().size() > 1; }));
   rig.chooseFiles({"Notes.rtfd"});
-  pane.renameSelection();
+  Commands::run(pane, Commands::Id::renameSelection);
   ASSERT_NE(pane.files()->list()->editor(), nullptr);
   EXPECT_EQ(pane.files()->list()->editor()->selectedText(), "Notes");
 }

@@ -2,6 +2,7 @@
 #include "road_fixture.h"
 
 #include "actions/History.h"
+#include "browser/Commands.h"
 #include "files/FolderColour.h"
 #include "files/Tags.h"
 #include "kit/Theme.h"
@@ -48,13 +49,13 @@ TEST(TagsOnItems, AddRemoveAndUndo) {
   EXPECT_EQ(Tags::read(rig.at("b.txt")), QStringList{"Red"});
   EXPECT_EQ(Browser::history().undoTitle(), "Removing tag Blue");
 
-  pane.undoStep();
+  Commands::run(pane, Commands::Id::undoStep);
   rig.settle();
   EXPECT_EQ(Tags::read(rig.at("b.txt")), (QStringList{"Blue", "Red", "Blue"}));
-  pane.undoStep();
+  Commands::run(pane, Commands::Id::undoStep);
   rig.settle();
   EXPECT_TRUE(Tags::read(rig.at("a.txt")).isEmpty());
-  pane.redoStep();
+  Commands::run(pane, Commands::Id::redoStep);
   rig.settle();
   EXPECT_EQ(Tags::read(rig.at("a.txt")), QStringList{"Red"});
 }
@@ -183,7 +184,7 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   EXPECT_EQ(pane.gallery()->tools->colour(), Theme::bg());
   EXPECT_EQ(pane.gallery()->ground->colour(), Theme::bg());
 
-  pane.toggleTint();
+  Commands::run(pane, Commands::Id::toggleTint);
   rig.settle();
   const Theme::Colour red = Theme::same(Theme::hex(0xFF0000));
   EXPECT_TRUE(Theme::tints());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "PaneFixture.h"
+#include "browser/Commands.h"
 #include "kit/ToolsView.h"
 #include "platform/Pace.h"
 
@@ -29,9 +30,9 @@ TEST_F(PaneTest, LargerAndSmallerScaleThePicturesWithinTheirLimits) {
   for (const Case& c : std::vector<Case>{{262, true, 327.5}, {262, false, 209.6}, {800, true, 900}, {100, false, 90}}) {
     b->gallery()->setTarget(c.from);
     if (c.larger)
-      b->larger();
+      Commands::run(*b, Commands::Id::larger);
     else
-      b->smaller();
+      Commands::run(*b, Commands::Id::smaller);
     EXPECT_DOUBLE_EQ(b->gallery()->target(), c.to);
     EXPECT_DOUBLE_EQ(Prefs::store().value("height").toDouble(), c.to);
     EXPECT_NEAR(b->gallery()->tools->value(), Browser::sliderFor(c.to), 0.001);
@@ -96,7 +97,7 @@ TEST_F(PaneTest, EscapeEndsTheSearchAndReturnOrDownSearchAtOnce) {
   QWidget window;
   b->view()->setParent(&window);
   window.show();
-  b->find();
+  Commands::run(*b, Commands::Id::find);
   EXPECT_EQ(window.focusWidget(), b->bar()->search);
   b->view()->setParent(nullptr);
 }
@@ -109,7 +110,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   EXPECT_EQ(one->state().listedFiles, 1u);
   EXPECT_EQ(one->column().counts().value(path("a")), 1);
   EXPECT_EQ(two->column().counts().value(path("a")), 1);
-  one->toggleHidden();
+  Commands::run(*one, Commands::Id::toggleHidden);
   EXPECT_TRUE(Listing::showHidden);
   EXPECT_EQ(Prefs::store().value("hidden"), QVariant(true));
   EXPECT_TRUE(one->column().counts().isEmpty());
@@ -128,7 +129,7 @@ TEST_F(PaneTest, HiddenFilesSwitchForEveryPaneAndOnlyTheAskingPaneSaysSo) {
   QApplication::processEvents();
   EXPECT_EQ(one->gallery()->toast->text(), "Hidden files are shown");
   EXPECT_FALSE(two->state().status);
-  one->toggleHidden();
+  Commands::run(*one, Commands::Id::toggleHidden);
   ASSERT_TRUE(Wait::until([&] { return one->state().status == "Hidden files are hidden"; }));
   ASSERT_TRUE(Wait::until([&] { return two->state().listedFiles == 1; }));
 }
@@ -164,14 +165,14 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
   ASSERT_TRUE(b->gallery()->select(QSet<QString>{path("a.jpg")}));
   ASSERT_EQ(b->selection().size(), 1u);
   // Videos hide the picture: nothing is chosen, and the picture waits.
-  b->showVideos();
+  Commands::run(*b, Commands::Id::showVideos);
   EXPECT_EQ(b->state().filter, 2);
   EXPECT_EQ(b->gallery()->tools->seg->on(), 2);
   ASSERT_TRUE(Wait::until([&] { return b->gallery()->items().size() == 1; }));
   EXPECT_TRUE(b->selection().empty());
   EXPECT_EQ(b->state().selection.afterLoad(), QSet<QString>({path("a.jpg")}));
   // All again, before any other listing: the picture is chosen again.
-  b->showAll();
+  Commands::run(*b, Commands::Id::showAll);
   ASSERT_TRUE(Wait::until([&] { return b->selection().size() == 1; }));
   EXPECT_EQ(b->selection().front().path(), path("a.jpg"));
   EXPECT_TRUE(b->state().selection.afterLoad().isEmpty());
@@ -187,14 +188,14 @@ TEST_F(PaneTest, FiltersKeepWhatIsStillShownChosenAndWaitWithTheRest) {
 TEST_F(PaneTest, AToastTextOutlivesTheTimerOfTheTextItReplaced) {
   Pace::Scaled quick(0.2);
   Browser* b = pane(folder(""));
-  b->toggleHidden();  // "Hidden files are shown" for its time
+  Commands::run(*b, Commands::Id::toggleHidden);  // "Hidden files are shown" for its time
   ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are shown"; }));
   const auto timers = b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly);
   ASSERT_FALSE(timers.isEmpty());
   QPointer<QTimer> first = timers.back();  // the newest: this text's
   // The times are held and let go one at a time, so the order does not hang on the clock.
   first->stop();
-  b->toggleHidden();  // "Hidden files are hidden", its own time
+  Commands::run(*b, Commands::Id::toggleHidden);  // "Hidden files are hidden", its own time
   ASSERT_TRUE(Wait::until([&] { return b->state().status == "Hidden files are hidden"; }));
   QPointer<QTimer> second;
   for (QTimer* t : b->findChildren<QTimer*>("status time", Qt::FindDirectChildrenOnly))
