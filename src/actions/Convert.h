@@ -67,9 +67,6 @@ private:
   int height_ = 0;
 };
 
-// Largest picture, in pixels, that is read at all; larger ones are "too large to convert".
-inline constexpr qint64 maxPixels = qint64(1) << 28;
-
 // Kind picture, or one of the extensions psd, psb, svg, pdf, ai.
 bool canConvert(const Item& item);
 // The whole picture, upright. PDF and Illustrator files give page 1, SVG its drawing, at a

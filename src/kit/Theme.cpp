@@ -543,10 +543,9 @@ void readIconTheme() {
   if (!qApp) return;
   useIconTheme();
   // Finding one icon reads the theme's index and those it inherits from; an SVG file's icon
-  // loads the plugin that draws them (the file need not be there). Both stay for every icon
-  // after.
+  // loads the plugin that draws them. Both stay for every icon after.
   const QList<QSize> sizes = QIcon::fromTheme(iconName(QStringLiteral("photo"))).availableSizes();
-  const QIcon drawn(QStringLiteral("icon.svg"));
+  const QIcon drawn(QStringLiteral(":/kit/blank.svg"));
   (void)sizes;
 }
 

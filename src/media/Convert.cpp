@@ -112,7 +112,7 @@ struct FileRecipe {
     }
     Img image(vips_image_new_from_source(src.get(), "", "access", access, "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
     // The size is checked again: the file may have been replaced since it was first read.
-    if (image && qint64(image->Xsize) * image->Ysize > maxPixels) {
+    if (image && qint64(image->Xsize) * image->Ysize > Pictures::maxPixels) {
       vips_error("convert", "too large");
       return nullptr;
     }
@@ -150,7 +150,7 @@ struct FileRecipe {
   // Whether the file, as it is now, claims more pixels than are ever read.
   bool oversized() const {
     const auto h = Pictures::header(path, ext);
-    return h && qint64(h->width) * h->height > maxPixels;
+    return h && qint64(h->width) * h->height > Pictures::maxPixels;
   }
 
   // The whole picture, upright, decoded in order when no turn is needed.
@@ -497,7 +497,7 @@ Picture fromFile(const QString& path, const QString& ext) {
   const qint64 w = vips_image_get_width(header.get()), h = vips_image_get_height(header.get());
   if (w < 1 || h < 1) fail(cannotRead);
   // Checked from the header alone, before a single pixel is decoded.
-  if (w * h > maxPixels) fail(tooLarge);
+  if (w * h > Pictures::maxPixels) fail(tooLarge);
   recipe->orientation = vips_image_get_orientation(header.get());
   header.reset();
   Picture picture = Picture::of(std::shared_ptr<const FileRecipe>(std::move(recipe)));

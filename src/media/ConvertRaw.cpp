@@ -18,6 +18,7 @@
 #include "media/Library.h"
 #include "platform/Words.h"
 #include "media/Vips.h"
+#include "thumbs/Pictures.h"
 
 namespace Convert {
 
@@ -32,7 +33,7 @@ Picture rawPicture(const QString& path) {
   if (raw->open_file(Fs::encodeName(path).constData()) != LIBRAW_SUCCESS) throw FileActions::Problem(cannotRead);
   const qint64 pixels = qint64(raw->imgdata.sizes.width) * raw->imgdata.sizes.height;
   if (pixels < 1) throw FileActions::Problem(cannotRead);
-  if (pixels > maxPixels) throw FileActions::Problem(QStringLiteral("The picture is too large to convert."));
+  if (pixels > Pictures::maxPixels) throw FileActions::Problem(QStringLiteral("The picture is too large to convert."));
   raw->imgdata.params.output_bps = 8;
   raw->imgdata.params.output_color = 1;  // sRGB
   if (raw->unpack() != LIBRAW_SUCCESS || raw->dcraw_process() != LIBRAW_SUCCESS) throw FileActions::Problem(cannotRead);

@@ -6,13 +6,18 @@
 #include "grab.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyle>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -170,6 +175,41 @@ TEST(Theme, SymbolImages) {
                              "square.grid.2x2", "photo", "play.fill", "cloud", "arrow.down.circle", "ellipsis",
                              "circle.fill", "hand.raised", "arrow.triangle.2.circlepath", "doc.on.doc"})
     EXPECT_FALSE(Theme::icon(symbol, 16, QColor(0, 0, 0)).isNull()) << symbol;
+}
+
+namespace {
+
+std::vector<QString>& svgMessages() {
+  static std::vector<QString> said;
+  return said;
+}
+
+}  // namespace
+
+TEST(Theme, ReadingTheIconThemeLoadsTheSvgPluginWithoutAFileOfTheWorkingFolder) {
+  // Started from a folder without an icon.svg, and from one with a broken one that must not be read.
+  for (const bool stray : {false, true}) {
+    QTemporaryDir here;
+    if (stray) {
+      QFile file(here.filePath(QStringLiteral("icon.svg")));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("<svg not closed");
+    }
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here.path()));
+    svgMessages().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext& at, const QString& text) {
+          if (at.category && QByteArray(at.category).startsWith("qt.svg")) svgMessages().push_back(text);
+        });
+    Theme::readIconTheme();
+    qInstallMessageHandler(previous);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(svgMessages().empty()) << svgMessages().front().toStdString();
+  }
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(maps.readAll().contains("libqsvgicon.so"));
 }
 
 TEST(Theme, SquareImages) {
