@@ -20,6 +20,7 @@
 #include "app/MainMenu.h"
 #include "app/MenuImages.h"
 #include "app/Router.h"
+#include "app/Selectors.h"
 #include "browser/Browser.h"
 #include "browser/Commands.h"
 #include "files/Disk.h"
@@ -60,8 +61,7 @@ bool periodKey(const QKeyEvent* e) {
 }
 
 bool answersItself(const QString& s) {
-  return s == QLatin1String("lookForUpdate:") || s == QLatin1String("newWindow:") || s == QLatin1String("goTo:") ||
-         s == QLatin1String("setLook:");
+  return s == Selectors::lookForUpdate || s == Selectors::newWindow || s == Selectors::goTo || s == Selectors::setLook;
 }
 
 Router::Responder windowResponder(QWidget* w) {
@@ -69,20 +69,20 @@ Router::Responder windowResponder(QWidget* w) {
   r.name = QStringLiteral("window");
   QPointer<QWidget> window(w);
   r.answers = [window](const QString& s) {
-    return window && (s == QLatin1String("performClose:") || s == QLatin1String("performMiniaturize:") ||
-                      s == QLatin1String("performZoom:") || s == QLatin1String("toggleFullScreen:"));
+    return window && (s == Selectors::performClose || s == Selectors::performMiniaturize ||
+                      s == Selectors::performZoom || s == Selectors::toggleFullScreen);
   };
   r.validate = [window](QAction*) { return window && window->isVisible(); };
   r.perform = [window](QAction* a) {
     if (!window) return;
     const QString s = a->objectName();
-    if (s == QLatin1String("performClose:"))
+    if (s == Selectors::performClose)
       window->close();
-    else if (s == QLatin1String("performMiniaturize:"))
+    else if (s == Selectors::performMiniaturize)
       window->showMinimized();
-    else if (s == QLatin1String("performZoom:"))
+    else if (s == Selectors::performZoom)
       window->isMaximized() ? window->showNormal() : window->showMaximized();
-    else if (s == QLatin1String("toggleFullScreen:"))
+    else if (s == Selectors::toggleFullScreen)
       window->isFullScreen() ? window->showNormal() : window->showFullScreen();
   };
   return r;
@@ -101,21 +101,20 @@ Router::Responder applicationResponder() {
   Router::Responder r;
   r.name = QStringLiteral("application");
   r.answers = [](const QString& s) {
-    return s == QLatin1String("orderFrontStandardAboutPanel:") || s == QLatin1String("hide:") ||
-           s == QLatin1String("terminate:");
+    return s == Selectors::about || s == Selectors::hide || s == Selectors::terminate;
   };
   r.validate = [](QAction* a) {
     const QString s = a->objectName();
-    if (s == QLatin1String("hide:")) return !shownWindows().empty();
+    if (s == Selectors::hide) return !shownWindows().empty();
     return true;
   };
   r.perform = [](QAction* a) {
     const QString s = a->objectName();
-    if (s == QLatin1String("terminate:")) {
+    if (s == Selectors::terminate) {
       QCoreApplication::quit();
-    } else if (s == QLatin1String("hide:")) {
+    } else if (s == Selectors::hide) {
       for (QWidget* w : shownWindows()) w->showMinimized();
-    } else if (s == QLatin1String("orderFrontStandardAboutPanel:")) {
+    } else if (s == Selectors::about) {
       auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Zaruruz!"), QStringLiteral("Zaruruz!"),
                                   QMessageBox::Ok, QApplication::activeWindow());
       box->setInformativeText(QStringLiteral("A file browser for people who work with pictures."));
@@ -374,11 +373,11 @@ void AppDelegate::menus() {
                        [g](QAction* a) {
                          if (!g) return;
                          const QString s = a->objectName();
-                         if (s == QLatin1String("addRight:"))
+                         if (s == Selectors::addRight)
                            g->addRight();
-                         else if (s == QLatin1String("addBelow:"))
+                         else if (s == Selectors::addBelow)
                            g->addBelow();
-                         else if (s == QLatin1String("closePane:"))
+                         else if (s == Selectors::closePane)
                            g->closePane();
                        }});
       if (Browser* pane = group->active())
@@ -448,7 +447,7 @@ void AppDelegate::setLook(QAction* item) {
 }
 
 bool AppDelegate::validateMenuItem(QAction* item) {
-  if (item && item->objectName() == QLatin1String("setLook:"))
+  if (item && item->objectName() == Selectors::setLook)
     item->setChecked(item->data().typeId() == QMetaType::QString &&
                      item->data().toString() == Theme::rawValue(Theme::look()));
   return true;

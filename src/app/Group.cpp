@@ -16,6 +16,7 @@
 #include "app/Board.h"
 #include "app/Chrome.h"
 #include "app/GroupWindow.h"
+#include "app/Selectors.h"
 #include "browser/Browser.h"
 #include "browser/Commands.h"
 #include "files/Prefs.h"
@@ -241,8 +242,7 @@ QObject* Group::supplementalTarget(const QString& action) const {
 }
 
 bool Group::answers(const QString& action) {
-  return action == QLatin1String("addRight:") || action == QLatin1String("addBelow:") ||
-         action == QLatin1String("closePane:");
+  return action == Selectors::addRight || action == Selectors::addBelow || action == Selectors::closePane;
 }
 
 void Group::addRight() {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/Selectors.h"
 #include "browser/Commands.h"
 #include "files/Disk.h"
 #include "kit/Theme.h"
@@ -18,21 +19,15 @@ using M = MainMenu;
 using Item = MainMenu::Item;
 using Commands::Id;
 
-Item cmd(const char* title, const char* key, unsigned mods, const char* action) {
-  return {Words::local(QString::fromUtf8(title)),
-          QString::fromUtf8(key),
-          mods,
-          QString::fromLatin1(action),
-          false,
-          {},
-          false};
+Item cmd(const char* title, const char* key, unsigned mods, QLatin1String action) {
+  return {Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, QString(action), false, {}, false};
 }
 // A command of the pane.
 Item cmd(const char* title, const char* key, unsigned mods, Commands::Id id) {
   return {
       Words::local(QString::fromUtf8(title)), QString::fromUtf8(key), mods, Commands::selector(id), false, {}, false};
 }
-Item own(const char* title, const char* key, unsigned mods, const char* action) {
+Item own(const char* title, const char* key, unsigned mods, QLatin1String action) {
   Item item = cmd(title, key, mods, action);
   item.delegate = true;
   return item;
@@ -52,13 +47,14 @@ std::vector<M::Section> build() {
     return item;
   };
   std::vector<M::Section> t;
-  t.push_back({QStringLiteral("Zaruruz!"),
-               {cmd("About Zaruruz!", "", C, "orderFrontStandardAboutPanel:"),
-                own("Look for a new version…", "", C, "lookForUpdate:"), sep(),
-                // Hiding other programs and showing them again is not a Linux program's to do.
-                cmd("Hide Zaruruz!", "h", C, "hide:"), sep(), cmd("Quit Zaruruz!", "q", C, "terminate:")}});
+  t.push_back(
+      {QStringLiteral("Zaruruz!"),
+       {cmd("About Zaruruz!", "", C, Selectors::about), own("Look for a new version…", "", C, Selectors::lookForUpdate),
+        sep(),
+        // Hiding other programs and showing them again is not a Linux program's to do.
+        cmd("Hide Zaruruz!", "h", C, Selectors::hide), sep(), cmd("Quit Zaruruz!", "q", C, Selectors::terminate)}});
   t.push_back({QStringLiteral("File"),
-               {own("New window", "n", C, "newWindow:"),
+               {own("New window", "n", C, Selectors::newWindow),
                 cmd("New folder", "n", S | C, Id::newFolder),
                 cmd("New folder with selection", "n", K | C, Id::groupSelection),
                 sep(),
@@ -75,15 +71,16 @@ std::vector<M::Section> build() {
                 sep(),
                 with(cmd("Move to Bin", "", C, Id::binSelection), bs),
                 sep(),
-                with(cmd("Add New to Right", "", O | C, "addRight:"), right),
-                with(cmd("Add New Below", "", O | C, "addBelow:"), down),
-                cmd("Close pane", "w", C, "closePane:"),
-                cmd("Close window", "w", S | C, "performClose:")}});
-  t.push_back({QStringLiteral("Edit"),
-               {cmd("Undo", "z", C, Id::undoStep), cmd("Redo", "z", S | C, Id::redoStep), sep(),
-                cmd("Cut", "x", C, "cut:"), cmd("Copy", "c", C, Id::copy), cmd("Copy path", "c", O | C, Id::copyPath),
-                cmd("Paste", "v", C, Id::paste), cmd("Move copied items here", "v", O | C, Id::pasteMove),
-                cmd("Select all", "a", C, "selectAll:"), sep(), cmd("Find", "f", C, Id::find)}});
+                with(cmd("Add New to Right", "", O | C, Selectors::addRight), right),
+                with(cmd("Add New Below", "", O | C, Selectors::addBelow), down),
+                cmd("Close pane", "w", C, Selectors::closePane),
+                cmd("Close window", "w", S | C, Selectors::performClose)}});
+  t.push_back(
+      {QStringLiteral("Edit"),
+       {cmd("Undo", "z", C, Id::undoStep), cmd("Redo", "z", S | C, Id::redoStep), sep(),
+        cmd("Cut", "x", C, Selectors::cut), cmd("Copy", "c", C, Id::copy), cmd("Copy path", "c", O | C, Id::copyPath),
+        cmd("Paste", "v", C, Id::paste), cmd("Move copied items here", "v", O | C, Id::pasteMove),
+        cmd("Select all", "a", C, Selectors::selectAll), sep(), cmd("Find", "f", C, Id::find)}});
   t.push_back({QStringLiteral("View"),
                {cmd("All", "1", C, Id::showAll), cmd("Pictures", "2", C, Id::showPictures),
                 cmd("Videos", "3", C, Id::showVideos), sep(), sub("Sort"), cmd("Larger pictures", "+", C, Id::larger),
@@ -91,14 +88,14 @@ std::vector<M::Section> build() {
                 cmd("Show hidden files", ".", S | C, Id::toggleHidden), cmd("Hide sidebar", "s", K | C, Id::toggleSide),
                 cmd("Hide folder column", "c", O | C, Id::toggleRail),
                 cmd("Tint window with folder colour", "", C, Id::toggleTint), sub("Appearance"), sep(),
-                cmd("Full screen", "f", K | C, "toggleFullScreen:")}});
+                cmd("Full screen", "f", K | C, Selectors::toggleFullScreen)}});
   std::vector<Item> go = {cmd("Back", "[", C, Id::goBack), cmd("Forward", "]", C, Id::goForward),
                           with(cmd("Up one folder", "", C, Id::goUp), up),
                           with(cmd("Open the chosen file", "", C, Id::openSelection), down), sep()};
   for (Item& item : MainMenu::goItems(QDir::homePath(), Disk::dropbox())) go.push_back(item);
   t.push_back({QStringLiteral("Go"), go});
-  t.push_back(
-      {QStringLiteral("Window"), {cmd("Minimise", "m", C, "performMiniaturize:"), cmd("Zoom", "", C, "performZoom:")}});
+  t.push_back({QStringLiteral("Window"),
+               {cmd("Minimise", "m", C, Selectors::performMiniaturize), cmd("Zoom", "", C, Selectors::performZoom)}});
   return t;
 }
 
@@ -107,7 +104,7 @@ std::vector<M::Section> build() {
 std::vector<MainMenu::Item> MainMenu::goItems(const QString& home, const std::optional<QString>& dropbox) {
   const unsigned SC = shift | command;
   auto place = [&](const char* title, const char* key, const QString& where) {
-    Item item = own(title, key, SC, "goTo:");
+    Item item = own(title, key, SC, Selectors::goTo);
     item.represented = where;
     return item;
   };
@@ -183,7 +180,7 @@ MainMenu::MainMenu(QObject* parent) : QObject(parent) {
           bool first = true;
           for (Theme::Look look : Theme::allLooks()) {
             auto* a = inner->addAction(Theme::title(look));
-            a->setObjectName(QStringLiteral("setLook:"));
+            a->setObjectName(QString(Selectors::setLook));
             a->setData(Theme::rawValue(look));
             a->setProperty("delegate", true);
             a->setCheckable(true);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "app/Selectors.h"
 #include "browser/Browser.h"
 #include "browser/Commands.h"
 
@@ -37,8 +38,8 @@ bool clipboardHasText() {
 enum class Editing { cut, copy, paste, selectAll, undo, redo };
 
 std::optional<Editing> editingOf(const QString& selector) {
-  if (selector == QLatin1String("cut:")) return Editing::cut;
-  if (selector == QLatin1String("selectAll:")) return Editing::selectAll;
+  if (selector == Selectors::cut) return Editing::cut;
+  if (selector == Selectors::selectAll) return Editing::selectAll;
   using Commands::Id;
   switch (Commands::find(selector).value_or(Id::find)) {
     case Id::copy:
