@@ -13,9 +13,12 @@
 #include <functional>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include "UpdateFixture.h"
+#include "app/Handover.h"
 #include "common/Wait.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
@@ -24,6 +27,22 @@
 using namespace UpdateFixture;
 
 namespace {
+
+// Someone is blocked waiting for an exclusive lock on the file or folder (shown as "->" there).
+bool lockAwaited(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  const QByteArray file = QStringLiteral(" %1:%2:%3 ")
+                              .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                              .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                              .arg(st.st_ino)
+                              .toLatin1();
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return false;
+  for (const QByteArray& line : locks.readAll().split('\n'))
+    if (line.contains(" -> ") && line.contains(file)) return true;
+  return false;
+}
 
 constexpr qint64 oldVersion = 202612260900;
 constexpr qint64 newVersion = 202612261400;
@@ -161,7 +180,8 @@ TEST_F(SwapTest, TheScriptWaitsForTheRunningCopyToLetGo) {
                QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
                    Updater::swapArguments(own, fresh, true));
   ASSERT_TRUE(script.waitForStarted());
-  EXPECT_FALSE(script.waitForFinished(1000));
+  EXPECT_TRUE(Wait::until([&] { return lockAwaited(own); }));
+  EXPECT_EQ(script.state(), QProcess::Running);
   EXPECT_EQ(ownVersion(), oldVersion);
   holder.closeWriteChannel();  // the holder ends
   ASSERT_TRUE(holder.waitForFinished(30000));
@@ -358,7 +378,10 @@ TEST_F(UpdateRun, WithLeaveTheOfferIsMadeAndNothingIsSwapped) {
       },
       30000))
       << out.toStdString();
-  EXPECT_FALSE(p.waitForFinished(1500));  // it keeps running
+  // It keeps running: it still answers a later launch, which it can only do after the offer.
+  EXPECT_TRUE(Handover::send(
+      Handover::name({QString(), QStringLiteral("--test")}, root.path() + QStringLiteral("/config")), {}, 10000));
+  EXPECT_EQ(p.state(), QProcess::Running);
   p.kill();
   p.waitForFinished();
   EXPECT_EQ(ownVersion(), oldVersion);
