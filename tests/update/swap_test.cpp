@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -28,20 +31,30 @@ using namespace UpdateFixture;
 
 namespace {
 
-// Someone is blocked waiting for an exclusive lock on the file or folder (shown as "->" there).
+// The locks waited for (shown as "->" in /proc/locks): who waits, and on which file as
+// "major:minor:inode".
+std::vector<std::pair<qint64, QByteArray>> lockWaiters() {
+  std::vector<std::pair<qint64, QByteArray>> out;
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() >= 7 && f.at(1) == "->") out.emplace_back(f.at(5).toLongLong(), f.at(6));
+  }
+  return out;
+}
+
+// Someone waits for a lock on the file or folder.
 bool lockAwaited(const QString& path) {
   struct stat st {};
   if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-  const QByteArray file = QStringLiteral(" %1:%2:%3 ")
+  const QByteArray file = QStringLiteral("%1:%2:%3")
                               .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
                               .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
                               .arg(st.st_ino)
                               .toLatin1();
-  QFile locks(QStringLiteral("/proc/locks"));
-  if (!locks.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : locks.readAll().split('\n'))
-    if (line.contains(" -> ") && line.contains(file)) return true;
-  return false;
+  const auto waiters = lockWaiters();
+  return std::any_of(waiters.begin(), waiters.end(), [&](const auto& w) { return w.second == file; });
 }
 
 constexpr qint64 oldVersion = 202612260900;
@@ -274,12 +287,8 @@ protected:
   }
   // Whether a lock that a process of the group `group` waits for is listed.
   static bool waitsOnLock(qint64 group) {
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-      const QList<QByteArray> f = line.simplified().split(' ');
-      if (f.size() < 6 || f.at(1) != "->") continue;
-      QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(f.at(5))));
+    for (const auto& [pid, file] : lockWaiters()) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
       if (!stat.open(QIODevice::ReadOnly)) continue;
       const QByteArray text = stat.readAll();
       const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
