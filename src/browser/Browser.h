@@ -80,10 +80,11 @@ private:
   std::shared_ptr<Selection> chosen_ = std::make_shared<Selection>();
   // The pane's widgets, each made with its parent, in this order before anything that wires
   // them.
-  QPointer<PaneView> view_;  // deleted by the pane unless the window took it first
-  SplitView* root_;          // outer split: sidebar panel, main area
-  Panel* sidePanel_;         // ground of the sidebar; holds side and sideHide
-  ListScroll* side_;         // sidebar list
+  // The pane's own: a window that places it on its board lets the pane go before the board.
+  std::unique_ptr<PaneView> view_;
+  SplitView* root_;   // outer split: sidebar panel, main area
+  Panel* sidePanel_;  // ground of the sidebar; holds side and sideHide
+  ListScroll* side_;  // sidebar list
   IconButton* sideHide_;
   QWidget* main_;  // main area: bar and split
   BarView* bar_;
@@ -170,7 +171,7 @@ public:
   bool showsNewestInside() const { return inside; }  // the media are the newest found below
   std::optional<QUrl> folder() const;                // none for a tag, Recents or while searching
   QWidget* window() const;                           // none while the view is in no window
-  PaneView* view() const { return view_.data(); }
+  PaneView* view() const { return view_.get(); }
   bool infoShown() const;
   State state() const;
   // True when nothing the pane started is still on its way: the listing of its turn has
