@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../common/Stalls.h"
 #include "../common/Timing.h"
 #include "browser/Browser.h"
 #include "browser/Commands.h"
@@ -119,11 +120,15 @@ double clickInFileList(int n, const QString& dir) {
 }
 
 // Time from showing one folder among 5,000 siblings of 10 entries each until the column
-// shows every sibling's count.
-double countsShown(const QString& shown) {
+// shows every sibling's count; the longest main-thread turn after the pane is made goes into
+// stall (ms).
+double countsShown(const QString& shown, double* stall = nullptr) {
   QElapsedTimer t;
   t.start();
   Browser pane(Place::folder(QUrl::fromLocalFile(shown)), false);
+  // From the first turn after the pane is made, which is what the read and the counts are left to.
+  Stalls stalls;
+  stalls.start();
   auto done = [&] {
     const auto& rows = pane.column().folders()->list()->rows();
     if (rows.size() < 5000) return false;
@@ -135,7 +140,10 @@ double countsShown(const QString& shown) {
     if (t.elapsed() > 120000) return -1;
     QApplication::processEvents(QEventLoop::AllEvents, 2);
   }
-  return double(t.nsecsElapsed()) / 1e6;
+  const double took = double(t.nsecsElapsed()) / 1e6;
+  stalls.stop();
+  if (stall) *stall = double(stalls.longest) / 1e6;
+  return took;
 }
 
 // find(1) over the same two levels, counting its lines with wc(1).
@@ -184,9 +192,11 @@ int main(int argc, char** argv) {
   qint64 lines = 0;
   findTwoLevels(top, &lines);  // warm the caches for both
   countsShown(shown);
-  std::vector<double> ours, peer;
+  std::vector<double> ours, peer, stalls;
   for (int k = 0; k < 5; ++k) {
-    ours.push_back(countsShown(shown));
+    double stall = 0;
+    ours.push_back(countsShown(shown, &stall));
+    stalls.push_back(stall);
     peer.push_back(findTwoLevels(top, &lines));
   }
   const double a = median(ours), b = median(peer);
@@ -194,6 +204,8 @@ int main(int argc, char** argv) {
       "every count shown for 5000 folders: %.1f ms; find -mindepth 1 -maxdepth 2 | wc -l (%lld lines): %.1f ms; "
       "ratio %.2f (goal <= 1.5)\n",
       a, (long long)lines, b, a / b);
+  std::printf("longest main-thread turn while the column read and counted (the most of 5): %.1f ms (goal <= 16 ms)\n",
+              *std::max_element(stalls.begin(), stalls.end()));
 
   repaintAfterClick(5000);  // warm fonts, icons and the allocator
   repaintAfterClick(50);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "../common/Stalls.h"
 #include "browser/Browser.h"
 #include "browser/Commands.h"
 #include "files/Item.h"
@@ -41,29 +42,6 @@ bool makeFiles(const QString& folder, std::vector<QString>* paths) {
   }
   return true;
 }
-
-// The longest gap between two turns of the event loop, measured by a timer that fires on every
-// turn while it is armed.
-struct Stalls {
-  QTimer tick;
-  QElapsedTimer clock;
-  qint64 last = 0;
-  qint64 longest = 0;
-  Stalls() {
-    tick.setInterval(0);
-    QObject::connect(&tick, &QTimer::timeout, [this] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-  }
-  void start() {
-    clock.start();
-    last = 0;
-    tick.start();
-  }
-  void stop() { tick.stop(); }
-};
 
 // Runs the event loop until done() holds; the time it took in milliseconds.
 double until(const std::function<void()>& start, const std::function<bool()>& done) {

@@ -215,12 +215,7 @@ public:
   void drawBar();
 
   // ---- view commands and search (BrowserView.cpp) ----
-  void slid();
-  void textChanged(const QString& text);  // the search field's text changed
   void look(const QString& text);
-  // The slider position for a height, and back.
-  static double sliderFor(double height);
-  static double heightFor(double slider);
 
   // ---- folder column (FolderColumn, wired in BrowserRail.cpp) ----
   FolderColumn& column() const { return *column_; }
@@ -229,15 +224,10 @@ public:
   std::unique_ptr<QMenu> sideMenu(const std::optional<ListRow>& row);
 
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
-  void drawFiles();
-  bool fileKey(QKeyEvent* event);
   // The file list takes the selection with these paths (the gallery lets go of its tiles).
   void chooseFiles(const QSet<QString>& paths);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
-
-  // ---- action road (BrowserRoad.cpp, commands) ----
-  std::vector<Item> subject() const;
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
@@ -347,6 +337,11 @@ private:
   static QString diskName();
   // view commands and search (BrowserView.cpp)
   void searched();
+  void slid();
+  void textChanged(const QString& text);  // the search field's text changed
+  // The slider position for a height, and back.
+  static double sliderFor(double height);
+  static double heightFor(double slider);
   bool searchKey(QKeyEvent* event);  // the search field's command keys; true when handled
   // The picture height stored under "height", within 90 to 900 (262 when missing).
   static double storedHeight();
@@ -356,10 +351,14 @@ private:
   void sideClick(const ListRow& row);
   bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
   // file list and selection (BrowserFiles.cpp, lists)
+  void drawFiles();
+  bool fileKey(QKeyEvent* event);
   void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   // The user chose in the gallery: a choice pending for the next listing no longer applies.
   void forgetAfterLoad();
   // action road (BrowserRoad.cpp, commands)
+  // What a command acts on: the selection, else the folder shown.
+  std::vector<Item> subject() const;
   // The next listing chooses these items (when they lie in the shown folder).
   void chooseAfterLoad(const std::vector<QUrl>& urls);
   void moved(const std::vector<Moved>& moves);

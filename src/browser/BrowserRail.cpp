@@ -40,6 +40,7 @@ void Browser::makeColumn() {
     if (chosen_->renameAfterLoad()) settle();
     ended();
   });
+  connect(c, &FolderColumn::drawn, this, &Browser::ended);
   connect(c, &FolderColumn::counted, this, &Browser::ended);
   connect(c, &FolderColumn::fitted, this, [this](double width) { split_->setPosition(width, 0); });
   c->view()->hideButton()->press = [self] {

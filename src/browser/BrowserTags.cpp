@@ -192,7 +192,7 @@ void Browser::applyTint() {
 
 void Browser::coloursChanged() {
   applyTint();
-  column_->draw();
+  column_->coloursChanged();
   drawSide();
 }
 

@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "browser/SideRows.h"
 #include "files/Disk.h"
+#include "files/FolderColour.h"
 #include "files/Listing.h"
 #include "kit/Pick.h"
 #include "platform/Paths.h"
@@ -31,8 +33,9 @@ bool isHead(const ListRow& row) { return row.id == QLatin1String("up"); }
 }  // namespace
 
 FolderColumn::Reads FolderColumn::Reads::disk() {
-  return Reads{[](const QUrl& url) { return Listing::subfolders(url); },
-               [](const QString& path) { return Disk::count(path); }};
+  return Reads{
+      [](const QUrl& url) { return Listing::subfolders(url); }, [](const QString& path) { return Disk::count(path); },
+      [](const QString& path) { return FolderColour::of(path); }, [](const Item& item) { return item.hidden(); }};
 }
 
 FolderColumn::FolderColumn(Pane pane, ListScroll* files, Reads reads, QObject* owner)
@@ -103,9 +106,7 @@ void FolderColumn::load() {
   const int mine = ++turn_;
   const std::optional<QUrl> shownUrl = pane_.folder();
   if (!shownUrl) {
-    readTurn_ = mine;
-    draw();
-    emit read();
+    finish(mine);
     return;
   }
   const QString shown = shownUrl->toLocalFile();
@@ -124,13 +125,14 @@ void FolderColumn::load() {
     return given ? *given : std::vector<Item>();  // until the listing comes
   };
   Queues::async(Queues::userInitiated(), [self, mine, open, shown, bin, subfolders, given, fromListing] {
-    const std::vector<Item> sibs = subfolders(QUrl::fromLocalFile(RailRows::base(shown, bin)));
+    std::vector<Item> sibs = subfolders(QUrl::fromLocalFile(RailRows::base(shown, bin)));
     const auto kids = RailRows::grow(sibs, open, shown, subfolders);
     const bool waits = fromListing && !given;
-    Queues::onMain(nullptr, [self, mine, sibs, kids, waits] {
+    auto shared = std::make_shared<const std::vector<Item>>(std::move(sibs));
+    Queues::onMain(nullptr, [self, mine, shared, kids, waits] {
       // An overtaken read changes nothing.
       if (!self || mine != self->turn_) return;
-      self->siblings_ = sibs;
+      self->siblings_ = shared;
       self->rows_.kidsOf = kids;
       if (waits) {
         self->waitingTurn_ = mine;
@@ -155,7 +157,8 @@ void FolderColumn::listed() {
   const QString shown = shownUrl->toLocalFile();
   if (waiting) {
     rows_.kidsOf.insert(shown, *folders);
-    if (RailRows::base(shown, SideRows::binPath()) == shown) siblings_ = *folders;
+    if (RailRows::base(shown, SideRows::binPath()) == shown)
+      siblings_ = std::make_shared<const std::vector<Item>>(*folders);
     // Open folders below the shown one were not read without its subfolders: read again,
     // now with them.
     for (const Item& kid : *folders)
@@ -173,7 +176,8 @@ void FolderColumn::listed() {
   const auto known = rows_.kidsOf.constFind(shown);
   if (known != rows_.kidsOf.constEnd() && *known == *folders) return;
   rows_.kidsOf.insert(shown, *folders);
-  if (RailRows::base(shown, SideRows::binPath()) == shown) siblings_ = *folders;
+  if (RailRows::base(shown, SideRows::binPath()) == shown)
+    siblings_ = std::make_shared<const std::vector<Item>>(*folders);
   draw();
 }
 
@@ -191,23 +195,73 @@ bool FolderColumn::event(QEvent* event) {
 
 void FolderColumn::finish(int turn) {
   readTurn_ = turn;
+  // The folders of a new read show their colours and hidden flags as they are now.
+  rows_.facts.clear();
+  announce_ = true;
   draw();
-  emit read();
+}
+
+void FolderColumn::coloursChanged() {
+  rows_.facts.clear();
+  draw();
 }
 
 void FolderColumn::draw() {
   if (!view_) return;
+  const int mine = ++drawTurn_;
   rows_.showHidden = Listing::showHidden.load();
-  std::vector<ListRow> all;
-  if (const std::optional<QUrl> shownUrl = pane_.folder()) {
-    const QString shown = shownUrl->toLocalFile();
-    std::optional<Item> shownItem;
-    if (shown != QLatin1String("/")) shownItem = Item::init(*shownUrl);
-    all = RailRows::tree(shown, siblings_, shownItem, rows_, pane_.diskName, SideRows::binPath());
-  } else {
-    const Found found = pane_.found();
-    all = RailRows::found(found.folders, found.searching, rows_);
-  }
+  const std::optional<QUrl> shownUrl = pane_.folder();
+  const Found found = shownUrl ? Found{} : pane_.found();
+  const auto siblings = siblings_ ? siblings_ : std::make_shared<const std::vector<Item>>();
+  QPointer<FolderColumn> self(this);
+  Queues::async(Queues::userInitiated(), [self, mine, state = rows_, shownUrl, found, siblings, disk = pane_.diskName,
+                                          bin = SideRows::binPath(), counts = countsMade_, colour = reads_.colour,
+                                          hidden = reads_.hidden]() mutable {
+    // Folders read since their facts were read get them here, off the main thread.
+    auto know = [&](const Item& item) {
+      if (!state.facts.contains(item.path()))
+        state.facts.insert(item.path(), RailRows::Facts{colour(item.targetPath()), hidden(item)});
+    };
+    std::vector<ListRow> rows;
+    if (shownUrl) {
+      const QString shown = shownUrl->toLocalFile();
+      const bool root = shown == QLatin1String("/") || shown == bin;
+      std::optional<Item> shownItem;
+      if (!root &&
+          std::none_of(siblings->begin(), siblings->end(), [&shown](const Item& s) { return s.targetPath() == shown; }))
+        shownItem = Item::init(*shownUrl);
+      for (const Item& item : *siblings) know(item);
+      if (shownItem) know(*shownItem);
+      for (auto it = state.kidsOf.cbegin(); it != state.kidsOf.cend(); ++it)
+        for (const Item& item : it.value()) know(item);
+      if (!root) {
+        const QString parent = Paths::parentOf(shown);
+        if (!state.facts.contains(parent)) state.facts.insert(parent, RailRows::Facts{colour(parent), false});
+      }
+      rows = RailRows::tree(shown, *siblings, shownItem, state, disk, bin);
+    } else {
+      for (const Item& item : found.folders) know(item);
+      rows = RailRows::found(found.folders, found.searching, state);
+    }
+    const QStringList paths = RailRows::paths(rows);
+    Queues::onMain(nullptr, [self, mine, rows = std::move(rows), paths, facts = state.facts, counts]() mutable {
+      // Rows asked for again since change nothing.
+      if (!self || mine != self->drawTurn_) return;
+      self->drawnTurn_ = mine;
+      self->rows_.facts = facts;
+      RailRows::putIcons(rows, facts);
+      if (counts != self->countsMade_) RailRows::putCounts(rows, self->rows_.counts);
+      self->show(std::move(rows), paths);
+      if (std::exchange(self->announce_, false))
+        emit self->read();
+      else
+        emit self->drawn();
+    });
+  });
+}
+
+void FolderColumn::show(std::vector<ListRow> all, const QStringList& paths) {
+  if (!view_) return;
   ListView* list = folders_->list();
   const std::optional<QString> before = firstAccent(list->rows());
   const std::optional<QString> now = firstAccent(all);
@@ -235,7 +289,7 @@ void FolderColumn::draw() {
     }
   }
   layOut();
-  count(RailRows::paths(list->rows()));
+  count(paths);
 }
 
 void FolderColumn::count(const QStringList& paths) {
@@ -267,6 +321,7 @@ void FolderColumn::count(const QStringList& paths) {
         self->counting_.remove(path);
         self->rows_.counts.insert(path, n ? *n : -1);
       }
+      ++self->countsMade_;
       if (self->folders_) {
         std::vector<ListRow> rows = self->folders_->list()->rows();
         RailRows::putCounts(rows, self->rows_.counts);
@@ -328,7 +383,7 @@ void FolderColumn::edit(const QString& path, bool isFolder, std::function<void(s
   if (shows(path)) folders_->list()->edit(path, isFolder, std::move(done));
 }
 
-bool FolderColumn::idle() const { return readTurn_ == turn_ && counting_.isEmpty(); }
+bool FolderColumn::idle() const { return readTurn_ == turn_ && drawnTurn_ == drawTurn_ && counting_.isEmpty(); }
 
 bool FolderColumn::key(QKeyEvent* event) {
   if (event->modifiers() & Qt::ControlModifier) return false;

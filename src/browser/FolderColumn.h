@@ -1,8 +1,9 @@
 #pragma once
 // The folder column of a pane: the head row that leads up, the shown folder among its siblings
 // with the expanded folders open below them (or the folders a search, tag or Recents found),
-// and the entry counts that arrive after the rows. It reads the disk on a worker under its own
-// turn, so an overtaken read changes nothing, and fits its width to its rows. The pane answers
+// and the entry counts that arrive after the rows. It reads the disk and makes its rows on
+// workers, each under its own turn, so an overtaken read or drawing changes nothing; the main
+// thread only shows the rows and fits the column's width to them. The pane answers
 // what it asks through the closures it is given and hears what happened through its signals.
 #include <QEvent>
 #include <QHash>
@@ -32,11 +33,13 @@ class QWidget;
 class FolderColumn : public QObject {
   Q_OBJECT
 public:
-  // The reads made on a worker: the real disk unless a test holds or changes them. Both are
+  // The reads made on a worker: the real disk unless a test holds or changes them. All are
   // called off the main thread.
   struct Reads {
     std::function<std::vector<Item>(const QUrl&)> subfolders;
-    std::function<std::optional<int>(const QString&)> count;  // none: the folder cannot be opened
+    std::function<std::optional<int>(const QString&)> count;   // none: the folder cannot be opened
+    std::function<std::optional<int>(const QString&)> colour;  // the folder colour of a path
+    std::function<bool(const Item&)> hidden;
     static Reads disk();
   };
 
@@ -78,8 +81,12 @@ public:
 
   // Reads the siblings and the expanded folders again (at once draws found folders instead).
   void load();
-  // Draws the rows again from what was read, and counts the folders not counted yet.
+  // Draws the rows again from what was read, and counts the folders not counted yet. The rows
+  // are made on a worker (which reads the colours and hidden flags of folders read since) and
+  // shown when they come.
   void draw();
+  // Folder colours changed: they are read again and the rows drawn.
+  void coloursChanged();
   // The pane's listing arrived: a read waiting for it ends, and a read one takes its folders.
   void listed();
   // Opens a folder in the tree; it shows open after the next read.
@@ -102,7 +109,8 @@ public:
   // The keys of both lists; true when handled.
   bool key(QKeyEvent* event);
 
-  // Whether the read of the current turn and every count asked for are in.
+  // Whether the read of the current turn, the rows last asked for and every count asked for
+  // are in.
   bool idle() const;
   // Whether the column is moving its own divider now (such a width is not the user's).
   bool fitting() const { return fitting_; }
@@ -116,6 +124,7 @@ signals:
   void newFolderAsked();
   void tabbed();              // Tab: the gallery takes the keys
   void read();                // the read of the current turn is in and drawn
+  void drawn();               // rows drawn again without a read are shown
   void counted();             // counts arrived and are shown
   void fitted(double width);  // the column asks its divider to move to this width
 
@@ -127,6 +136,8 @@ private:
   std::unique_ptr<QMenu> menu(const std::optional<ListRow>& row);
   void count(const QStringList& paths);
   void finish(int turn);
+  // Shows rows made on a worker and counts the folders of paths (theirs, but the head row's).
+  void show(std::vector<ListRow> all, const QStringList& paths);
   void wire(ListView* list);
 
   Pane pane_;
@@ -135,12 +146,17 @@ private:
   std::unique_ptr<RailView> view_;
   QPointer<ListScroll> folders_;
   QPointer<ListScroll> head_;
-  std::vector<Item> siblings_;  // the folders beside the shown one, as last read
-  RailRows::State rows_;        // expanded folders, subfolders read and counts
-  QSet<QString> counting_;      // folders whose counts are on their way
-  int turn_ = 0;                // generation of the reads
-  int readTurn_ = 0;            // the read that arrived last
-  int waitingTurn_ = 0;         // a read that is in and waits for the pane's listing
-  int countTurn_ = 0;           // generation of the counts: forgetting them starts a new one
+  // The folders beside the shown one, as last read; shared with the workers that make rows.
+  std::shared_ptr<const std::vector<Item>> siblings_;
+  RailRows::State rows_;    // expanded folders, subfolders read, facts and counts
+  QSet<QString> counting_;  // folders whose counts are on their way
+  int turn_ = 0;            // generation of the reads
+  int readTurn_ = 0;        // the read that arrived last
+  int waitingTurn_ = 0;     // a read that is in and waits for the pane's listing
+  int drawTurn_ = 0;        // generation of the drawings
+  int drawnTurn_ = 0;       // the drawing shown last
+  bool announce_ = false;   // a read is in: say so when its rows are shown
+  int countTurn_ = 0;       // generation of the counts: forgetting them starts a new one
+  int countsMade_ = 0;      // how often counts arrived, so rows made meanwhile take them
   bool fitting_ = false;
 };

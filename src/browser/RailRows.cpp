@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/FolderColour.h"
 #include "files/Names.h"
 #include "kit/Theme.h"
 #include "platform/Paths.h"
@@ -37,13 +36,10 @@ ListRow folderRow(const Item& item, int depth, const std::optional<QString>& her
   row.title = item.name;
   row.style = here && *here == target ? ListRow::Style::accent : ListRow::Style::plain;
   row.height = 27;
-  const auto colour = FolderColour::of(target);
-  row.icon = colour ? Theme::icon(QStringLiteral("folder.fill"), 15, Theme::hex(*colour)) : folderIcon();
-  row.iconOn = folderWhite();
   row.hasMark = true;
   row.url = item.target();
   row.indent = depth * 18;
-  row.faint = state.showHidden && item.hidden();
+  row.faint = state.showHidden && state.facts.value(item.path()).hidden;
   row.alias = item.alias;
   // -1: the folder cannot be read, and shows no count.
   if (const auto c = state.counts.constFind(target); c != state.counts.constEnd() && c.value() >= 0)
@@ -58,8 +54,7 @@ ListRow folderRow(const Item& item, int depth, const std::optional<QString>& her
   return row;
 }
 
-ListRow headRow(const QString& parent, const QString& diskName, const QString& bin) {
-  const auto colour = FolderColour::of(parent);
+ListRow headRow(const QString& parent, const QString& diskName, const QString& bin, std::optional<int> colour) {
   ListRow row;
   row.id = QStringLiteral("up");
   row.title = parent == QLatin1String("/")      ? diskName
@@ -79,7 +74,10 @@ std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& sibling
                           const State& state, const QString& diskName, const QString& bin) {
   std::vector<ListRow> out;
   const bool root = shown == QLatin1String("/") || (!bin.isEmpty() && shown == bin);
-  if (!root) out.push_back(headRow(Paths::parentOf(shown), diskName, bin));
+  if (!root) {
+    const QString parent = Paths::parentOf(shown);
+    out.push_back(headRow(parent, diskName, bin, state.facts.value(parent).colour));
+  }
 
   std::vector<Item> list = siblings;
   if (!root) {
@@ -147,6 +145,23 @@ QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const 
   walk(siblings);
   if (!kids.contains(shown)) kids.insert(shown, subfolders(QUrl::fromLocalFile(shown)));
   return kids;
+}
+
+void putIcons(std::vector<ListRow>& rows, const QHash<QString, Facts>& facts) {
+  QHash<int, QPixmap> tinted;  // one theme lookup per colour, not per row
+  for (ListRow& row : rows) {
+    if (row.id == QLatin1String("up") || !row.url) continue;
+    const std::optional<int> colour = facts.value(row.id).colour;
+    if (!colour) {
+      row.icon = folderIcon();
+    } else {
+      auto it = tinted.find(*colour);
+      if (it == tinted.end())
+        it = tinted.insert(*colour, Theme::icon(QStringLiteral("folder.fill"), 15, Theme::hex(*colour)));
+      row.icon = *it;
+    }
+    row.iconOn = folderWhite();
+  }
 }
 
 QStringList paths(const std::vector<ListRow>& rows) {

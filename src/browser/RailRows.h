@@ -1,8 +1,9 @@
 #pragma once
 // The folder column's rows as plain functions: the head row that leads up, the tree of the
 // shown folder among its siblings with expanded subfolders, the found folders of a search,
-// and the reading of the expanded folders. The column draws and reads with them
-// (FolderColumn).
+// and the reading of the expanded folders. The rows are made from what was read, never from
+// the disk, so the column makes them on a worker; only their icons are put in on the main
+// thread (putIcons).
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
@@ -19,11 +20,19 @@
 
 namespace RailRows {
 
+// What was read of a folder for its row.
+struct Facts {
+  std::optional<int> colour;  // the folder colour of where it leads
+  bool hidden = false;
+  friend bool operator==(const Facts&, const Facts&) = default;
+};
+
 // What a folder row depends on besides its item.
 struct State {
   QSet<QString> open;                        // expanded folders by target path
   QHash<QString, std::vector<Item>> kidsOf;  // subfolders read, by target path
   QHash<QString, int> counts;                // entry counts by target path
+  QHash<QString, Facts> facts;               // by the item's own path (the head row's by its path)
   bool showHidden = false;
 };
 
@@ -34,15 +43,21 @@ inline constexpr int mostRead = 60;  // expanded folders read per column read
 const QPixmap& folderIcon();
 const QPixmap& folderWhite();
 
-// One folder row; here is the shown folder's path (none: never highlighted).
+// One folder row, without its icons; here is the shown folder's path (none: never
+// highlighted). A folder without facts shows no colour and is not faint.
 ListRow folderRow(const Item& item, int depth, const std::optional<QString>& here, const State& state);
 // The head row for the parent folder; its title is diskName when the parent is "/", and "Bin"
-// when it is the Bin folder.
-ListRow headRow(const QString& parent, const QString& diskName, const QString& bin = {});
+// when it is the Bin folder. colour is the parent's folder colour.
+ListRow headRow(const QString& parent, const QString& diskName, const QString& bin = {},
+                std::optional<int> colour = std::nullopt);
+// Gives the folder rows their icons in their folders' colours (the theme's images: main
+// thread only).
+void putIcons(std::vector<ListRow>& rows, const QHash<QString, Facts>& facts);
 
 // The rows of the tree: the head row (unless the shown folder is a root: "/" or the Bin), then
 // the siblings with the expanded folders below them. shownItem is the item of the shown folder,
-// used when it is not among the siblings (a hidden folder reached by path).
+// used when it is not among the siblings (a hidden folder reached by path). The head row's
+// colour is state.facts of the parent's path.
 std::vector<ListRow> tree(const QString& shown, const std::vector<Item>& siblings, const std::optional<Item>& shownItem,
                           const State& state, const QString& diskName, const QString& bin = {});
 // The rows of a search, tag or Recents: a section head and the folders found.

@@ -1,8 +1,11 @@
-// The folder column on its own, with reads the test holds: an overtaken read and counts made
-// before they were forgotten change nothing, changes on disk count again only what they
-// touched, and the shown folder's subfolders come from the pane's listing.
+// The folder column on its own, with reads the test holds: an overtaken read or drawing and
+// counts made before they were forgotten change nothing, changes on disk count again only what
+// they touched, the shown folder's subfolders come from the pane's listing, and colours and
+// hidden flags are read off the main thread, once per read.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,9 @@
 #include <optional>
 
 #include "browser/FolderColumn.h"
+#include "files/FolderColour.h"
 #include "files/Listing.h"
+#include "platform/Xattr.h"
 #include "common/Wait.h"
 #include "platform/Queues.h"
 #include "rail_pane.h"
@@ -82,6 +87,55 @@ FolderColumn::Pane showing(const QString& folder) {
 }
 
 QStringList rowIds(const FolderColumn& c, const QString& root) { return ids(c.folders()->list()->rows(), root); }
+
+const ListRow* rowOf(const FolderColumn& c, const QString& path) {
+  for (const ListRow& r : c.folders()->list()->rows())
+    if (r.id == path) return &r;
+  return nullptr;
+}
+
+// The disk's reads, each noting when it was called on the main thread.
+FolderColumn::Reads watched(std::atomic<int>& onMain) {
+  FolderColumn::Reads r = FolderColumn::Reads::disk();
+  auto note = [&onMain] {
+    if (QThread::currentThread() == qApp->thread()) ++onMain;
+  };
+  r.subfolders = [note, disk = r.subfolders](const QUrl& url) {
+    note();
+    return disk(url);
+  };
+  r.count = [note, disk = r.count](const QString& path) {
+    note();
+    return disk(path);
+  };
+  r.colour = [note, disk = r.colour](const QString& path) {
+    note();
+    return disk(path);
+  };
+  r.hidden = [note, disk = r.hidden](const Item& item) {
+    note();
+    return disk(item);
+  };
+  return r;
+}
+
+// The folder's colour written straight to the disk, as another program would, behind the
+// shared cache's back.
+void paint(const QString& folder, FolderColour::Colour colour) {
+  ASSERT_EQ(Xattr::set(folder, FolderColour::key, FolderColour::encode(colour)), 0);
+  FolderColour::forget();
+}
+
+// The folder's .hidden file, naming the entries it hides.
+void hide(const QString& folder, const QByteArray& names) {
+  QFile f(folder + "/.hidden");
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(names);
+}
+
+qint64 tinted(FolderColour::Colour colour) {
+  return Theme::icon(QStringLiteral("folder.fill"), 15, Theme::hex(unsigned(colour))).cacheKey();
+}
 
 // Everything the workers have handed back so far has been delivered.
 void delivered() {
@@ -216,6 +270,7 @@ TEST(FolderColumn, TheShownFoldersSubfoldersComeFromThePanesListing) {
     QDir().mkpath(t.at("p/a/z"));
     listing = Listing::read(t.at("p/a")).folders;
     column.listed();
+    ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
     EXPECT_EQ(rowIds(column, t.root), (QStringList{"/p/a", "/p/a/x", "/p/a/y", "/p/a/z", "/p/b"}));
     EXPECT_EQ(calls.of(t.at("p/a")), 0);
   }
@@ -233,5 +288,101 @@ TEST(FolderColumn, AReadWaitingForTheListingEndsWhenASearchTakesItsPlace) {
   EXPECT_FALSE(column.idle());
   shown.reset();  // the search's listing arrives instead
   column.listed();
-  EXPECT_TRUE(column.idle());
+  EXPECT_TRUE(Wait::until([&] { return column.idle(); }));
+}
+
+TEST(FolderColumn, ColoursAndHiddenFlagsAreReadOffTheMainThreadOncePerRead) {
+  Tree t({"p/a/", "p/b/", "p/c/"});
+  const bool wasHidden = Listing::showHidden;
+  Listing::showHidden = true;
+  paint(t.at("p"), 0x3366CC);
+  paint(t.at("p/b"), 0xFF0000);
+  hide(t.at("p"), "c\n");
+  std::atomic<int> onMain{0};
+  FolderColumn column(showing(t.at("p/a")), nullptr, watched(onMain));
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  ASSERT_EQ(rowIds(column, t.root), (QStringList{"/p/a", "/p/b", "/p/c"}));
+  auto looks = [&](const char* rel) {
+    const ListRow* r = rowOf(column, t.at(rel));
+    return r ? std::pair(r->icon.cacheKey(), r->faint) : std::pair(qint64(0), false);
+  };
+  EXPECT_EQ(looks("p/a"), std::pair(RailRows::folderIcon().cacheKey(), false));
+  EXPECT_EQ(looks("p/b"), std::pair(tinted(0xFF0000), false));
+  EXPECT_EQ(looks("p/c"), std::pair(RailRows::folderIcon().cacheKey(), true));
+  ASSERT_EQ(column.head()->list()->rows().size(), 1u);
+  EXPECT_EQ(column.head()->list()->rows()[0].outline, Theme::bright(Theme::hex(0x3366CC)));
+
+  // Changed on disk after the read: drawing again shows what was read.
+  paint(t.at("p/b"), 0x00AA00);
+  hide(t.at("p"), "a\nnone\n");
+  column.draw();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(looks("p/b"), std::pair(tinted(0xFF0000), false));
+  EXPECT_EQ(looks("p/a"), std::pair(RailRows::folderIcon().cacheKey(), false));
+
+  // The next read shows them as they are now.
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(looks("p/b"), std::pair(tinted(0x00AA00), false));
+  EXPECT_EQ(looks("p/a"), std::pair(RailRows::folderIcon().cacheKey(), true));
+  EXPECT_EQ(looks("p/c"), std::pair(RailRows::folderIcon().cacheKey(), false));
+
+  // Colours changed by the application are read again without a read of the folders.
+  FolderColour::set(0x123456, t.at("p/a"));
+  column.coloursChanged();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(looks("p/a"), std::pair(tinted(0x123456), true));
+  EXPECT_EQ(onMain, 0);
+  Listing::showHidden = wasHidden;
+}
+
+TEST(FolderColumn, FoundFoldersShowTheirColoursAndHiddenFlags) {
+  Tree t({"p/red/", "p/.dot/", "q/"});
+  const bool wasHidden = Listing::showHidden;
+  Listing::showHidden = true;
+  paint(t.at("p/red"), 0xFF0000);
+  std::atomic<int> onMain{0};
+  FolderColumn::Pane p;
+  p.found = [&t] { return FolderColumn::Found{{*Item::init(t.at("p/red")), *Item::init(t.at("p/.dot"))}, true}; };
+  FolderColumn column(p, nullptr, watched(onMain));
+  int reads = 0;
+  QObject::connect(&column, &FolderColumn::read, [&] { ++reads; });
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(reads, 1);
+  ASSERT_EQ(rowIds(column, t.root), (QStringList{"head", "/p/red", "/p/.dot"}));
+  EXPECT_EQ(rowOf(column, t.at("p/red"))->icon.cacheKey(), tinted(0xFF0000));
+  EXPECT_FALSE(rowOf(column, t.at("p/red"))->faint);
+  EXPECT_TRUE(rowOf(column, t.at("p/.dot"))->faint);
+  EXPECT_EQ(onMain, 0);
+  Listing::showHidden = wasHidden;
+}
+
+TEST(FolderColumn, RowsOvertakenByANewerDrawingAreDropped) {
+  Tree t({"p/a/", "p/b/k/"});
+  Gate gate;  // after what the workers use, so it goes first and waits for them
+  std::atomic<int> colours{0};
+  FolderColumn::Reads r = FolderColumn::Reads::disk();
+  const QString held = t.at("p/b/k");
+  r.colour = [&, disk = r.colour](const QString& path) {
+    // The first drawing to reach the expanded folder's kid waits.
+    if (path == held && ++colours == 1) gate.wait();
+    return disk(path);
+  };
+  FolderColumn column(showing(t.at("p/a")), nullptr, r);
+  std::vector<QStringList> shown;
+  QObject::connect(&column, &FolderColumn::read, [&] { shown.push_back(rowIds(column, t.root)); });
+  QObject::connect(&column, &FolderColumn::drawn, [&] { shown.push_back(rowIds(column, t.root)); });
+  column.expand(t.at("p/b"));
+  column.load();
+  ASSERT_TRUE(Wait::until([&] { return gate.waiting(); }));
+  // Collapsed while the rows of the expanded tree are being made.
+  column.folders()->list()->toggle(ListRow{.id = t.at("p/b"), .url = t.url("p/b")});
+  ASSERT_TRUE(Wait::until([&] { return !shown.empty(); }));
+  gate.open();
+  delivered();
+  ASSERT_TRUE(Wait::until([&] { return column.idle(); }));
+  EXPECT_EQ(shown, (std::vector<QStringList>{{"/p/a", "/p/b"}}));
+  EXPECT_EQ(rowIds(column, t.root), (QStringList{"/p/a", "/p/b"}));
 }

@@ -1,11 +1,13 @@
 // The folder column of a live pane: its rows after a read, the counts that arrive later,
-// the disclosure toggle and the arrow keys.
+// the disclosure toggle, the arrow keys and a folder colour given while it shows.
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
 #include "browser/Commands.h"
 #include "common/Wait.h"
+#include "files/FolderColour.h"
+#include "platform/Hub.h"
 #include "rail_pane.h"
 
 using namespace PaneFixture;
@@ -56,6 +58,7 @@ TEST(Rail, ToggleOpensAndClosesAFolder) {
   EXPECT_EQ(ids(b->column().folders()->list()->rows(), t.root), (QStringList{"/p/a", "/p/b", "/p/b/k1", "/p/b/k2"}));
   EXPECT_EQ(b->column().folders()->list()->rows()[1].mark, ListRow::Mark::open);
   b->column().folders()->list()->toggle(b->column().folders()->list()->rows()[1]);
+  ASSERT_TRUE(waitFor([&] { return b->column().idle(); }));
   EXPECT_EQ(b->column().folders()->list()->rows().size(), 2u);
   EXPECT_FALSE(b->column().expanded().contains(t.at("p/b")));
 }
@@ -109,4 +112,18 @@ TEST(Rail, DrawsTheShownFolderHighlighted) {
   const QPoint inPane =
       b->column().folders()->list()->mapTo(b->view(), r->center().toPoint() + QPoint(int(r->width() / 2) - 30, 0));
   EXPECT_EQ(img.pixelColor(inPane).rgb(), Theme::accent().rgb());
+}
+
+TEST(Rail, AColourGivenToAFolderShowsInItsRow) {
+  Tree t({"p/a/", "p/b/"});
+  auto b = pane(t.at("p/a"));
+  ASSERT_TRUE(waitFor([&] { return b->column().folders()->list()->rows().size() == 2 && b->column().idle(); }));
+  const qint64 red = Theme::icon(QStringLiteral("folder.fill"), 15, Theme::hex(0xFF0000)).cacheKey();
+  ASSERT_NE(b->column().folders()->list()->rows()[1].icon.cacheKey(), red);
+  FolderColour::set(0xFF0000, t.at("p/b"));
+  Hub::post(Hub::colours);
+  ASSERT_TRUE(waitFor([&] {
+    const auto& rows = b->column().folders()->list()->rows();
+    return rows.size() == 2 && rows[1].icon.cacheKey() == red;
+  }));
 }
