@@ -72,8 +72,9 @@ int main(int argc, char** argv) {
   int n = int(args.size());
   QApplication app(n, args.data());
 
-  Browser pane(Place::folder(QUrl::fromLocalFile(root.path() + "/pane")));
+  // The window first, so the pane (which owns its view) goes before it.
   QWidget window;
+  Browser pane(Place::folder(QUrl::fromLocalFile(root.path() + "/pane")));
   pane.view()->setParent(&window);
   window.resize(1400, 900);
   pane.view()->resize(1400, 900);

@@ -58,8 +58,8 @@ void Browser::PaneView::resizeEvent(QResizeEvent* event) {
 Browser::Browser(const Place& shown, std::optional<bool> info) : Browser(shown, info, Services()) {}
 
 Browser::Browser(const Place& shown, std::optional<bool> info, Services services)
-    : view_(new PaneView),
-      root_(new SplitView(view_)),
+    : view_(std::make_unique<PaneView>()),
+      root_(new SplitView(view_.get())),
       sidePanel_(new Panel(Theme::side(), root_)),
       side_(new ListScroll(sidePanel_)),
       sideHide_(new IconButton(QStringLiteral("sidebar.squares.left"), QStringLiteral("Hide the sidebar"), std::nullopt,
@@ -209,12 +209,13 @@ Browser::Browser(const Place& shown, std::optional<bool> info, Services services
 Browser::~Browser() {
   closed();
   // The filters go first: deleting the view sends events to widgets this filter would read.
-  if (view_) {
-    view_->removeEventFilter(this);
-    bar_->search->removeEventFilter(this);
-    side_->list()->removeEventFilter(this);  // still there when the sidebar never painted
-  }
-  delete view_.data();
+  view_->removeEventFilter(this);
+  bar_->search->removeEventFilter(this);
+  side_->list()->removeEventFilter(this);  // still there when the sidebar never painted
+  // The folder column's panel is the column's: it leaves the split before the pane's widgets
+  // go, while every part is still here.
+  column_->view()->setParent(nullptr);
+  view_.reset();
 }
 
 const std::vector<Browser*>& Browser::all() { return live(); }
@@ -239,7 +240,7 @@ std::optional<QUrl> Browser::folder() const {
 }
 
 QWidget* Browser::window() const {
-  if (!view_ || !view_->parentWidget()) return nullptr;
+  if (!view_->parentWidget()) return nullptr;
   return view_->window();
 }
 
@@ -332,7 +333,7 @@ void Browser::dividerMoved(SplitView* which, std::optional<int> divider) {
 }
 
 bool Browser::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_.data() && event->type() == QEvent::PaletteChange) redrawAccented();
+  if (watched == view_.get() && event->type() == QEvent::PaletteChange) redrawAccented();
   if (watched == bar_->search && event->type() == QEvent::KeyPress)
     if (searchKey(static_cast<QKeyEvent*>(event))) return true;
   if (watched == side_->list() && event->type() == QEvent::Paint) {

@@ -80,10 +80,11 @@ private:
   std::shared_ptr<Selection> chosen_ = std::make_shared<Selection>();
   // The pane's widgets, each made with its parent, in this order before anything that wires
   // them.
-  QPointer<PaneView> view_;  // deleted by the pane unless the window took it first
-  SplitView* root_;          // outer split: sidebar panel, main area
-  Panel* sidePanel_;         // ground of the sidebar; holds side and sideHide
-  ListScroll* side_;         // sidebar list
+  // The pane's own: a window that places it on its board lets the pane go before the board.
+  std::unique_ptr<PaneView> view_;
+  SplitView* root_;   // outer split: sidebar panel, main area
+  Panel* sidePanel_;  // ground of the sidebar; holds side and sideHide
+  ListScroll* side_;  // sidebar list
   IconButton* sideHide_;
   QWidget* main_;  // main area: bar and split
   BarView* bar_;
@@ -151,7 +152,7 @@ public:
   // The window now holding the pane, or none.
   Host* host() const { return group_.data(); }
   void attach(Host* group) { group_ = group; }
-  PaneView* view() const { return view_.data(); }
+  PaneView* view() const { return view_.get(); }
   QWidget* window() const;  // none while the view is in no window
   BarView* bar() const { return bar_; }
   Gallery* gallery() const { return gallery_; }

@@ -39,12 +39,12 @@ FolderColumn::Reads FolderColumn::Reads::disk() {
 }
 
 FolderColumn::FolderColumn(Pane pane, ListScroll* files, Reads reads, QObject* owner)
-    : QObject(owner), pane_(std::move(pane)), reads_(std::move(reads)), view_(new RailView) {
-  folders_ = new ListScroll(view_);
-  head_ = new ListScroll(view_);
+    : QObject(owner), pane_(std::move(pane)), reads_(std::move(reads)), view_(std::make_unique<RailView>()) {
+  folders_ = new ListScroll(view_.get());
+  head_ = new ListScroll(view_.get());
   view_->setLists(folders_, head_, files);
   if (files) {
-    files->setParent(view_);
+    files->setParent(view_.get());
     QPointer<FolderColumn> self(this);
     files->list()->resized = [self] {
       if (self) self->layOut();
@@ -55,8 +55,8 @@ FolderColumn::FolderColumn(Pane pane, ListScroll* files, Reads reads, QObject* o
 }
 
 FolderColumn::~FolderColumn() {
-  // A column the pane never arranged still owns its panel.
-  if (view_ && !view_->parent()) delete view_.data();
+  // Its lists' closures reach this column: they go while it is whole.
+  view_.reset();
 }
 
 void FolderColumn::wire(ListView* l) {
@@ -370,7 +370,7 @@ void FolderColumn::fit() {
 }
 
 void FolderColumn::layOut() {
-  if (view_) QCoreApplication::postEvent(view_, new QEvent(QEvent::LayoutRequest));
+  if (view_) QCoreApplication::postEvent(view_.get(), new QEvent(QEvent::LayoutRequest));
 }
 
 void FolderColumn::focus() {

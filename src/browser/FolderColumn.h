@@ -75,7 +75,7 @@ public:
   FolderColumn(const FolderColumn&) = delete;
   FolderColumn& operator=(const FolderColumn&) = delete;
 
-  RailView* view() const { return view_; }
+  RailView* view() const { return view_.get(); }
   ListScroll* folders() const { return folders_; }  // the folder rows
   ListScroll* head() const { return head_; }        // the head row that leads up
 
@@ -142,7 +142,8 @@ private:
 
   Pane pane_;
   Reads reads_;
-  QPointer<RailView> view_;
+  // The column's own; a pane that arranges it in its split takes it out before the split goes.
+  std::unique_ptr<RailView> view_;
   QPointer<ListScroll> folders_;
   QPointer<ListScroll> head_;
   // The folders beside the shown one, as last read; shared with the workers that make rows.

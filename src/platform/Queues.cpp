@@ -12,30 +12,58 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace Queues {
 
 namespace {
+// The global pools and the serial queues alive now, under one lock; never destroyed, as
+// queues made as statics leave the list during the program's exit.
+std::mutex& lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
 std::vector<QThreadPool*>& pools() {
-  static std::vector<QThreadPool*> all;
-  return all;
+  static auto* all = new std::vector<QThreadPool*>;
+  return *all;
+}
+std::vector<std::weak_ptr<QThreadPool>>& serials() {
+  static auto* all = new std::vector<std::weak_ptr<QThreadPool>>;
+  return *all;
 }
 
-// When the application object goes, queued jobs are dropped and running ones finish first: a
+// When the application object goes, the global pools' queued jobs are dropped and running ones
+// finish first, and every job of a serial queue (file actions among them) runs to its end: a
 // job still running while the program's statics are torn down would use them after they died.
 void settlePools() {
-  for (QThreadPool* pool : pools()) pool->clear();
-  for (QThreadPool* pool : pools()) pool->waitForDone();
+  std::unique_lock hold(lock());
+  const std::vector<QThreadPool*> global = pools();
+  hold.unlock();
+  for (QThreadPool* pool : global) pool->clear();
+  for (QThreadPool* pool : global) pool->waitForDone();
+  // Each waited for without the lock (a job may make a queue or a pool); a queue that goes
+  // meanwhile leaves its pool to the last holder.
+  hold.lock();
+  std::vector<std::shared_ptr<QThreadPool>> queues;
+  for (const auto& weak : serials())
+    if (auto pool = weak.lock()) queues.push_back(std::move(pool));
+  hold.unlock();
+  for (const auto& pool : queues) pool->waitForDone();
+}
+
+// Called with the lock held.
+void settleAtTeardown() {
+  static bool added = false;
+  if (!std::exchange(added, true)) qAddPostRoutine(settlePools);
 }
 
 QThreadPool* makePool(const char* name, int threads) {
   auto* pool = new QThreadPool;  // process-wide, never destroyed
   pool->setObjectName(QString::fromLatin1(name));
   pool->setMaxThreadCount(threads);
-  static std::mutex lock;
-  const std::lock_guard<std::mutex> hold(lock);
-  if (pools().empty()) qAddPostRoutine(settlePools);
+  const std::lock_guard<std::mutex> hold(lock());
+  settleAtTeardown();
   pools().push_back(pool);
   return pool;
 }
@@ -132,13 +160,25 @@ void apply(std::size_t n, const std::function<void(std::size_t)>& body) {
   if (loop->failure) std::rethrow_exception(loop->failure);
 }
 
-Serial::Serial(const QString& label) : label_(label), pool_(std::make_unique<QThreadPool>()) {
+Serial::Serial(const QString& label) : label_(label), pool_(std::make_shared<QThreadPool>()) {
   pool_->setObjectName(label);
   pool_->setMaxThreadCount(1);
   pool_->setExpiryTimeout(-1);
+  const std::lock_guard<std::mutex> hold(lock());
+  settleAtTeardown();
+  serials().push_back(pool_);
 }
 
-Serial::~Serial() { pool_->waitForDone(); }
+Serial::~Serial() {
+  {
+    const std::lock_guard<std::mutex> hold(lock());
+    std::erase_if(serials(), [this](const std::weak_ptr<QThreadPool>& weak) {
+      const auto pool = weak.lock();
+      return !pool || pool == pool_;
+    });
+  }
+  pool_->waitForDone();
+}
 
 void Serial::async(std::function<void()> fn) { pool_->start(std::move(fn)); }
 

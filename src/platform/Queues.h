@@ -54,7 +54,7 @@ public:
 
 private:
   QString label_;
-  std::unique_ptr<QThreadPool> pool_;
+  std::shared_ptr<QThreadPool> pool_;  // shared with the application's teardown while it waits
 };
 
 }  // namespace Queues

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/Fs.h"
 #include "platform/Module.h"
@@ -28,6 +29,7 @@ struct Loader {
   Stage stage = Stage::free;
   void* made = nullptr;
   void* handle = nullptr;
+  std::thread loading;  // the thread release() started, joined at exit
 
   Loader(const char* file, const char* entry) : file(file), entry(entry) {}
 
@@ -91,22 +93,27 @@ struct Loader {
 
   // Lets the module load; `now` starts the loading on a thread of its own.
   void release(bool now) {
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      if (stage != Stage::held) return;
-      stage = now ? Stage::loading : Stage::free;
-      changed.notify_all();
-    }
-    if (now) std::thread([this] { load(); }).detach();
+    std::lock_guard<std::mutex> guard(lock);
+    if (stage != Stage::held) return;
+    stage = now ? Stage::loading : Stage::free;
+    changed.notify_all();
+    // Started under the lock so that close() finds it; load() takes the lock only at its end.
+    if (now) loading = std::thread([this] { load(); });
   }
 
-  // At exit nothing starts loading any more, and a loading under way is waited for: the
-  // libraries' own start-up must not run beside the process's end.
+  // At exit nothing starts loading any more, and a loading under way is waited for until its
+  // thread has ended: neither the libraries' own start-up nor the end of that thread (its
+  // thread-local cleanup) may run beside the process's end.
   void close() {
-    std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [this] { return stage != Stage::loading; });
-    stage = Stage::done;
-    changed.notify_all();
+    std::thread started;
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      changed.wait(guard, [this] { return stage != Stage::loading; });
+      stage = Stage::done;
+      changed.notify_all();
+      started = std::move(loading);
+    }
+    if (started.joinable()) started.join();
   }
 
   static bool onMainThread() {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -64,6 +66,29 @@ TEST(Serial, RunsJobsOneAtATimeInOrder) {
   ASSERT_EQ(order.size(), 200u);
   for (int i = 0; i < 200; ++i) EXPECT_EQ(order[i], i);
   EXPECT_EQ(most.load(), 1);
+}
+
+TEST(Serial, EveryJobOfAQueueHasRunOnceTheApplicationHasGone) {
+  // Makes and deletes an application object of its own.
+  if (QCoreApplication::instance()) GTEST_SKIP() << "another test made the application object";
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  auto application = std::make_unique<QCoreApplication>(argc, argv);
+  // Never destroyed, as the queues the program keeps for its whole life; the first job is held
+  // until the application is going.
+  static auto* queue = new Queues::Serial(QStringLiteral("lives on"));
+  static std::promise<void> going;
+  static std::atomic<int> ran{0};
+  queue->async([gate = going.get_future().share()] {
+    gate.wait();
+    ++ran;
+  });
+  queue->async([] { ++ran; });
+  // Runs before the routines added earlier, so before the queues are waited for.
+  qAddPostRoutine([] { going.set_value(); });
+  application.reset();
+  EXPECT_EQ(ran.load(), 2);
 }
 
 TEST(OnMain, SkipsDeliveryWhenTheContextIsGone) {
