@@ -214,44 +214,20 @@ public:
   void drawBar();
 
   // ---- view commands and search (BrowserView.cpp) ----
-  void slid();
-  void textChanged(const QString& text);  // the search field's text changed
   void look(const QString& text);
-  // The slider position for a height, and back.
-  static double sliderFor(double height);
-  static double heightFor(double slider);
 
   // ---- folder column (FolderColumn, wired in BrowserRail.cpp) ----
   FolderColumn& column() const { return *column_; }
 
-  // ---- sidebar (BrowserSide.cpp, lists) ----
-  std::unique_ptr<QMenu> sideMenu(const std::optional<ListRow>& row);
-
   // ---- file list and selection (BrowserFiles.cpp, lists) ----
-  void drawFiles();
-  bool fileKey(QKeyEvent* event);
-  // The file list takes the selection with these paths (the gallery lets go of its tiles).
-  void chooseFiles(const QSet<QString>& paths);
   std::vector<Item> selection() const;
   void open(const std::vector<Item>& items);
-
-  // ---- action road (BrowserRoad.cpp, commands) ----
-  std::vector<Item> subject() const;
 
   // ---- commands on the selection (BrowserCommands.cpp, commands) ----
   void bin(const std::vector<Item>& items);
   void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
                std::optional<int> maxH);
-  void makeFolder(const QUrl& in);
   bool canGroup() const;
-
-  // ---- copy, paste and drop landing (BrowserPaste.cpp, commands) ----
-  std::vector<QUrl> pasteURLs() const;
-  void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
-  bool take(const DragInfo& info, const QUrl& folder);
-
-  // ---- renaming (BrowserRename.cpp, commands) ----
-  void renameFolder(const QString& path);
 
   // ---- menu validation (BrowserValidate.cpp, commands) ----
   bool validateMenuItem(QAction* item);
@@ -346,24 +322,44 @@ private:
   static QString diskName();
   // view commands and search (BrowserView.cpp)
   void searched();
+  void slid();
+  void textChanged(const QString& text);  // the search field's text changed
+  // The slider position for a height, and back.
+  static double sliderFor(double height);
+  static double heightFor(double slider);
   bool searchKey(QKeyEvent* event);  // the search field's command keys; true when handled
   // The picture height stored under "height", within 90 to 900 (262 when missing).
   static double storedHeight();
   // sidebar (BrowserSide.cpp, lists)
+  std::unique_ptr<QMenu> sideMenu(const std::optional<ListRow>& row);
   void drawSide();
   void sideChanged();
   void sideClick(const ListRow& row);
   bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
   // file list and selection (BrowserFiles.cpp, lists)
+  // The file list takes the selection with these paths (the gallery lets go of its tiles).
+  void chooseFiles(const QSet<QString>& paths);
+  void drawFiles();
+  bool fileKey(QKeyEvent* event);
   void fileClick(const ListRow& row, std::optional<Qt::KeyboardModifiers> modifiers);
   // The user chose in the gallery: a choice pending for the next listing no longer applies.
   void forgetAfterLoad();
   // action road (BrowserRoad.cpp, commands)
+  // What a command acts on: the selection, else the folder shown.
+  std::vector<Item> subject() const;
   // The next listing chooses these items (when they lie in the shown folder).
   void chooseAfterLoad(const std::vector<QUrl>& urls);
   void moved(const std::vector<Moved>& moves);
+  // commands on the selection (BrowserCommands.cpp, commands)
+  void makeFolder(const QUrl& in);
   // copy, paste and drop landing (BrowserPaste.cpp, commands)
+  std::vector<QUrl> pasteURLs() const;
+  void put(const std::vector<QUrl>& urls, const QUrl& folder, bool copy);
+  // Lands a drop into the folder; true when it was taken.
+  bool take(const DragInfo& info, const QUrl& folder);
   bool takePromises(const DragInfo& info, const QUrl& folder);
+  // renaming (BrowserRename.cpp, commands)
+  void renameFolder(const QString& path);
   // tags, folder colours and tint (BrowserTags.cpp, commands)
   void applyTint();
   void coloursChanged();

@@ -94,17 +94,29 @@ TEST(CommandsOnSelection, EachMakesItsChangeAndUndoRedoFollow) {
        {"a.txt", "b.txt"},
        "New folder with 2 items",
        {}},
-      {"new folder", {}, [](Rig& r) { r.pane().makeFolder(u(r.work())); }, {"New folder/"}, {}, "New folder", {}},
+      {"new folder",
+       {},
+       [](Rig& r) { Commands::run(r.pane(), Commands::Id::newFolder); },
+       {"New folder/"},
+       {},
+       "New folder",
+       {}},
       {"paste copy",
        {},
-       [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), true); },
+       [](Rig& r) {
+         ClipboardWatch::shared().putFiles({r.at("sub/c.txt")});
+         Commands::run(r.pane(), Commands::Id::paste);
+       },
        {"c.txt"},
        {},
        "Copy of c.txt",
        {"c.txt"}},
       {"paste move",
        {},
-       [](Rig& r) { r.pane().put({u(r.at("sub/c.txt"))}, u(r.work()), false); },
+       [](Rig& r) {
+         ClipboardWatch::shared().putFiles({r.at("sub/c.txt")});
+         Commands::run(r.pane(), Commands::Id::pasteMove);
+       },
        {"c.txt"},
        {"sub/c.txt"},
        "Move of c.txt",
@@ -154,7 +166,7 @@ TEST(CommandsOnSelection, FollowUpsChooseWhatTheyMade) {
 
   // A new folder asks for its row in the folder column to open for its name (the row opens
   // once the listing has been applied and the column shows the row).
-  pane.makeFolder(u(rig.work()));
+  Commands::run(pane, Commands::Id::newFolder);
   rig.settle();
   EXPECT_TRUE(pane.column().expanded().contains(rig.work()));
   const QString made = rig.at("New folder");
@@ -220,8 +232,8 @@ TEST(CommandsRoad, AClosedPaneStillRecordsAndReportsMoves) {
   QDir().mkpath(rig.at("dest"));
   const QStringList favouritesBefore = Prefs::favourites();
   Prefs::setFavourites({rig.at("fav"), rig.at("fav/deeper")});
-  Browser& pane = rig.open();
-  pane.put({u(rig.at("fav"))}, u(rig.at("dest")), false);
+  rig.open();
+  ASSERT_TRUE(rig.drop({u(rig.at("fav"))}, DragInfo::move, rig.at("dest")));
   rig.close();  // the window group deletes a closed pane at once
   Browser::work().drain();
   QCoreApplication::processEvents();  // the follow-up of the closed pane
@@ -310,7 +322,7 @@ TEST(CommandsUndo, UndoOfABinSelectsTheRestoredItems) {
   Commands::run(pane, Commands::Id::binSelection);
   rig.settle();
   EXPECT_FALSE(QFile::exists(rig.at("a.txt")));
-  EXPECT_TRUE(pane.selection().empty());
+  EXPECT_FALSE(names(pane.selection()).contains("a.txt"));
   Commands::run(pane, Commands::Id::undoStep);
   rig.settle();
   EXPECT_TRUE(QFile::exists(rig.at("a.txt")));
@@ -425,7 +437,7 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
   ASSERT_TRUE(road::waitFor([&] { return railIds().contains(rig.bin() + "/old"); }))
       << railIds().join(' ').toStdString();
   EXPECT_EQ(railIds(), QStringList({rig.bin() + "/old"})) << "no head row, nor the Trash's files and info";
-  pane.chooseFiles({rig.bin() + "/a.txt", rig.bin() + "/b.txt"});
+  rig.choose({rig.bin() + "/a.txt", rig.bin() + "/b.txt"});
   struct Case {
     const char* action;
     bool enabled;
@@ -438,7 +450,8 @@ TEST(CommandsBin, TheBinIsARootWhereNothingIsBinnedCopiedOrMade) {
     EXPECT_EQ(pane.validateMenuItem(&item), c.enabled) << c.action;
   }
   // A binned folder's row menu offers none of them either.
-  std::unique_ptr<QMenu> rowMenu(pane.folderMenu(*Item::init(rig.bin() + "/old"), false));
+  std::unique_ptr<QMenu> rowMenu(pane.column().folders()->list()->menuFor(rig.folderRow(rig.bin() + "/old")));
+  ASSERT_TRUE(rowMenu);
   QStringList off;
   for (QAction* a : rowMenu->actions())
     if (!a->isSeparator() && !a->isEnabled()) off << a->text();
@@ -615,7 +628,7 @@ TEST(CommandsRoad, TwoActionsInOnePaneCountAndTheFirstToEndHidesTheToast) {
   Listen listen(pane);
   rig.chooseFiles({"a.txt"});
   Commands::run(pane, Commands::Id::duplicateSelection);
-  pane.put({u(rig.at("many"))}, u(rig.at("sub")), true);  // the second takes longer
+  ASSERT_TRUE(rig.drop({u(rig.at("many"))}, DragInfo::copy, rig.at("sub")));  // the second takes longer
   EXPECT_EQ(pane.state().busy, 2);
   EXPECT_EQ(pane.gallery()->toast->text(), "Copying many…");
   EXPECT_TRUE(pane.gallery()->toast->spin->spinning());

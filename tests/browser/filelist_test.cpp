@@ -26,7 +26,6 @@ TEST(Files, ChoosingRows) {
   auto b = pane(t.at("p/f"));
   ASSERT_TRUE(waitFor([&] { return b->state().listedFiles == 7; }));
   // With every kind shown and no type tab the gallery shows the files: no rows at all.
-  b->drawFiles();
   EXPECT_TRUE(b->files()->list()->rows().empty());
   Commands::run(*b, Commands::Id::showPictures);
   ListView* list = b->files()->list();
@@ -42,19 +41,18 @@ TEST(Files, ChoosingRows) {
   EXPECT_EQ(chosen(*b), (QStringList{"2.txt", "3.txt", "4.txt"}));
   EXPECT_EQ(row(3).style, ListRow::Style::accent);
 
+  // Keys pressed on the list.
   auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
     QKeyEvent e(QEvent::KeyPress, k, m);
-    return b->fileKey(&e);
+    QApplication::sendEvent(list, &e);
   };
-  EXPECT_TRUE(key(Qt::Key_Down));
+  key(Qt::Key_Down);
   EXPECT_EQ(chosen(*b), QStringList{"3.txt"});
-  EXPECT_TRUE(key(Qt::Key_Up));
-  EXPECT_TRUE(key(Qt::Key_Up));
-  EXPECT_TRUE(key(Qt::Key_Up));
+  for (int i = 0; i < 3; ++i) key(Qt::Key_Up);
   EXPECT_EQ(chosen(*b), QStringList{"0.txt"});
-  EXPECT_TRUE(key(Qt::Key_Up));  // nothing above: handled, nothing changes
+  key(Qt::Key_Up);  // nothing above: nothing changes
   EXPECT_EQ(chosen(*b), QStringList{"0.txt"});
-  EXPECT_FALSE(key(Qt::Key_Down, Qt::ControlModifier));
+  key(Qt::Key_Down, Qt::ControlModifier);  // not the list's key
   EXPECT_EQ(chosen(*b), QStringList{"0.txt"});
 }
 

@@ -1,4 +1,5 @@
 // Loading by turn, "Looking…", newest-media mode, reloads in place and the folder watcher.
+#include <QClipboard>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -257,8 +258,8 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   // Before anything of the new folder is known, nothing of the old one is shown or chosen.
   EXPECT_TRUE(b->gallery()->items().empty());
   EXPECT_TRUE(b->selection().empty());
-  EXPECT_EQ(b->subject().size(), 1u);
-  EXPECT_EQ(b->subject().front().path(), path("new")) << "a command acts on the folder shown";
+  Commands::run(*b, Commands::Id::copyPath);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), path("new")) << "a command acts on the folder shown";
   EXPECT_EQ(b->panel()->nameText(), "Nothing selected");
   EXPECT_NE(said(b), "Looking…") << "not before its pause";
   // The new folder keeps changing while it is read: the watcher's reloads do not overtake it.

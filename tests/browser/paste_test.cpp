@@ -50,7 +50,7 @@ TEST(PasteBetweenPanes, CopyInOnePastesInAnother) {
   to.view()->setParent(rig.window());
   listen.to(to);
   ASSERT_TRUE(road::waitFor([&] { return to.state().arrived; }));
-  EXPECT_EQ(to.pasteURLs(), (std::vector<QUrl>{u(rig.at("from/a.txt")), u(rig.at("from/b.txt"))}));
+  EXPECT_EQ(ClipboardWatch::shared().files(), (QStringList{rig.at("from/a.txt"), rig.at("from/b.txt")}));
   Commands::run(to, Commands::Id::paste);
   ASSERT_TRUE(road::waitFor([&] { return to.state().busy == 0; }));
   EXPECT_EQ(Rig::treeOf(rig.at("to")), (QStringList{"a.txt", "b.txt"}));
@@ -100,17 +100,19 @@ TEST(PasteDrops, FilesLandByTheDropRulesAndPicturesArrive) {
   Rig rig;
   road::write(rig.at("src/a.txt"));
   QDir().mkpath(rig.at("dest"));
-  Browser& pane = rig.open();
+  rig.open();
+  const std::optional<ListRow> dest = rig.folderRow(rig.at("dest"));
+  ASSERT_TRUE(dest);
 
   DragInfo refused;
   refused.urls = {u(rig.at("src/a.txt"))};
   refused.allowed = DragInfo::none;
-  EXPECT_FALSE(pane.take(refused, u(rig.at("dest"))));
+  EXPECT_FALSE(rig.drop(refused, dest));
 
   DragInfo copy;
   copy.urls = {u(rig.at("src/a.txt"))};
   copy.allowed = DragInfo::copy;
-  EXPECT_TRUE(pane.take(copy, u(rig.at("dest"))));
+  EXPECT_TRUE(rig.drop(copy, dest));
   rig.settle();
   EXPECT_EQ(Browser::history().undoTitle(), "Copy of a.txt");
   EXPECT_TRUE(QFile::exists(rig.at("dest/a.txt")));
@@ -120,7 +122,7 @@ TEST(PasteDrops, FilesLandByTheDropRulesAndPicturesArrive) {
   promised.promises = {{"photo.png", "image/png", QByteArray("\x89PNG fake")},
                        {"../../escape.png", "image/png", QByteArray("two")},
                        {"photo.png", "image/png", QByteArray("three")}};
-  EXPECT_TRUE(pane.take(promised, u(rig.at("dest"))));
+  EXPECT_TRUE(rig.drop(promised, dest));
   rig.settle();
   const QStringList landed = Rig::treeOf(rig.at("dest"));
   EXPECT_EQ(landed.size(), 4) << landed.join(", ").toStdString();
@@ -132,20 +134,22 @@ TEST(PasteDrops, FilesLandByTheDropRulesAndPicturesArrive) {
   EXPECT_TRUE(Browser::history().undoTitle()->startsWith("Add "));
 
   DragInfo nothing;
-  EXPECT_FALSE(pane.take(nothing, u(rig.at("dest"))));
+  EXPECT_FALSE(rig.drop(nothing, dest));
 }
 
 TEST(PasteDrops, PromisesWaitInAPrivateFolderAndAFailedDeliverySaysWhere) {
   Rig rig;
   QDir().mkpath(rig.at("dest"));
-  Browser& pane = rig.open();
+  rig.open();
   const QStringList before = QDir(QDir::tempPath()).entryList({"redave-rodaza-drop-*"}, QDir::Dirs);
 
   // The target folder goes away before the picture can be delivered into it.
   DragInfo promised;
   promised.promises = {{"kept.png", "image/png", QByteArray("bytes")}};
+  const std::optional<ListRow> dest = rig.folderRow(rig.at("dest"));
+  ASSERT_TRUE(dest);
   QDir(rig.at("dest")).removeRecursively();
-  EXPECT_TRUE(pane.take(promised, u(rig.at("dest"))));
+  EXPECT_TRUE(rig.drop(promised, dest));
   rig.settle();
 
   QStringList made = QDir(QDir::tempPath()).entryList({"redave-rodaza-drop-*"}, QDir::Dirs);

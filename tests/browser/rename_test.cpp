@@ -54,6 +54,8 @@ TEST(RenameEnding, AsksOnlyWhenTheEndingReallyChanges) {
 #include "views/ListView.h"
 #include "views/TileView.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QKeyEvent>
 #include <QPushButton>
 
@@ -203,12 +205,10 @@ TEST(RenameInPane, TheFieldSelectsTheBaseTheRenameKeeps) {
   QDir().mkpath(rig.at("Notes.rtfd"));
   road::write(rig.at("Notes.rtfd/TXT.rtf"));
   Browser& pane = rig.open();
-  ASSERT_TRUE(road::waitFor([&] {
-    for (const ListRow& r : pane.column().folders()->list()->rows())
-      if (r.id == rig.at("trip.2024")) return true;
-    return false;
-  }));
-  pane.renameFolder(rig.at("trip.2024"));
+  std::unique_ptr<QMenu> menu(pane.column().folders()->list()->menuFor(rig.folderRow(rig.at("trip.2024"))));
+  ASSERT_TRUE(menu);
+  for (QAction* a : menu->actions())
+    if (a->text() == "Rename") a->trigger();
   ASSERT_NE(pane.column().folders()->list()->editor(), nullptr);
   EXPECT_EQ(pane.column().folders()->list()->editor()->selectedText(), "trip.2024");
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -15,11 +15,15 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "browser/Browser.h"
 #include "common/Print.h"
 #include "common/Wait.h"
 #include "files/Place.h"
+#include "views/DragInfo.h"
+#include "views/ListScroll.h"
+#include "views/ListView.h"
 
 namespace road {
 
@@ -84,11 +88,52 @@ public:
     ASSERT_TRUE(Wait::until([this] { return !pane_ || pane_->idle(); }));
   }
 
-  // Chooses files of the file list (non-media files of the shown folder) by name.
+  // Chooses items of work by name, where the pane shows them (see choose).
   void chooseFiles(const QStringList& names) {
     QSet<QString> paths;
     for (const QString& n : names) paths.insert(at(n));
-    pane_->chooseFiles(paths);
+    choose(paths);
+  }
+  // Chooses items by path as a user does: rows of the file list when it shows them all
+  // (clicked, the rest with Ctrl), else tiles of the gallery; none lets go of every choice.
+  void choose(const QSet<QString>& paths) {
+    ListView* list = pane_->files()->list();
+    bool rows = !paths.isEmpty();
+    for (const QString& p : paths) rows = rows && list->indexOf(p).has_value();
+    if (paths.isEmpty()) {
+      pane_->gallery()->select(std::vector<int>{}, false);
+      return;
+    }
+    if (!rows) {
+      EXPECT_TRUE(pane_->gallery()->select(paths)) << QStringList(paths.values()).join(", ").toStdString();
+      return;
+    }
+    Qt::KeyboardModifiers with = Qt::NoModifier;
+    for (const QString& p : paths) {
+      list->click(list->rows()[size_t(*list->indexOf(p))], with);
+      with = Qt::ControlModifier;
+    }
+  }
+
+  // The folder's row in the folder column, once the column shows it.
+  std::optional<ListRow> folderRow(const QString& path) {
+    ListView* list = pane_->column().folders()->list();
+    std::optional<ListRow> row;
+    EXPECT_TRUE(waitFor([&] {
+      if (const auto i = list->indexOf(path)) row = list->rows()[size_t(*i)];
+      return row.has_value();
+    })) << path.toStdString();
+    return row;
+  }
+  // Drops what the drag carries on a row of the folder column.
+  bool drop(const DragInfo& info, const std::optional<ListRow>& row) {
+    return pane_->column().folders()->list()->drop(info, row, std::nullopt);
+  }
+  bool drop(const QList<QUrl>& urls, unsigned allowed, const QString& folder) {
+    DragInfo info;
+    info.urls = urls;
+    info.allowed = allowed;
+    return drop(info, folderRow(folder));
   }
 
   // Every entry below work, folders with a trailing "/", sorted.

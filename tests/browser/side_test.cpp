@@ -171,15 +171,15 @@ TEST(Side, RowMenusOfferWhatTheRowStandsFor) {
   Prefs::setFavourites({t.at("A")});
   Mounts mounts;
   auto b = pane(t.at("A"));
+  ListView* list = b->side()->list();
   auto titles = [&](const std::optional<ListRow>& row) {
     QStringList out;
-    std::unique_ptr<QMenu> menu(b->sideMenu(row));
+    std::unique_ptr<QMenu> menu(list->menuFor(row));
     if (!menu) return QStringList{"none"};
     for (QAction* a : menu->actions())
       if (!a->isSeparator()) out << (a->menu() ? "colours" : a->text());
     return out;
   };
-  ListView* list = b->side()->list();
   auto row = [&](const QString& id) { return list->rows()[size_t(*list->indexOf(id))]; };
   EXPECT_EQ(titles(std::nullopt), QStringList{"none"});
   EXPECT_EQ(titles(row("recents")), QStringList{"none"});
@@ -197,7 +197,7 @@ TEST(Side, RowMenusOfferWhatTheRowStandsFor) {
   EXPECT_FALSE(Volumes::isVolume("/mediax/CARD"));
 
   // Removing the favourite stores the list without it, and the rows follow.
-  std::unique_ptr<QMenu> menu(b->sideMenu(row("fav:" + t.at("A"))));
+  std::unique_ptr<QMenu> menu(list->menuFor(row("fav:" + t.at("A"))));
   menu->actions().last()->trigger();
   EXPECT_TRUE(Prefs::favourites().isEmpty());
   EXPECT_TRUE(waitFor([&] { return !list->indexOf("fav:" + t.at("A")).has_value(); }));

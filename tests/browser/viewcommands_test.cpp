@@ -13,10 +13,18 @@
 
 namespace {
 
-void key(QWidget* w, int k) {
-  QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+void key(QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, k, m, text);
   QApplication::sendEvent(w, &press);
 }
+
+// Types into the field as a user does, one key at a time.
+void type(QLineEdit* field, const QString& text) {
+  for (QChar c : text) key(field, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// The slider's value maps to a picture height of 90 + 810 v².
+double heightAt(double slider) { return 90 + 810 * slider * slider; }
 
 }  // namespace
 
@@ -35,16 +43,15 @@ TEST_F(PaneTest, LargerAndSmallerScaleThePicturesWithinTheirLimits) {
       Commands::run(*b, Commands::Id::smaller);
     EXPECT_DOUBLE_EQ(b->gallery()->target(), c.to);
     EXPECT_DOUBLE_EQ(Prefs::store().value("height").toDouble(), c.to);
-    EXPECT_NEAR(b->gallery()->tools->value(), Browser::sliderFor(c.to), 0.001);
+    const double v = b->gallery()->tools->value();
+    EXPECT_NEAR(heightAt(v), c.to, 810 * 2 * v * 0.001);  // the slider keeps thousandths
   }
-  // The slider maps to 90 + 810 v².
+  // Moving the slider sets the height, within the same limits.
   for (auto [v, h] : std::vector<std::pair<double, double>>{{0.25, 140.625}, {1, 900}, {0, 90}}) {
-    EXPECT_DOUBLE_EQ(Browser::heightFor(v), h);
-    EXPECT_NEAR(Browser::sliderFor(h), v, 1e-9);
+    b->gallery()->tools->setValue(v);
+    EXPECT_DOUBLE_EQ(b->gallery()->target(), h) << v;
+    EXPECT_DOUBLE_EQ(Prefs::store().value("height").toDouble(), h) << v;
   }
-  b->gallery()->tools->setValue(0.25);
-  b->slid();
-  EXPECT_NEAR(b->gallery()->target(), 140.625, 0.2);  // the slider keeps thousandths
 }
 
 TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
@@ -53,10 +60,7 @@ TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
   const Pace::Scaled quick(0.1);
   const int turn = b->state().turn;
   // Each change starts its own pause; only the pause of the text still in the field searches.
-  for (const char* typed : {"s", "su", "sun"}) {
-    b->bar()->search->setText(typed);
-    b->textChanged(typed);
-  }
+  type(b->bar()->search, "sun");
   EXPECT_TRUE(b->state().search.isEmpty());
   ASSERT_TRUE(Wait::until([&] { return b->state().search == "sun"; }));
   arrive(b);
@@ -70,8 +74,9 @@ TEST_F(PaneTest, TypingSearchesOnceAfterItsPauseAndTrimsTheText) {
   arrive(b);
   // Emptying the field ends the search at once.
   const int before = b->state().turn;
-  b->bar()->search->clear();
-  b->textChanged(QString());
+  key(b->bar()->search, Qt::Key_A, Qt::ControlModifier);
+  key(b->bar()->search, Qt::Key_Backspace);
+  ASSERT_TRUE(b->bar()->search->text().isEmpty());
   EXPECT_TRUE(b->state().search.isEmpty());
   EXPECT_EQ(b->state().turn, before + 1);
   EXPECT_EQ(b->folder(), std::optional<QUrl>(QUrl::fromLocalFile(path("a"))));
