@@ -93,6 +93,8 @@ Loader::Loader(Lister lister, QObject* parent) : QObject(parent), lister_(std::m
   connect(&lookingPause_, &QTimer::timeout, this, [this] {
     if (!arrived_) emit slow();
   });
+  lateReload_.setSingleShot(true);
+  connect(&lateReload_, &QTimer::timeout, this, [this] { emit reloadDue(true); });
 }
 
 Loader::~Loader() { stop(); }
@@ -184,10 +186,6 @@ void Loader::watch(const Place& place) {
 }
 
 void Loader::reloadLate() {
-  if (lateReload_) return;
-  lateReload_ = true;
-  QTimer::singleShot(Pace::ms(5000), this, [this] {
-    lateReload_ = false;
-    emit reloadDue(true);
-  });
+  if (lateReload_.isActive()) return;  // changes meanwhile do not push it back
+  lateReload_.start(Pace::ms(5000));
 }

@@ -75,7 +75,7 @@ public:
   bool listed() const { return listedTurn_ == turn_; }  // ... and has been handed on
   const QString& watched() const { return watched_; }   // empty when nothing is watched
   const FolderWatcher* watcher() const { return watcher_.get(); }
-  bool lateReloadPending() const { return lateReload_; }
+  bool lateReloadPending() const { return lateReload_.isActive(); }
   // Runs from the start of a fresh load until it arrives; "Looking…" is due when it ends first.
   const QTimer& lookingPause() const { return lookingPause_; }
 
@@ -102,5 +102,5 @@ private:
   Spotlight::Stop stop_;  // abandons the search of an overtaken load
   std::unique_ptr<FolderWatcher> watcher_;
   QString watched_;
-  bool lateReload_ = false;
+  QTimer lateReload_;
 };

@@ -1,7 +1,13 @@
+#include <signal.h>
+
 #include <QDir>
-#include <QElapsedTimer>
+#include <QFile>
+#include <QUuid>
+
+#include <vector>
 
 #include "Fixture.h"
+#include "common/Wait.h"
 
 using namespace fixture;
 using namespace FileActions;
@@ -11,6 +17,25 @@ namespace {
 QString runScript(const QString& script, const std::optional<QUrl>& input = std::nullopt,
                   std::chrono::milliseconds timeout = runTimeout) {
   return sentence([&] { run("/bin/sh", {"-c", script}, input, timeout); });
+}
+
+// The processes still running (not ended and waiting to be reaped) whose environment holds
+// `entry`.
+std::vector<pid_t> marked(const QByteArray& entry) {
+  std::vector<pid_t> found;
+  for (const QString& name : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    bool number = false;
+    const pid_t pid = pid_t(name.toInt(&number));
+    if (!number) continue;
+    QFile env("/proc/" + name + "/environ");
+    if (!env.open(QIODevice::ReadOnly) || !env.readAll().split('\0').contains(entry)) continue;
+    QFile stat("/proc/" + name + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;  // gone meanwhile
+    const QByteArray text = stat.readAll();
+    const qsizetype state = text.lastIndexOf(')') + 2;  // the name in brackets may hold anything
+    if (state >= 2 && state < text.size() && text[state] != 'Z' && text[state] != 'X') found.push_back(pid);
+  }
+  return found;
 }
 }  // namespace
 
@@ -51,12 +76,15 @@ TEST_F(Running, ProgramsThatCannotStart) {
 }
 
 TEST_F(Running, HungChildIsStoppedAtTheTimeOut) {
-  QElapsedTimer clock;
-  clock.start();
-  // The grandchild holds standard error open too: the whole group is stopped.
-  EXPECT_EQ(runScript("sleep 30 & sleep 30", std::nullopt, std::chrono::milliseconds(300)),
+  // The grandchild holds standard error open too, and outlives a child stopped alone: the whole
+  // group is stopped. It is told apart by a variable in its environment.
+  const QByteArray mark = "ZR_HUNG=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+  EXPECT_EQ(runScript(QString::fromLatin1(mark) + " sleep 30 & sleep 30", std::nullopt, std::chrono::milliseconds(300)),
             "It took too long and was stopped.");
-  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_TRUE(Wait::until([&] { return marked(mark).empty(); }));
+  // What a failure left running: the child's own group.
+  for (const pid_t left : marked(mark))
+    if (const pid_t group = ::getpgid(left); group > 1 && group != ::getpgrp()) ::kill(-group, SIGKILL);
 }
 
 TEST_F(Running, ScratchFolderIsRemovedWhateverTheBodyDoes) {

@@ -1,9 +1,9 @@
 // Loading by turn, "Looking…", newest-media mode, reloads in place and the folder watcher.
 #include <QClipboard>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -371,18 +371,50 @@ TEST_F(PaneTest, ChangesBelowANewestMediaFolderReloadItOnceAfterFiveSeconds) {
   // Noise never counts.
   b->changed({path("top/.hidden"), path("top/node_modules/x")});
   EXPECT_FALSE(b->state().lateReload);
-  QElapsedTimer since;
-  since.start();
-  for (int i = 0; i < 10; ++i) b->changed({path("top/one")});
+
+  // Timers of known delays tell by the order they fire in when the reload comes: more changes
+  // at 2.5 s, still pending at 4 s, done once by 6 s. Those due before it start before the first
+  // change and the last one after it, so a slow machine can only widen the window.
+  struct Seen {
+    int turn;
+    bool pending;
+  };
+  std::vector<std::pair<int, Seen>> seen;
+  auto timer = [&](int ms, std::function<void()> also = {}) {
+    auto* t = new QTimer(b);
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+    QObject::connect(t, &QTimer::timeout, b, [&seen, b, ms, also] {
+      if (also) also();
+      seen.push_back({ms, {b->state().turn, b->state().lateReload}});
+    });
+    t->start(Pace::ms(ms));
+  };
+  timer(2500, [&] {
+    for (int i = 0; i < 9; ++i) b->changed({path("top/one")});
+  });
+  timer(4000);
+  b->changed({path("top/one")});
+  timer(6000);
+  // Pending until the event loop runs its timer, however soon.
   EXPECT_TRUE(b->state().lateReload);
   EXPECT_EQ(b->state().turn, turn);
-  ASSERT_TRUE(Wait::until([&] { return b->state().turn != turn; }));
-  EXPECT_GE(since.elapsed(), Pace::ms(5000));  // a timer never fires early
+
+  ASSERT_TRUE(Wait::until([&] { return seen.size() == 3; }));
+  ASSERT_EQ(seen[0].first, 2500);
+  ASSERT_EQ(seen[1].first, 4000);
+  ASSERT_EQ(seen[2].first, 6000);
+  for (int k : {0, 1}) {  // not early
+    EXPECT_EQ(seen[k].second.turn, turn) << seen[k].first;
+    EXPECT_TRUE(seen[k].second.pending) << seen[k].first;
+  }
+  // One reload for all the changes, not pushed back by the later ones.
+  EXPECT_EQ(seen[2].second.turn, turn + 1);
+  EXPECT_FALSE(seen[2].second.pending);
+  arrive(b);
+  // The reload's own listing asks for nothing more.
   EXPECT_EQ(b->state().turn, turn + 1);
   EXPECT_FALSE(b->state().lateReload);
-  arrive(b);
-  Wait::spin(Pace::ms(5000) + 100);
-  EXPECT_EQ(b->state().turn, turn + 1);
 }
 
 TEST_F(PaneTest, SplittingFoundItemsKeepsTheirOrderWithinEachPart) {

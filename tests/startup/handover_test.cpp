@@ -1,6 +1,5 @@
 // One running copy per user: a later launch hands its paths over and ends.
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -54,6 +53,12 @@ QProcess* zaruruz(const QString& config, const QStringList& args) {
   p->setProcessEnvironment(env);
   p->start(binary, QStringList({"--test", "--quiet"}) + args);
   return p;
+}
+
+// The first line a copy prints, once there is one (empty if it ended first).
+QString firstLine(QProcess& p) {
+  Wait::until([&] { return p.canReadLine() || p.state() == QProcess::NotRunning; });
+  return QString::fromUtf8(p.readLine()).trimmed();
 }
 
 // The system's temporary folder is one for every test process, and a socket name there is
@@ -132,10 +137,7 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
   std::unique_ptr<QProcess> first(zaruruz(config.path(), {"--open", pictures.path(), "--tests", "look; wait"}));
   ASSERT_TRUE(first->waitForStarted());
   // The self-check line says the first window is open.
-  QElapsedTimer t;
-  t.start();
-  while (!first->canReadLine() && t.elapsed() < 10000) first->waitForReadyRead(100);
-  const QString line = QString::fromUtf8(first->readLine()).trimmed();
+  const QString line = firstLine(*first);
   EXPECT_TRUE(line.startsWith("window ")) << line.toStdString();
 
   std::unique_ptr<QProcess> second(zaruruz(config.path(), {pictures.path()}));
@@ -143,10 +145,13 @@ TEST(Handover, ASecondZaruruzHandsOverAndEnds) {
   EXPECT_EQ(second->exitCode(), 0);
   EXPECT_EQ(first->state(), QProcess::Running);
 
-  // Another settings folder is another test run: it never reaches this one.
+  // Another settings folder is another test run: it never reaches this one, but opens a window
+  // of its own (a copy that hands over, "--open" folder and all, ends without one).
   QTemporaryDir elsewhere;
-  std::unique_ptr<QProcess> apart(zaruruz(elsewhere.path(), {pictures.path()}));
-  EXPECT_FALSE(apart->waitForFinished(1500));
+  std::unique_ptr<QProcess> apart(zaruruz(elsewhere.path(), {"--open", pictures.path(), "--tests", "look"}));
+  const QString own = firstLine(*apart);
+  EXPECT_TRUE(own.startsWith("window ")) << own.toStdString();
+  EXPECT_EQ(apart->state(), QProcess::Running);
   for (QProcess* p : {first.get(), apart.get()}) {
     p->kill();
     p->waitForFinished(3000);
@@ -286,53 +291,84 @@ TEST(Handover, NamesTakenFirstByAnotherUserStillGiveOneCopy) {
 
 namespace {
 
-// Starts Zaruruz in test mode with arguments given as raw bytes (a QProcess would encode them
-// as UTF-8 text), in the working folder `folder`, with its own settings folder; gives its
-// standard output once it has ended, ending it after 20 s.
-QByteArray launchRaw(const QString& config, const QByteArray& folder, const QList<QByteArray>& args,
-                     const QString& home = QString()) {
-  QList<QByteArray> all = {QFile::encodeName(binary), "--test", "--quiet"};
-  all += args;
-  std::vector<char*> argv;
-  for (QByteArray& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const QByteArray configVar = "XDG_CONFIG_HOME=" + QFile::encodeName(config);
-  const QByteArray homeVar = "HOME=" + QFile::encodeName(home);
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]);
+// Zaruruz in test mode, started with arguments given as raw bytes (a QProcess would encode them
+// as UTF-8 text) in the working folder `folder`, with its own settings folder; its standard
+// output is read as it comes. It is ended if it still runs when this goes.
+class RawLaunch {
+public:
+  RawLaunch(const QString& config, const QByteArray& folder, const QList<QByteArray>& args,
+            const QString& home = QString()) {
+    QList<QByteArray> all = {QFile::encodeName(binary), "--test", "--quiet"};
+    all += args;
+    std::vector<char*> argv;
+    for (QByteArray& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The environment is made before the fork: the child of a threaded process only execs.
+    QList<QByteArray> set = {"XDG_CONFIG_HOME=" + QFile::encodeName(config), "QT_QPA_PLATFORM=offscreen"};
+    if (!home.isEmpty()) set << "HOME=" + QFile::encodeName(home);
+    QList<QByteArray> env;
+    for (char** e = environ; *e; ++e) {
+      const QByteArray entry(*e);
+      if (std::none_of(set.begin(), set.end(),
+                       [&](const QByteArray& s) { return entry.startsWith(s.left(s.indexOf('=') + 1)); }))
+        env << entry;
+    }
+    env += set;
+    std::vector<char*> envp;
+    for (QByteArray& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], 1);
+      if (::chdir(folder.constData()) != 0) ::_exit(126);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
     ::close(out[1]);
-    if (::chdir(folder.constData()) != 0) ::_exit(126);
-    ::putenv(const_cast<char*>(configVar.constData()));
-    if (!home.isEmpty()) ::putenv(const_cast<char*>(homeVar.constData()));
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  QByteArray text;
-  QElapsedTimer t;
-  t.start();
-  char buf[4096];
-  for (;;) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) > 0) {
-      const ssize_t n = ::read(out[0], buf, sizeof buf);
-      if (n <= 0) break;
-      text.append(buf, int(n));
+    if (pid_ < 0) {
+      ::close(out[0]);
+      return;
     }
-    if (t.elapsed() > 20000) {
-      ::kill(pid, SIGKILL);
-      break;
+    fd_ = out[0];
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+  ~RawLaunch() {
+    if (fd_ >= 0) ::close(fd_);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
     }
   }
-  ::close(out[0]);
-  ::waitpid(pid, nullptr, 0);
-  return text;
-}
+  RawLaunch(const RawLaunch&) = delete;
+  RawLaunch& operator=(const RawLaunch&) = delete;
+
+  // True once it has ended and what it printed has all been read.
+  bool ended() {
+    if (pid_ <= 0) return true;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) {
+        output_.append(buf, int(n));
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        return false;  // nothing more yet
+      }
+    }
+    if (::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+    pid_ = 0;
+    return true;
+  }
+  const QByteArray& output() const { return output_; }
+
+private:
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  QByteArray output_;
+};
 
 }  // namespace
 
@@ -355,9 +391,10 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   };
   for (const Case& c : {Case{folder, top}, Case{"caf\xe9", top}, Case{".", folder}}) {
     // The window shows the folder with its one file, not the empty home it would fall back to.
-    const QByteArray out =
-        launchRaw(config.path(), c.workingFolder, {"--open", c.open, "--tests", "state; quit"}, home.path());
-    EXPECT_TRUE(out.contains("\nitems 1 selected [] online 0\n")) << c.open.toStdString() << ": " << out.toStdString();
+    RawLaunch launch(config.path(), c.workingFolder, {"--open", c.open, "--tests", "state; quit"}, home.path());
+    ASSERT_TRUE(Wait::until([&] { return launch.ended(); }, 20000)) << c.open.toStdString();
+    EXPECT_TRUE(launch.output().contains("\nitems 1 selected [] online 0\n"))
+        << c.open.toStdString() << ": " << launch.output().toStdString();
   }
 
   // A running copy (here the test's own listener) gets the path as the same bytes.
@@ -365,9 +402,9 @@ TEST(Handover, NamesThatAreNotUtf8ArriveAsTheirBytes) {
   ASSERT_TRUE(server.listen(Handover::name({"--test"}, config.path())));
   std::vector<QStringList> got;
   server.received = [&](const QStringList& paths) { got.push_back(paths); };
-  auto second = std::async(std::launch::async, [&] { return launchRaw(config.path(), folder, {"\xff.jpg"}); });
-  await(second, 20000);
-  QCoreApplication::processEvents();
+  // It is served here while the launch is waited for; it has answered before the launch ends.
+  RawLaunch second(config.path(), folder, {"\xff.jpg"});
+  ASSERT_TRUE(Wait::until([&] { return second.ended(); }, 20000));
   ASSERT_EQ(got.size(), 1u);
   ASSERT_EQ(got[0].size(), 1);
   EXPECT_EQ(Fs::encodeName(got[0][0]), file);
