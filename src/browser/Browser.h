@@ -143,36 +143,46 @@ public:
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
 
-  // ---- the pane's widgets ----
-  ListScroll* side() const { return side_; }
-  ListScroll* files() const { return files_; }
-  BarView* bar() const { return bar_; }
-  Gallery* gallery() const { return gallery_; }
-  InfoPanel* panel() const { return panel_; }
-  Panel* sidePanel() const { return sidePanel_; }
-  SplitView* root() const { return root_; }
-  QWidget* main() const { return main_; }
-  SplitView* split() const { return split_; }
-  IconButton* sideHide() const { return sideHide_; }
-
-  // ---- shared statics ----
-  static const std::vector<Browser*>& all();
-  static Queues::Serial& work();  // "redave-rodaza.actions"
-  static History& history();
-
-  // ---- small computed members ----
+  // ---- for the window that holds the pane (src/app) ----
+  static const std::vector<Browser*>& all();  // the live panes, oldest first
   const Place& place() const { return place_; }
+  std::optional<QUrl> folder() const;  // none for a tag, Recents or while searching
   // The window now holding the pane, or none.
   Host* host() const { return group_.data(); }
   void attach(Host* group) { group_ = group; }
-  int busy() const { return busy_; }                 // file actions running
-  int arrivals() const { return arrivals_; }         // listings applied so far
-  bool showsNewestInside() const { return inside; }  // the media are the newest found below
-  std::optional<QUrl> folder() const;                // none for a tag, Recents or while searching
-  QWidget* window() const;                           // none while the view is in no window
   PaneView* view() const { return view_.data(); }
+  QWidget* window() const;  // none while the view is in no window
+  BarView* bar() const { return bar_; }
+  Gallery* gallery() const { return gallery_; }
+  int busy() const { return busy_; }  // file actions running
+  // chooseAfter: the paths the new place's first listing chooses.
+  void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
+  void closed();
+  void tell(const QString& title, const QString& text);
+  // With --timing, writes the gallery's and the searches' timing lines too.
+  void logTimings();
+  void drawBar();
+  void hideInfo();
+  QSizeF least() const;
+  bool sideHidden() const;
+  std::unique_ptr<QMenu> sortMenu();
+  bool validateMenuItem(QAction* item);
+
+  // ---- for the self-check harness (src/checks) ----
+  ListScroll* side() const { return side_; }
+  FolderColumn& column() const { return *column_; }
+  std::vector<Item> selection() const;
   bool infoShown() const;
-  State state() const;
+  void showSide(bool show, bool save);
+  void showRail(bool show, bool save);
+  QString debugFrames() const;
+  void look(const QString& text);  // searches for the text
+  void bin(const std::vector<Item>& items);
+  void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
+               std::optional<int> maxH);
+  void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);
+  std::unique_ptr<QMenu> contextMenu();
+  std::unique_ptr<QMenu> tileMenu(QWidget* anchor);
   // True when nothing the pane started is still on its way: the listing of its turn has
   // arrived and is shown (the gallery publishes a fill at once), the folder column's reads and
   // counts are in, no file action of the pane runs, the gallery has the facts of what it shows
@@ -181,71 +191,29 @@ public:
   bool idle() const { return awaited().isEmpty(); }
   // What the pane still waits for, in words; empty when idle.
   QStringList awaited() const;
+
+  // ---- for the pane's own parts (its menus and action road) ----
+  bool showsNewestInside() const { return inside; }  // the media are the newest found below
+  bool canGroup() const;
+  std::unique_ptr<QMenu> tagMenu();
+  std::unique_ptr<QMenu> openWithMenu(const std::vector<Item>& items);
+  void load(bool keep);
+
+  // ---- for watching the pane from outside (tests, benchmarks) ----
+  State state() const;
   // The listing of the current turn has arrived (benchmarks time their loads by it).
   bool arrived() const { return loader_->arrived(); }
-
-  // ---- state and construction (Browser.cpp) ----
-  void closed();
-  void tell(const QString& title, const QString& text);
-  // With --timing, writes the gallery's and the searches' timing lines too.
-  void logTimings();
-
-  // ---- navigation (BrowserGo.cpp) ----
-  // chooseAfter: the paths the new place's first listing chooses.
-  void go(const Place& place, bool record = true, const QSet<QString>& chooseAfter = {});
-
-  // ---- loading and watching (BrowserLoad.cpp) ----
-  void load(bool keep);
-  void changed(const QStringList& paths);
-
-  // ---- gallery contents (BrowserDraw.cpp) ----
-  std::unique_ptr<QMenu> sortMenu();
-
-  // ---- pane layout (BrowserLayout.cpp) ----
-  void showSide(bool show, bool save);
-  void showRail(bool show, bool save);
-  void showInfo(bool show, bool save);
-  void hideInfo();
-  QSizeF least() const;
-  bool sideHidden() const;
-  QString debugFrames() const;
-
-  // ---- top bar (BrowserBar.cpp) ----
-  void drawBar();
-
-  // ---- view commands and search (BrowserView.cpp) ----
-  void look(const QString& text);
-
-  // ---- folder column (FolderColumn, wired in BrowserRail.cpp) ----
-  FolderColumn& column() const { return *column_; }
-
-  // ---- file list and selection (BrowserFiles.cpp, lists) ----
-  std::vector<Item> selection() const;
-  void open(const std::vector<Item>& items);
-
-  // ---- commands on the selection (BrowserCommands.cpp, commands) ----
-  void bin(const std::vector<Item>& items);
-  void convert(const std::vector<Item>& items, Convert::Format format, double quality, std::optional<int> maxW,
-               std::optional<int> maxH);
-  bool canGroup() const;
-
-  // ---- menu validation (BrowserValidate.cpp, commands) ----
-  bool validateMenuItem(QAction* item);
-
-  // ---- tags, folder colours and tint (BrowserTags.cpp, commands) ----
-  void setTag(const QString& tag, bool on, const std::optional<std::vector<Item>>& items = std::nullopt);
-  std::unique_ptr<QMenu> tagMenu();
-  QAction* colourMenu(const QUrl& folder);
-  void setColour(std::optional<int> colour, const QUrl& folder);
-
-  // ---- context menus and open-with (BrowserMenus.cpp, menus) ----
-  std::unique_ptr<QMenu> contextMenu();
-  std::unique_ptr<QMenu> folderMenu(const Item& item, bool fixed);
-  std::unique_ptr<QMenu> tileMenu(QWidget* anchor);
-  std::unique_ptr<QMenu> openWithMenu(const std::vector<Item>& items);
-
-  // ---- Quick Look (Preview) ----
+  int arrivals() const { return arrivals_; }  // listings applied so far
+  ListScroll* files() const { return files_; }
+  InfoPanel* panel() const { return panel_; }
   Preview& preview() const { return *preview_; }
+  // Shared by every pane: the queue file actions run on ("redave-rodaza.actions"), and the
+  // steps Undo and Redo take.
+  static Queues::Serial& work();
+  static History& history();
+  void changed(const QStringList& paths);  // the folder watcher saw these paths change
+  void open(const std::vector<Item>& items);
+  std::unique_ptr<QMenu> folderMenu(const Item& item, bool fixed);
 
 private:
   // ---- commands: run through the command table (Commands::run), so a menu item, a key, a
@@ -257,6 +225,7 @@ private:
   void goUp(QObject* sender = nullptr);
   void newFolder(QObject* sender = nullptr);
   // pane layout (BrowserLayout.cpp)
+  void showInfo(bool show, bool save);
   void toggleSide(QObject* sender = nullptr);
   void toggleRail(QObject* sender = nullptr);
   // view commands and search (BrowserView.cpp)
@@ -361,6 +330,8 @@ private:
   // renaming (BrowserRename.cpp, commands)
   void renameFolder(const QString& path);
   // tags, folder colours and tint (BrowserTags.cpp, commands)
+  QAction* colourMenu(const QUrl& folder);
+  void setColour(std::optional<int> colour, const QUrl& folder);
   void applyTint();
   void coloursChanged();
 

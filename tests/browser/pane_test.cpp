@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "PaneAreas.h"
 #include "PaneFixture.h"
 #include "browser/Commands.h"
 #include "browser/RailRows.h"
@@ -16,7 +17,7 @@ namespace {
 int fitted(Browser* b) {
   const double needed =
       std::max(b->column().folders()->list()->neededWidth(30), b->column().head()->list()->neededWidth(30));
-  return int(RailRows::width(needed, b->split()->width()));
+  return int(RailRows::width(needed, areas(b).split->width()));
 }
 
 // The column's width, checked to be the fitted one. The pane leaves a column within a point of
@@ -62,7 +63,7 @@ TEST_F(PaneTest, StoredWidthsAndHeightAreReadWithinTheirLimits) {
         Prefs::store().remove(key);
     }
     Browser* b = pane(folder(""));
-    EXPECT_EQ(b->sidePanel()->width(), c.sideWidth) << c.side.toString().toStdString();
+    EXPECT_EQ(areas(b).side->width(), c.sideWidth) << c.side.toString().toStdString();
     // The column's rows fit it at once, whatever width was stored.
     (void)c.railWidth;
     EXPECT_NEAR(b->column().view()->width(), fitted(b), 1) << c.rail.toString().toStdString();
@@ -96,10 +97,9 @@ TEST_F(PaneTest, LeastSizeFollowsTheShownAreas) {
                                          {true, false, false, {560, 480}},
                                          {false, false, true, {680, 480}},
                                          {false, true, true, {880, 480}}}) {
-    Browser* b = pane(folder(""));
+    Browser* b = pane(folder(""), c.info);
     b->showSide(c.side, false);
     b->showRail(c.rail, false);
-    b->showInfo(c.info, false);
     EXPECT_EQ(b->least(), c.least) << c.side << c.rail << c.info;
     EXPECT_EQ(b->sideHidden(), !c.side);
   }
@@ -140,41 +140,43 @@ TEST_F(PaneTest, ShowingAndHidingAreasAsksTheGroupAndSavesOnlyWhenTold) {
 TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
-  EXPECT_EQ(b->sidePanel()->width(), 222);
+  const Areas a = areas(b);
+  EXPECT_EQ(a.side->width(), 222);
   const int rw = fittedRail(b);
   EXPECT_EQ(b->panel()->width(), 292);
   // The gallery takes the rest: 1400 - 222 - 1 = 1177 for the main area, less two dividers.
-  EXPECT_EQ(b->main()->width(), 1177);
+  EXPECT_EQ(a.main->width(), 1177);
   EXPECT_EQ(b->gallery()->width(), 1177 - rw - 292 - 2);
   EXPECT_EQ(b->bar()->geometry(), QRect(0, 0, 1177, 56));
-  EXPECT_EQ(b->split()->geometry(), QRect(0, 56, 1177, 900 - 56));
-  EXPECT_EQ(b->sideHide()->geometry(), QRect(222 - 42, 13, 30, 30));
+  EXPECT_EQ(a.split->geometry(), QRect(0, 56, 1177, 900 - 56));
+  EXPECT_EQ(a.sideHide->geometry(), QRect(222 - 42, 13, 30, 30));
   EXPECT_EQ(b->side()->geometry(), QRect(0, 54, 222, 900 - 54));
 }
 
 TEST_F(PaneTest, DividerDragsStayInTheirLimitsAndStoreTheWidths) {
   Browser* b = pane(folder(""), true);
   b->view()->resize(1400, 900);
-  b->root()->dragTo(0, 50);
-  EXPECT_EQ(b->sidePanel()->width(), 170);
+  const Areas a = areas(b);
+  a.root->dragTo(0, 50);
+  EXPECT_EQ(a.side->width(), 170);
   EXPECT_EQ(Prefs::store().value("sideWidth").toDouble(), 170);
-  b->root()->dragTo(0, 900);
-  EXPECT_EQ(b->sidePanel()->width(), 340);
-  const double w = b->split()->width();
+  a.root->dragTo(0, 900);
+  EXPECT_EQ(a.side->width(), 340);
+  const double w = a.split->width();
   EXPECT_EQ(w, 1400 - 341);
-  b->split()->dragTo(0, 10);
+  a.split->dragTo(0, 10);
   EXPECT_EQ(b->column().view()->width(), 180);
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 180);
-  b->split()->dragTo(0, 800);
+  a.split->dragTo(0, 800);
   EXPECT_EQ(b->column().view()->width(), 460);
   // The info panel's divider: between width - 420 and width - 240; moving it stores the folder
   // column's width again.
   Prefs::store().remove("railWidth");
-  b->split()->dragTo(1, 0);
-  EXPECT_EQ(b->split()->position(1), w - 420);
+  a.split->dragTo(1, 0);
+  EXPECT_EQ(a.split->position(1), w - 420);
   EXPECT_EQ(Prefs::store().value("railWidth").toDouble(), 460);
-  b->split()->dragTo(1, w);
-  EXPECT_EQ(b->split()->position(1), w - 240);
+  a.split->dragTo(1, w);
+  EXPECT_EQ(a.split->position(1), w - 240);
 }
 
 TEST_F(PaneTest, AutomaticFolderColumnWidthNeverOverwritesTheStoredWidth) {
@@ -203,7 +205,7 @@ TEST_F(PaneTest, FramesReportEveryAreaAndMarkTheHiddenOnes) {
           .arg(884 - rw - 1)
           .toStdString());
   b->showSide(false, false);
-  b->showInfo(false, false);
+  Commands::run(*b, Commands::Id::toggleInfo);
   EXPECT_EQ(b->debugFrames().toStdString(), QString("root[Panel 0,222 hidden | QWidget 0,1400 ] split[RailView 0,%1  | "
                                                     "Gallery %2,%3  | InfoPanel 1108,292 hidden]")
                                                 .arg(rw)
@@ -235,11 +237,12 @@ TEST_F(PaneTest, ShowingTheInfoPanelGrowsATooSmallWindowWithinTheScreen) {
       {{room.left() + 10, 300, 400, 500}, {double(room.width()) + 500, 480}, {room.left(), 300, room.width(), 500}},
   };
   for (const Case& c : cases) {
-    b->showInfo(false, false);
+    if (b->infoShown()) Commands::run(*b, Commands::Id::toggleInfo);
     window.setGeometry(c.frame);
     host.least = c.least;
     const int fits = host.fits;
-    b->showInfo(true, false);
+    Commands::run(*b, Commands::Id::toggleInfo);
+    ASSERT_TRUE(b->infoShown());
     EXPECT_EQ(window.geometry(), c.grown) << c.frame.x() << "," << c.frame.width();
     EXPECT_GT(host.fits, fits);
   }

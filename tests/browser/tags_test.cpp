@@ -1,6 +1,8 @@
 // Tags on the pane's items with undo, and the folder-colour menu.
 #include "road_fixture.h"
 
+#include "PaneAreas.h"
+
 #include "actions/History.h"
 #include "browser/Commands.h"
 #include "files/FolderColour.h"
@@ -8,9 +10,12 @@
 #include "kit/Theme.h"
 #include "kit/ToolsView.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <memory>
 
 using road::Rig;
 
@@ -25,6 +30,16 @@ QStringList ticked(const QMenu* menu) {
   for (QAction* a : menu->actions())
     if (a->isChecked()) out << a->text();
   return out;
+}
+// The menu of a folder's row in the folder column, and its "Folder colour" item.
+std::unique_ptr<QMenu> rowMenu(Rig& rig, Browser& pane, const QString& folder) {
+  return pane.column().folders()->list()->menuFor(rig.folderRow(rig.at(folder)));
+}
+QAction* colourItem(const QMenu* menu) {
+  if (menu)
+    for (QAction* a : menu->actions())
+      if (a->menu() && a->text() == "Folder colour") return a;
+  return nullptr;
 }
 }  // namespace
 
@@ -100,10 +115,10 @@ TEST(TagsColours, MenuWritesAndRemovesAFolderColour) {
   Rig rig;
   QDir().mkpath(rig.at("f"));
   Browser& pane = rig.open();
-  const QUrl folder = QUrl::fromLocalFile(rig.at("f"));
   {
-    std::unique_ptr<QAction> item(pane.colourMenu(folder));
-    EXPECT_EQ(item->text(), "Folder colour");
+    std::unique_ptr<QMenu> menu(rowMenu(rig, pane, "f"));
+    QAction* item = colourItem(menu.get());
+    ASSERT_NE(item, nullptr);
     QMenu* sub = item->menu();
     ASSERT_NE(sub, nullptr);
     EXPECT_FALSE(titles(sub).contains("No colour"));
@@ -116,7 +131,9 @@ TEST(TagsColours, MenuWritesAndRemovesAFolderColour) {
   const auto blue = FolderColour::of(rig.at("f"));
   ASSERT_TRUE(blue.has_value());
   {
-    std::unique_ptr<QAction> item(pane.colourMenu(folder));
+    std::unique_ptr<QMenu> menu(rowMenu(rig, pane, "f"));
+    QAction* item = colourItem(menu.get());
+    ASSERT_NE(item, nullptr);
     EXPECT_EQ(ticked(item->menu()), QStringList{"Blue"});
     EXPECT_EQ(titles(item->menu()).back(), "No colour");
     item->menu()->actions().back()->trigger();
@@ -125,8 +142,12 @@ TEST(TagsColours, MenuWritesAndRemovesAFolderColour) {
   EXPECT_EQ(FolderColour::of(rig.at("f")), std::nullopt);
 
   // A folder that has gone: the sheet names it.
+  std::unique_ptr<QMenu> menu(rowMenu(rig, pane, "f"));
+  QAction* item = colourItem(menu.get());
+  ASSERT_NE(item, nullptr);
   QDir(rig.at("f")).removeRecursively();
-  pane.setColour(0x123456, folder);
+  for (QAction* a : item->menu()->actions())
+    if (a->text() == "Blue") a->trigger();
   const auto alerts = rig.alerts();
   ASSERT_EQ(alerts.size(), 1);
   EXPECT_EQ(alerts[0]->text(), "The colour could not be set on f.");
@@ -179,7 +200,7 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   Theme::setTints(false);
   Browser& pane = rig.open(rig.at("red/inner"));
   rig.settle();
-  EXPECT_EQ(pane.sidePanel()->colour(), Theme::side());
+  EXPECT_EQ(areas(&pane).side->colour(), Theme::side());
   EXPECT_EQ(pane.bar()->colour(), Theme::rail());
   EXPECT_EQ(pane.gallery()->tools->colour(), Theme::bg());
   EXPECT_EQ(pane.gallery()->ground->colour(), Theme::bg());
@@ -188,15 +209,22 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   rig.settle();
   const Theme::Colour red = Theme::same(Theme::hex(0xFF0000));
   EXPECT_TRUE(Theme::tints());
-  EXPECT_EQ(pane.sidePanel()->colour(), Theme::mix(Theme::side(), red, 0.2));
+  EXPECT_EQ(areas(&pane).side->colour(), Theme::mix(Theme::side(), red, 0.2));
   EXPECT_EQ(pane.column().view()->colour(), Theme::mix(Theme::rail(), red, 0.2));
   EXPECT_EQ(pane.bar()->colour(), Theme::mix(Theme::rail(), red, 0.2));
   EXPECT_EQ(pane.gallery()->tools->colour(), Theme::mix(Theme::bg(), red, 0.13));
   EXPECT_EQ(pane.gallery()->ground->colour(), Theme::mix(Theme::bg(), red, 0.13));
 
   // A folder colour set from the menu re-tints at once.
-  pane.setColour(0x0000FF, QUrl::fromLocalFile(rig.at("red/inner")));
+  std::unique_ptr<QMenu> menu(rowMenu(rig, pane, "red/inner"));
+  QAction* item = colourItem(menu.get());
+  ASSERT_NE(item, nullptr);
+  for (QAction* a : item->menu()->actions())
+    if (a->text() == "Blue") a->trigger();
   rig.settle();
-  EXPECT_EQ(pane.panel()->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(0x0000FF)), 0.2));
+  FolderColour::forget();
+  const auto blue = FolderColour::of(rig.at("red/inner"));
+  ASSERT_TRUE(blue);
+  EXPECT_EQ(pane.panel()->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(*blue)), 0.2));
   Theme::setTints(was);
 }

@@ -10,12 +10,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include "UpdateFixture.h"
+#include "app/Handover.h"
 #include "common/Wait.h"
 #include "platform/Copy.h"
 #include "platform/Fs.h"
@@ -24,6 +30,32 @@
 using namespace UpdateFixture;
 
 namespace {
+
+// The locks waited for (shown as "->" in /proc/locks): who waits, and on which file as
+// "major:minor:inode".
+std::vector<std::pair<qint64, QByteArray>> lockWaiters() {
+  std::vector<std::pair<qint64, QByteArray>> out;
+  QFile locks(QStringLiteral("/proc/locks"));
+  if (!locks.open(QIODevice::ReadOnly)) return out;
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QList<QByteArray> f = line.simplified().split(' ');
+    if (f.size() >= 7 && f.at(1) == "->") out.emplace_back(f.at(5).toLongLong(), f.at(6));
+  }
+  return out;
+}
+
+// Someone waits for a lock on the file or folder.
+bool lockAwaited(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+  const QByteArray file = QStringLiteral("%1:%2:%3")
+                              .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                              .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                              .arg(st.st_ino)
+                              .toLatin1();
+  const auto waiters = lockWaiters();
+  return std::any_of(waiters.begin(), waiters.end(), [&](const auto& w) { return w.second == file; });
+}
 
 constexpr qint64 oldVersion = 202612260900;
 constexpr qint64 newVersion = 202612261400;
@@ -161,7 +193,8 @@ TEST_F(SwapTest, TheScriptWaitsForTheRunningCopyToLetGo) {
                QStringList{QStringLiteral("-c"), Updater::swapScript(), QStringLiteral("sh")} +
                    Updater::swapArguments(own, fresh, true));
   ASSERT_TRUE(script.waitForStarted());
-  EXPECT_FALSE(script.waitForFinished(1000));
+  EXPECT_TRUE(Wait::until([&] { return lockAwaited(own); }));
+  EXPECT_EQ(script.state(), QProcess::Running);
   EXPECT_EQ(ownVersion(), oldVersion);
   holder.closeWriteChannel();  // the holder ends
   ASSERT_TRUE(holder.waitForFinished(30000));
@@ -254,12 +287,8 @@ protected:
   }
   // Whether a lock that a process of the group `group` waits for is listed.
   static bool waitsOnLock(qint64 group) {
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-      const QList<QByteArray> f = line.simplified().split(' ');
-      if (f.size() < 6 || f.at(1) != "->") continue;
-      QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(f.at(5))));
+    for (const auto& [pid, file] : lockWaiters()) {
+      QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
       if (!stat.open(QIODevice::ReadOnly)) continue;
       const QByteArray text = stat.readAll();
       const QList<QByteArray> after = text.mid(text.lastIndexOf(')') + 2).split(' ');
@@ -358,7 +387,10 @@ TEST_F(UpdateRun, WithLeaveTheOfferIsMadeAndNothingIsSwapped) {
       },
       30000))
       << out.toStdString();
-  EXPECT_FALSE(p.waitForFinished(1500));  // it keeps running
+  // It keeps running: it still answers a later launch, which it can only do after the offer.
+  EXPECT_TRUE(Handover::send(
+      Handover::name({QString(), QStringLiteral("--test")}, root.path() + QStringLiteral("/config")), {}, 10000));
+  EXPECT_EQ(p.state(), QProcess::Running);
   p.kill();
   p.waitForFinished();
   EXPECT_EQ(ownVersion(), oldVersion);
