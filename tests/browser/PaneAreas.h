@@ -36,4 +36,3 @@ inline Areas areas(const Browser* b) {
   EXPECT_TRUE(a.side && a.split && a.sideHide);
   return a;
 }
-
