@@ -205,7 +205,6 @@ public:
   bool arrived() const { return loader_->arrived(); }
   int arrivals() const { return arrivals_; }  // listings applied so far
   ListScroll* files() const { return files_; }
-  InfoPanel* panel() const { return panel_; }
   Preview& preview() const { return *preview_; }
   // Shared by every pane: the queue file actions run on ("redave-rodaza.actions"), and the
   // steps Undo and Redo take.

@@ -9,15 +9,18 @@
 #include "kit/IconButton.h"
 #include "kit/Panel.h"
 #include "views/Gallery.h"
+#include "views/InfoPanel.h"
 
 // The pane's areas as they lie in its view: the outer split holds the sidebar's panel and the
-// main area, which holds the top bar and the inner split.
+// main area, which holds the top bar and the inner split of folder column, gallery and info
+// panel.
 struct Areas {
   SplitView* root = nullptr;
   Panel* side = nullptr;  // the sidebar's ground
   QWidget* main = nullptr;
   SplitView* split = nullptr;
   IconButton* sideHide = nullptr;
+  InfoPanel* info = nullptr;  // in the inner split, beside the gallery
 };
 
 inline Areas areas(const Browser* b) {
@@ -33,6 +36,9 @@ inline Areas areas(const Browser* b) {
   if (a.side)
     for (IconButton* button : a.side->findChildren<IconButton*>())
       if (button->accessibleName() == "Hide the sidebar") a.sideHide = button;
-  EXPECT_TRUE(a.side && a.split && a.sideHide);
+  if (a.split)
+    for (QWidget* w : a.split->arranged())
+      if (auto* info = dynamic_cast<InfoPanel*>(w)) a.info = info;
+  EXPECT_TRUE(a.side && a.split && a.sideHide && a.info);
   return a;
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <vector>
 
+#include "PaneAreas.h"
 #include "PaneFixture.h"
 #include "browser/Commands.h"
 #include "browser/Loader.h"
@@ -260,7 +261,7 @@ TEST_F(PaneTest, TheFolderLeftGoesAtOnceAndAChangingFolderStillArrives) {
   EXPECT_TRUE(b->selection().empty());
   Commands::run(*b, Commands::Id::copyPath);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), path("new")) << "a command acts on the folder shown";
-  EXPECT_EQ(b->panel()->nameText(), "Nothing selected");
+  EXPECT_EQ(areas(b).info->nameText(), "Nothing selected");
   EXPECT_NE(said(b), "Looking…") << "not before its pause";
   // The new folder keeps changing while it is read: the watcher's reloads do not overtake it.
   EXPECT_TRUE(Wait::until([&] {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PaneAreas.h"
 #include "browser/Browser.h"
 #include "browser/Commands.h"
 #include "browser/BrowserMenus.h"
@@ -189,10 +190,10 @@ TEST(MenusPaneInfo, InfoPanelFollowsTheSelection) {
     ASSERT_TRUE(waitFor([&] { return pane.idle() && pane.gallery()->items().size() == 2; }));
     ASSERT_TRUE(pane.infoShown());
     pane.gallery()->select(QSet<QString>{dir.filePath("a.jpg")});
-    ASSERT_TRUE(waitFor([&] { return pane.panel()->nameText() == "a.jpg"; }));
-    EXPECT_EQ(pane.panel()->kindText().section(',', 0, 0), "JPEG image");
+    ASSERT_TRUE(waitFor([&] { return areas(&pane).info->nameText() == "a.jpg"; }));
+    EXPECT_EQ(areas(&pane).info->kindText().section(',', 0, 0), "JPEG image");
     pane.gallery()->select(QSet<QString>{dir.filePath("a.jpg"), dir.filePath("b.jpg")});
-    ASSERT_TRUE(waitFor([&] { return pane.panel()->nameText() == "2 items"; }));
+    ASSERT_TRUE(waitFor([&] { return areas(&pane).info->nameText() == "2 items"; }));
     if (const QString grabs = qEnvironmentVariable("VIEW_GRABS"); !grabs.isEmpty())
       pane.view()->grab().save(grabs + "/pane-info-" + Theme::rawValue(look) + ".png");
   }

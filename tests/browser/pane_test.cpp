@@ -143,7 +143,7 @@ TEST_F(PaneTest, TheSplitsKeepTheSideAreasWhenThePaneChangesWidth) {
   const Areas a = areas(b);
   EXPECT_EQ(a.side->width(), 222);
   const int rw = fittedRail(b);
-  EXPECT_EQ(b->panel()->width(), 292);
+  EXPECT_EQ(areas(b).info->width(), 292);
   // The gallery takes the rest: 1400 - 222 - 1 = 1177 for the main area, less two dividers.
   EXPECT_EQ(a.main->width(), 1177);
   EXPECT_EQ(b->gallery()->width(), 1177 - rw - 292 - 2);

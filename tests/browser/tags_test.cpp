@@ -225,6 +225,6 @@ TEST(TagsColours, TintFollowsTheNearestColouredFolderWhileSwitchedOn) {
   FolderColour::forget();
   const auto blue = FolderColour::of(rig.at("red/inner"));
   ASSERT_TRUE(blue);
-  EXPECT_EQ(pane.panel()->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(*blue)), 0.2));
+  EXPECT_EQ(areas(&pane).info->colour(), Theme::mix(Theme::rail(), Theme::same(Theme::hex(*blue)), 0.2));
   Theme::setTints(was);
 }

@@ -13,11 +13,12 @@
 
 struct LaunchOptions {
   // A script that does not end with "quit" is given this many ms after its output stops
-  // growing, then the application is ended.
+  // growing, once it has printed `lines` lines, then the application is ended.
   int grace = 5000;
   QProcessEnvironment extra;  // added to the environment
   bool xvfb = false;          // on a virtual X server instead of the offscreen platform
   QString program;            // another copy of the application than the build's
+  int lines = 0;
 };
 
 struct Launch {
@@ -65,7 +66,7 @@ struct Launch {
       if (!more.isEmpty()) {
         text += more;
         quiet.restart();
-      } else if (!quits && quiet.elapsed() > options.grace) {
+      } else if (!quits && text.count('\n') >= options.lines && quiet.elapsed() > options.grace) {
         break;
       }
     }

@@ -63,7 +63,8 @@ TEST(Runner, PrintsTheWindowThenOneResultPerStep) {
 
 TEST(Runner, WithoutQuitTheApplicationStaysOpenAfterTheLastStep) {
   Home h;
-  const Launch run = h.run(QStringLiteral("where"), LaunchOptions{2000, {}, false, {}});
+  // The quiet is timed only once both lines are out, however long the pane takes to settle.
+  const Launch run = h.run(QStringLiteral("where"), LaunchOptions{2000, {}, false, {}, 2});
   EXPECT_FALSE(run.ended);
   ASSERT_EQ(run.lines.size(), 2);
   EXPECT_EQ(run.lines[1], QStringLiteral("WHERE 1: fx swap hidden"));
