@@ -211,7 +211,6 @@ public:
   static Queues::Serial& work();
   static History& history();
   void changed(const QStringList& paths);  // the folder watcher saw these paths change
-  void open(const std::vector<Item>& items);
   std::unique_ptr<QMenu> folderMenu(const Item& item, bool fixed);
 
 private:
@@ -305,6 +304,8 @@ private:
   void sideClick(const ListRow& row);
   bool sideDrop(const DragInfo& info, const std::optional<ListRow>& row, std::optional<int> gap);
   // file list and selection (BrowserFiles.cpp, lists)
+  // Opens the items: one folder is shown here, the rest each in its own app or window.
+  void open(const std::vector<Item>& items);
   // The file list takes the selection with these paths (the gallery lets go of its tiles).
   void chooseFiles(const QSet<QString>& paths);
   void drawFiles();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "rail_pane.h"
+#include "views/Gallery.h"
 #include "browser/Commands.h"
 
 using namespace PaneFixture;
@@ -75,8 +76,11 @@ TEST(Files, ARightClickChoosesAnUnchosenRowFirst) {
 TEST(Files, OpeningOneFolderGoesThere) {
   Tree t({"p/f/", "p/g/"});
   auto b = pane(t.at("p/f"));
-  b->open({*Item::init(t.at("p/g"))});
+  // What the gallery asks of the pane when its tiles are opened.
+  const auto open = b->gallery()->pane.open;
+  ASSERT_TRUE(open);
+  open({*Item::init(t.at("p/g"))});
   EXPECT_EQ(b->state().place.url(), t.url("p/g"));
-  b->open({});
+  open({});
   EXPECT_EQ(b->state().place.url(), t.url("p/g"));
 }
