@@ -264,6 +264,7 @@ Browser::State Browser::state() const {
   s.watched = loader_->watched();
   s.watcher = loader_->watcher();
   s.lateReload = loader_->lateReloadPending();
+  s.lookingDue = loader_->lookingPause().isActive() && !loader_->arrived();
   s.selection = *chosen_;
   s.visits = visits_;
   return s;

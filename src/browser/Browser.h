@@ -126,6 +126,7 @@ public:
     QString watched;                         // the path the folder watcher watches; empty when none
     const FolderWatcher* watcher = nullptr;  // identity only: which watcher runs now
     bool lateReload = false;                 // a delayed newest-media reload is pending
+    bool lookingDue = false;                 // "Looking…" shows if the listing is not in by the pause
     Selection selection;                     // the gallery's or the file list's choice, and what follows a load
     Navigation::History<Place> visits;       // Back and Forward
   };

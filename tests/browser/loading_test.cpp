@@ -158,7 +158,9 @@ TEST_F(PaneTest, LookingShowsOnlyForAFreshLoadThatTakesLongerThanItsPause) {
         // While looking, the counts are 0 and there are no type tabs.
         EXPECT_TRUE(b->gallery()->tools->types->parts().empty());
       } else {
-        Wait::until(look, 900);  // longer than the pause before "Looking…"
+        // Held, with nothing to say "Looking…" later.
+        ASSERT_TRUE(Wait::until([&] { return hold->waiting.load() == 1; }));
+        EXPECT_FALSE(b->state().lookingDue);
       }
       hold->held = false;
     }
