@@ -213,10 +213,13 @@ void FolderColumn::draw() {
   const std::optional<QUrl> shownUrl = pane_.folder();
   const Found found = shownUrl ? Found{} : pane_.found();
   const auto siblings = siblings_ ? siblings_ : std::make_shared<const std::vector<Item>>();
+  // The lists' measures, for the widths the rows need.
+  const std::pair<double, double> folderText{folders_->list()->inset, folders_->list()->textSize};
+  const std::pair<double, double> headText{head_->list()->inset, head_->list()->textSize};
   QPointer<FolderColumn> self(this);
   Queues::async(Queues::userInitiated(), [self, mine, state = rows_, shownUrl, found, siblings, disk = pane_.diskName,
                                           bin = SideRows::binPath(), counts = countsMade_, colour = reads_.colour,
-                                          hidden = reads_.hidden]() mutable {
+                                          hidden = reads_.hidden, folderText, headText]() mutable {
     // Folders read since their facts were read get them here, off the main thread.
     auto know = [&](const Item& item) {
       if (!state.facts.contains(item.path()))
@@ -244,14 +247,18 @@ void FolderColumn::draw() {
       rows = RailRows::found(found.folders, found.searching, state);
     }
     const QStringList paths = RailRows::paths(rows);
-    Queues::onMain(nullptr, [self, mine, rows = std::move(rows), paths, facts = state.facts, counts]() mutable {
+    std::vector<double> needs = RailRows::titleNeeds(rows, 30, folderText.first, folderText.second);
+    if (!rows.empty() && isHead(rows.front()))
+      needs.front() = RailRows::titleNeeds({rows.front()}, 30, headText.first, headText.second).front();
+    Queues::onMain(nullptr, [self, mine, rows = std::move(rows), paths, needs = std::move(needs), facts = state.facts,
+                             counts]() mutable {
       // Rows asked for again since change nothing.
       if (!self || mine != self->drawTurn_) return;
       self->drawnTurn_ = mine;
       self->rows_.facts = facts;
       RailRows::putIcons(rows, facts);
       if (counts != self->countsMade_) RailRows::putCounts(rows, self->rows_.counts);
-      self->show(std::move(rows), paths);
+      self->show(std::move(rows), paths, std::move(needs));
       if (std::exchange(self->announce_, false))
         emit self->read();
       else
@@ -260,17 +267,21 @@ void FolderColumn::draw() {
   });
 }
 
-void FolderColumn::show(std::vector<ListRow> all, const QStringList& paths) {
+void FolderColumn::show(std::vector<ListRow> all, const QStringList& paths, std::vector<double> needs) {
   if (!view_) return;
   ListView* list = folders_->list();
   const std::optional<QString> before = firstAccent(list->rows());
   const std::optional<QString> now = firstAccent(all);
 
   std::vector<ListRow> headRows;
+  headNeed_ = 0;
   if (!all.empty() && isHead(all.front())) {
     headRows.push_back(all.front());
     all.erase(all.begin());
+    headNeed_ = needs.front();
+    needs.erase(needs.begin());
   }
+  folderNeeds_ = std::move(needs);
   head_->list()->setRows(std::move(headRows));
   list->setRows(std::move(all));
   layOut();
@@ -360,7 +371,18 @@ void FolderColumn::fit() {
   if (!view_ || view_->isHidden()) return;
   const std::optional<double> room = pane_.room();
   if (!room) return;
-  const double needed = std::max(folders_->list()->neededWidth(30), head_->list()->neededWidth(30));
+  ListView* list = folders_->list();
+  double needed = 0;
+  if (folderNeeds_.size() == list->rows().size()) {
+    // The titles were measured where the rows were made; only the counts are measured here.
+    if (!countWidths_ || countSize_ != list->textSize) {
+      countWidths_ = std::make_unique<ListGeometry::Measure>(list->textSize);
+      countSize_ = list->textSize;
+    }
+    needed = std::max(headNeed_, RailRows::needed(list->rows(), folderNeeds_, *countWidths_));
+  } else {
+    needed = std::max(list->neededWidth(30), head_->list()->neededWidth(30));
+  }
   const double w = RailRows::width(needed, *room);
   if (std::abs(view_->width() - w) > 1) {
     fitting_ = true;

@@ -22,6 +22,7 @@
 #include "browser/RailRows.h"
 #include "browser/RailView.h"
 #include "files/Item.h"
+#include "views/ListGeometry.h"
 #include "views/ListRow.h"
 #include "views/ListScroll.h"
 
@@ -136,8 +137,9 @@ private:
   std::unique_ptr<QMenu> menu(const std::optional<ListRow>& row);
   void count(const QStringList& paths);
   void finish(int turn);
-  // Shows rows made on a worker and counts the folders of paths (theirs, but the head row's).
-  void show(std::vector<ListRow> all, const QStringList& paths);
+  // Shows rows made on a worker and counts the folders of paths (theirs, but the head row's);
+  // needs are the rows' RailRows::titleNeeds.
+  void show(std::vector<ListRow> all, const QStringList& paths, std::vector<double> needs);
   void wire(ListView* list);
 
   Pane pane_;
@@ -148,15 +150,19 @@ private:
   QPointer<ListScroll> head_;
   // The folders beside the shown one, as last read; shared with the workers that make rows.
   std::shared_ptr<const std::vector<Item>> siblings_;
-  RailRows::State rows_;    // expanded folders, subfolders read, facts and counts
-  QSet<QString> counting_;  // folders whose counts are on their way
-  int turn_ = 0;            // generation of the reads
-  int readTurn_ = 0;        // the read that arrived last
-  int waitingTurn_ = 0;     // a read that is in and waits for the pane's listing
-  int drawTurn_ = 0;        // generation of the drawings
-  int drawnTurn_ = 0;       // the drawing shown last
-  bool announce_ = false;   // a read is in: say so when its rows are shown
-  int countTurn_ = 0;       // generation of the counts: forgetting them starts a new one
-  int countsMade_ = 0;      // how often counts arrived, so rows made meanwhile take them
+  RailRows::State rows_;             // expanded folders, subfolders read, facts and counts
+  QSet<QString> counting_;           // folders whose counts are on their way
+  int turn_ = 0;                     // generation of the reads
+  int readTurn_ = 0;                 // the read that arrived last
+  int waitingTurn_ = 0;              // a read that is in and waits for the pane's listing
+  int drawTurn_ = 0;                 // generation of the drawings
+  int drawnTurn_ = 0;                // the drawing shown last
+  bool announce_ = false;            // a read is in: say so when its rows are shown
+  int countTurn_ = 0;                // generation of the counts: forgetting them starts a new one
+  int countsMade_ = 0;               // how often counts arrived, so rows made meanwhile take them
+  std::vector<double> folderNeeds_;  // the folder rows' widths without counts, as shown
+  double headNeed_ = 0;
+  std::unique_ptr<ListGeometry::Measure> countWidths_;
+  double countSize_ = 0;
   bool fitting_ = false;
 };

@@ -164,6 +164,38 @@ void putIcons(std::vector<ListRow>& rows, const QHash<QString, Facts>& facts) {
   }
 }
 
+std::vector<double> titleNeeds(const std::vector<ListRow>& rows, int chars, double inset, double textSize) {
+  const ListGeometry::Measure m(textSize);
+  std::vector<double> out;
+  out.reserve(rows.size());
+  for (const ListRow& row : rows) {
+    // Folder rows get their icons later (putIcons); a stand-in swatch takes the same room.
+    const bool iconLater = row.id != QLatin1String("up") && row.url && row.icon.isNull() && !row.dot;
+    if (row.style == ListRow::Style::header || row.style == ListRow::Style::rule) {
+      out.push_back(0);
+    } else if (!row.count && !iconLater) {
+      out.push_back(ListGeometry::needed(row, chars, inset, textSize, m));
+    } else {
+      ListRow bare = row;
+      bare.count.reset();
+      if (iconLater) bare.dot = Theme::Colour{};
+      out.push_back(ListGeometry::needed(bare, chars, inset, textSize, m));
+    }
+  }
+  return out;
+}
+
+double needed(const std::vector<ListRow>& rows, const std::vector<double>& titleNeeds, const ListGeometry::Measure& m) {
+  double best = 0;
+  for (size_t i = 0; i < rows.size() && i < titleNeeds.size(); ++i) {
+    const ListRow& row = rows[i];
+    if (row.style == ListRow::Style::header || row.style == ListRow::Style::rule) continue;
+    // The count and the gap before it, as ListGeometry::needed adds them.
+    best = std::max(best, titleNeeds[i] + (row.count ? m.count(row) + 8 : 0));
+  }
+  return best;
+}
+
 QStringList paths(const std::vector<ListRow>& rows) {
   QStringList out;
   for (const ListRow& row : rows)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "files/Item.h"
+#include "views/ListGeometry.h"
 #include "views/ListRow.h"
 
 namespace RailRows {
@@ -68,6 +69,15 @@ std::vector<ListRow> found(const std::vector<Item>& folders, bool searching, con
 QHash<QString, std::vector<Item>> grow(const std::vector<Item>& siblings, const QSet<QString>& open,
                                        const QString& shown,
                                        const std::function<std::vector<Item>(const QUrl&)>& subfolders);
+
+// The width each row needs to show `chars` characters of its title, without its count, in a
+// list with that inset and text size (headers and rules need none), folder rows with the icons
+// putIcons gives them. Made where the rows are made: shaping thousands of titles takes longer
+// than a frame.
+std::vector<double> titleNeeds(const std::vector<ListRow>& rows, int chars, double inset, double textSize);
+// The width the rows need with the counts they have now, as the list would measure it, from
+// their titleNeeds; m measures the counts.
+double needed(const std::vector<ListRow>& rows, const std::vector<double>& titleNeeds, const ListGeometry::Measure& m);
 
 // The folder paths of the rows, in order: every row with a url but the head row.
 QStringList paths(const std::vector<ListRow>& rows);

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "files/Names.h"
+
 using Style = ListRow::Style;
 using Mark = ListRow::Mark;
 
@@ -17,7 +19,21 @@ QFont ListGeometry::countFont(const ListRow& row, double textSize) {
 
 double ListGeometry::countRoom(const ListRow& row, double textSize) {
   if (!row.count) return 0;
-  return Theme::width(QString::number(*row.count), Theme::digits(textSize, Theme::Weight::regular));
+  return Theme::width(QString::number(*row.count), countFont(row, textSize));
+}
+
+QString ListGeometry::fitted(const QString& title, double room, const std::function<double(const QString&)>& measure) {
+  if (measure(title) <= room) return title;
+  const QString shortened = Names::middle(title, room, measure);
+  if (measure(shortened) <= room) return shortened;
+  // The middle cut keeps at least three characters; a narrower room takes fewer.
+  const QString dots(QChar(0x2026));
+  QString head = shortened.endsWith(dots) ? shortened.chopped(1) : shortened;
+  while (!head.isEmpty()) {
+    head.chop(head.size() >= 2 && head.back().isLowSurrogate() ? 2 : 1);
+    if (!head.isEmpty() && measure(head + dots) <= room) return head + dots;
+  }
+  return measure(dots) <= room ? dots : QString();
 }
 
 ListGeometry ListGeometry::of(const ListRow& row, const QRectF& r, double textSize) {

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
+
+#include <functional>
 
 #include "views/ListRow.h"
 
@@ -27,8 +30,12 @@ struct ListGeometry {
   static QFont titleFontOf(const ListRow& row, double textSize);
   // The font and width of the row's count text (accent rows draw it semibold).
   static QFont countFont(const ListRow& row, double textSize);
-  // The width of the row's count text as the title room reserves it (regular weight).
+  // The width of the row's count text in the font it is drawn in, which the title room leaves.
   static double countRoom(const ListRow& row, double textSize);
+  // The title as drawn in its room: whole when it fits, else shortened in the middle, and where
+  // even that is too wide cut down to a few characters and "…", or nothing, so that it never
+  // runs into the count after it. measure gives a text's width in the title font.
+  static QString fitted(const QString& title, double room, const std::function<double(const QString&)>& measure);
   // Whether a press at x on the row hits its disclosure zone (closed or open rows only).
   static bool inToggleZone(const ListRow& row, const QRectF& r, double x);
   // Text widths in a list's fonts, measured with metrics made once (measuring thousands of

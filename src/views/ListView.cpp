@@ -8,6 +8,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -271,7 +272,9 @@ void ListView::drawRow(QPainter& p, int i, const ListRow& row) {
       colour = Theme::faint().in(this);
     else
       colour = Theme::text().in(this);
-    const QString shown = Theme::middle(row.title, std::max(g.room, 20.0), g.titleFont);
+    const QFontMetricsF m(g.titleFont);
+    const QString shown =
+        ListGeometry::fitted(row.title, g.room, [&m](const QString& text) { return m.horizontalAdvance(text); });
     Theme::draw(p, shown, g.tx, g.midY, g.titleFont, colour);
   }
 
@@ -309,7 +312,7 @@ QString ListView::tipAt(const QPointF& point) const {
   if (r.width() <= 40) return {};
   const ListGeometry g = ListGeometry::of(row, r, textSize);
   const double w = Theme::width(row.title, g.titleFont);
-  const bool shortened = g.room >= 20 ? w > g.room : w > 20;
+  const bool shortened = w > g.room;
   return shortened ? row.title : QString();
 }
 

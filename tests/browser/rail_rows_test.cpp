@@ -8,6 +8,7 @@
 
 #include "browser/RailRows.h"
 #include "browser/RailView.h"
+#include "views/ListView.h"
 #include "files/Listing.h"
 #include "platform/Fs.h"
 
@@ -178,6 +179,44 @@ TEST(RailRows, WidthFitsTheRowsWithinItsLimits) {
       {"a narrow pane goes below the least width", 40, 500, 80},
   };
   for (const Case& c : cases) EXPECT_EQ(RailRows::width(c.needed, c.room), c.width) << c.what;
+}
+
+TEST(RailRows, WidthsMeasuredBeforeTheCountsCameAreTheListsOwn) {
+  // Titles are measured where the rows are made, before their icons and counts are put in;
+  // with them the rows need what the list itself would measure.
+  const QString longName = QStringLiteral("A folder name far longer than thirty characters");
+  const std::vector<ListRow> made{
+      ListRow{.id = "up", .title = "Parent", .style = ListRow::Style::bold, .hasMark = true, .keepRight = 34},
+      ListRow{.id = "head", .title = "Folders found", .style = ListRow::Style::header},
+      ListRow{.id = "/a", .title = "a", .style = ListRow::Style::accent, .hasMark = true, .url = QUrl("file:///a")},
+      ListRow{.id = "/b", .title = longName, .indent = 36, .hasMark = true, .url = QUrl("file:///b")},
+      ListRow{.id = "/c",
+              .title = "Mid-sized name",
+              .indent = 18,
+              .hasMark = true,
+              .alias = true,
+              .url = QUrl("file:///c")},
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::optional<int>> counts;  // per row
+  };
+  const std::vector<Case> cases{
+      {"no counts yet", {}},
+      {"small counts: the long title is widest", {std::nullopt, std::nullopt, 3, 12, 7}},
+      {"a huge count on the short accent row", {std::nullopt, std::nullopt, 123456789, 1, 2}},
+      {"a count on the header is not measured", {std::nullopt, 99999999, std::nullopt, std::nullopt, std::nullopt}},
+  };
+  ListView list;
+  const std::vector<double> needs = RailRows::titleNeeds(made, 30, list.inset, list.textSize);
+  const ListGeometry::Measure m(list.textSize);
+  for (const Case& c : cases) {
+    std::vector<ListRow> rows = made;
+    RailRows::putIcons(rows, {});
+    for (size_t i = 0; i < c.counts.size(); ++i) rows[i].count = c.counts[i];
+    list.setRows(rows);
+    EXPECT_NEAR(RailRows::needed(rows, needs, m), list.neededWidth(30), 1e-9) << c.what;
+  }
 }
 
 TEST(RailView, SharesTheRoomBetweenFoldersAndFiles) {

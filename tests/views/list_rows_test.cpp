@@ -1,5 +1,5 @@
-// How rows look: every style and mark drawn in the light and the dark look. Set LIST_GRABS to
-// a folder to keep the pictures.
+// How rows look: every style and mark drawn in the light and the dark look, and titles that
+// give way to their counts in narrow lists. Set LIST_GRABS to a folder to keep the pictures.
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/Theme.h"
+#include "views/ListGeometry.h"
 #include "views/ListView.h"
 
 using Style = ListRow::Style;
@@ -159,4 +160,91 @@ TEST(ListRows, LeadingImageRules) {
   EXPECT_TRUE(near(px(img, 29, 16), Qt::green));
   EXPECT_TRUE(near(px(img, 29, 48), Qt::red));
   EXPECT_TRUE(near(px(img, 29, 80), Qt::red));
+}
+
+TEST(ListRows, TitlesFitTheirRoomDownToNothing) {
+  const auto measure = [](const QString& s) { return 10.0 * double(s.size()); };
+  const QString title = QStringLiteral("leaves of autumn");
+  struct Case {
+    double room;
+    QString shown;
+  };
+  const std::vector<Case> cases{
+      {160, title}, {40, "lea\u2026"}, {30, "le\u2026"}, {20, "l\u2026"}, {10, "\u2026"}, {9, ""}, {-5, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ListGeometry::fitted(title, c.room, measure), c.shown) << c.room;
+  const QString middle = ListGeometry::fitted(title, 100, measure);
+  EXPECT_TRUE(middle.contains(QChar(0x2026)) && !middle.endsWith(QChar(0x2026))) << middle.toStdString();
+  // Whatever the room, the title never takes more.
+  for (const QString& t : {title, QStringLiteral("abcd"), QStringLiteral("a\U0001F600b"), QString()})
+    for (double room = 0; room <= 170; room += 1)
+      EXPECT_LE(measure(ListGeometry::fitted(t, room, measure)), room + 1e-9);
+}
+
+namespace {
+
+// One row drawn on a plain ground at a width and a density.
+QImage rowAt(const ListRow& row, int width, qreal dpr) {
+  ListView list;
+  list.resize(width, int(row.height));
+  list.setRows({row});
+  QImage img(QSize(int(width * dpr), int(row.height * dpr)), QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(dpr);
+  img.fill(Theme::rail().at(false));
+  list.render(&img);
+  return img;
+}
+
+// The leftmost and rightmost pixel columns where two pictures differ; none when they do not.
+std::optional<std::pair<int, int>> differ(const QImage& a, const QImage& b) {
+  std::optional<std::pair<int, int>> span;
+  for (int x = 0; x < a.width(); ++x)
+    for (int y = 0; y < a.height(); ++y)
+      if (a.pixel(x, y) != b.pixel(x, y)) {
+        span = span ? std::pair(std::min(span->first, x), std::max(span->second, x)) : std::pair(x, x);
+        break;
+      }
+  return span;
+}
+
+}  // namespace
+
+TEST(ListRows, TitlesGiveWayToTheirCountsAtEveryWidth) {
+  const QPixmap folder = Theme::icon("folder.fill", 15, Theme::mint());
+  const QString dir = qEnvironmentVariable("LIST_GRABS");
+  for (const qreal dpr : {1.0, 2.0})
+    for (const Style style : {Style::plain, Style::accent})
+      for (const int count : {1, 4321})
+        for (const int width : {80, 100, 110, 120, 140, 170, 260}) {
+          SCOPED_TRACE(QString("density %1, %2, count %3, width %4")
+                           .arg(dpr)
+                           .arg(style == Style::accent ? "accent" : "plain")
+                           .arg(count)
+                           .arg(width)
+                           .toStdString());
+          const ListRow row{.id = "/leaves",
+                            .title = "leaves and branches",
+                            .style = style,
+                            .height = 27,
+                            .icon = folder,
+                            .count = count,
+                            .mark = Mark::closed,
+                            .hasMark = true};
+          ListRow untitled = row;
+          untitled.title.clear();
+          ListRow bare = untitled;
+          bare.count.reset();
+          const QImage whole = rowAt(row, width, dpr);
+          const auto title = differ(whole, rowAt(untitled, width, dpr));
+          const auto number = differ(rowAt(untitled, width, dpr), rowAt(bare, width, dpr));
+          ASSERT_TRUE(number) << "the count is always drawn";
+          if (title) {
+            EXPECT_LT(title->second, number->first) << "the title runs into the count";
+          }
+          if (width == 260) {
+            EXPECT_TRUE(title) << "a wide row shows its title";
+          }
+          if (!dir.isEmpty())
+            whole.save(QString("%1/row-%2x-%3-%4-%5.png").arg(dir).arg(dpr).arg(int(style)).arg(count).arg(width));
+        }
 }
