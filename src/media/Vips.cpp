@@ -2,6 +2,8 @@
 
 #include "media/Vips.h"
 
+#include "thumbs/VipsHome.h"
+
 #include <QColorSpace>
 #include <QSet>
 
@@ -14,6 +16,12 @@
 #include <mutex>
 
 namespace Vips {
+
+namespace {
+// Before main where this is linked into the program (start() may first run on a worker); in
+// the media module it finds the value the program set.
+[[maybe_unused]] const bool home = (VipsHome::preset(), true);
+}  // namespace
 
 void start() {
   static std::once_flag once;

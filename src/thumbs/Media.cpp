@@ -15,8 +15,12 @@
 
 #include "platform/Fs.h"
 #include "platform/Module.h"
+#include "thumbs/VipsHome.h"
 
 namespace {
+
+// Before main, while no thread runs: the module starts libvips on a worker.
+[[maybe_unused]] const bool vipsHome = (VipsHome::preset(), true);
 
 enum class Stage { free, held, loading, done };
 
