@@ -190,8 +190,7 @@ double needed(const std::vector<ListRow>& rows, const std::vector<double>& title
   for (size_t i = 0; i < rows.size() && i < titleNeeds.size(); ++i) {
     const ListRow& row = rows[i];
     if (row.style == ListRow::Style::header || row.style == ListRow::Style::rule) continue;
-    // The count and the gap before it, as ListGeometry::needed adds them.
-    best = std::max(best, titleNeeds[i] + (row.count ? m.count(row) + 8 : 0));
+    best = std::max(best, titleNeeds[i] + m.countNeed(row));
   }
   return best;
 }

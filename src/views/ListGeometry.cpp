@@ -107,6 +107,8 @@ double ListGeometry::Measure::count(const ListRow& row) const {
   });
 }
 
+double ListGeometry::Measure::countNeed(const ListRow& row) const { return row.count ? count(row) + 8 : 0; }
+
 double ListGeometry::needed(const ListRow& row, int chars, double inset, double textSize) {
   return needed(row, chars, inset, textSize, Measure(textSize));
 }
@@ -118,7 +120,7 @@ double ListGeometry::needed(const ListRow& row, int chars, double inset, double,
   double tx = row.hasMark ? x0 + 19 : x0;
   if (row.dot || !row.icon.isNull()) tx += row.hasMark ? 25 : 28;
   double w = tx + m.title(row, row.title.left(std::max(chars, 0))) + 4 + 10 + row.keepRight + inset;
-  if (row.count) w += m.count(row) + 8;
+  w += m.countNeed(row);
   if (row.cloud) w += 22;
   if (row.more) w += 18;
   return w;

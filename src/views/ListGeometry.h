@@ -45,6 +45,8 @@ struct ListGeometry {
     explicit Measure(double textSize);
     double title(const ListRow& row, const QString& text) const;
     double count(const ListRow& row) const;
+    // What the row's count adds to the width it needs: the count and the gap before it.
+    double countNeed(const ListRow& row) const;
 
   private:
     QFontMetricsF regular, semibold, header, digits, digitsBold;
